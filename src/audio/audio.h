@@ -1,0 +1,85 @@
+// Public interface of the audio library: internet streams (HTTP/HTTPS with
+// ICY metadata) decoded and played on the library's own threads. Every call
+// is made from one thread (the UI thread) and returns at once, except
+// StreamOpenUrl, which returns when the stream plays or has failed.
+#pragma once
+
+#include <cstdint>
+
+using AudioHandle = uint32_t;  // 0 = none or failure
+
+// Flags and arguments.
+constexpr uint32_t STREAM_OPEN_METADATA = 0x400000;  // ask the server for ICY metadata
+constexpr uint32_t SPECTRUM_FFT2048 = 0x80000002;    // 2048-sample FFT, 1024 magnitudes
+constexpr int AUDIO_DEFAULT_DEVICE = -1;
+
+// StreamTags types.
+constexpr uint32_t TAGS_HTTP = 3;  // HTTP header lines, status line first
+constexpr uint32_t TAGS_ICY = 4;   // ICY header lines, status line first
+constexpr uint32_t TAGS_META = 5;  // the last stream metadata block
+
+// ChannelIsActive results.
+constexpr int CHANNEL_STOPPED = 0;
+constexpr int CHANNEL_PLAYING = 1;
+constexpr int CHANNEL_STALLED = 2;
+constexpr int CHANNEL_PAUSED = 3;
+
+// Error codes of AudioLastError; the player shows them with the texts of
+// the AudioErrors unit (0-37), any other code as unknown.
+enum AudioErrorCode : int {
+  AUDIO_OK = 0,
+  AUDIO_ERROR_MEMORY = 1,
+  AUDIO_ERROR_OPEN = 2,
+  AUDIO_ERROR_DRIVER = 3,
+  AUDIO_ERROR_HANDLE = 5,
+  AUDIO_ERROR_FORMAT = 6,
+  AUDIO_ERROR_NOT_INITIALISED = 8,
+  AUDIO_ERROR_NOT_STARTED = 9,
+  AUDIO_ERROR_ALREADY_INITIALISED = 14,
+  AUDIO_ERROR_ILLEGAL_TYPE = 19,
+  AUDIO_ERROR_ILLEGAL_PARAMETER = 20,
+  AUDIO_ERROR_DEVICE = 23,
+  AUDIO_ERROR_NOT_PLAYING = 24,
+  AUDIO_ERROR_SAMPLE_RATE = 25,
+  AUDIO_ERROR_NO_INTERNET = 31,
+  AUDIO_ERROR_NOT_AVAILABLE = 35,
+  AUDIO_ERROR_UNKNOWN = -1,
+};
+
+// Opens the output device (-1 = default) at the given rate; flags 0.
+// Returns true when the output is ready.
+bool AudioInit(int device, uint32_t frequency, uint32_t flags);
+// Starts the output; returns true on success.
+bool AudioStart();
+// Stops the output and every stream.
+void AudioStop();
+// Code of the last failure of a call on this thread (AUDIO_OK after success).
+int AudioLastError();
+
+// Connects to url and prepares decoding; offset 0, flags STREAM_OPEN_METADATA,
+// saveFile nullptr. Returns the stream handle, 0 on failure.
+AudioHandle StreamOpenUrl(const char* url, uint32_t offset, uint32_t flags, const char* saveFile);
+bool StreamPlay(AudioHandle handle, bool flush, uint32_t flags);
+bool StreamFree(AudioHandle handle);
+
+// rate 0 = unchanged, volume 0-100 percent, pan -100..100 (0 = centre).
+bool ChannelSetVolume(AudioHandle handle, int rate, int volume, int pan);
+bool ChannelPause(AudioHandle handle);
+// Stops playback; the handle stays valid until StreamFree.
+bool ChannelStop(AudioHandle handle);
+// One of CHANNEL_STOPPED, CHANNEL_PLAYING, CHANNEL_STALLED, CHANNEL_PAUSED.
+int ChannelIsActive(AudioHandle handle);
+
+// TAGS_ICY / TAGS_HTTP: a list of NUL-terminated strings ended by an empty
+// string; TAGS_META: one NUL-terminated string. nullptr when there is none.
+// The pointer stays valid until the next StreamTags call for this handle or
+// StreamFree.
+const char* StreamTags(AudioHandle handle, uint32_t type);
+// Mode 0: bytes of the stream's data handed to the decoder so far.
+uint32_t StreamBytesRead(AudioHandle handle, uint32_t mode);
+// Converts a byte count of the output format (16-bit samples at the output
+// rate and channel count) into seconds.
+float ChannelBytesToSeconds(AudioHandle handle, uint64_t bytes);
+// Fills buffer with SPECTRUM_FFT2048: 1024 magnitudes of what is being played
+// (Hann window, full-scale sine = 1.0). Returns false when nothing plays.
+bool ChannelGetSpectrum(AudioHandle handle, float* buffer, uint32_t flags);

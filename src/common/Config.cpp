@@ -1,0 +1,95 @@
+#include "Config.h"
+
+namespace {
+const QByteArray kProgramm = "Programm";
+const QByteArray kFenster = "Fenster";
+const QByteArray kRadio = "Radio";
+const QByteArray kChat = "Chat";
+const QByteArray kStream = "Stream";
+}  // namespace
+
+KvConfig::KvConfig(const QString& folder)
+    : ini_(folder + QStringLiteral("/kvconfig.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner) {}
+
+int KvConfig::volume() const { return ini_.readInteger(kProgramm, "Volume", defaults::kVolume); }
+bool KvConfig::setVolume(int value) { return ini_.writeInteger(kProgramm, "Volume", value); }
+int KvConfig::visu() const { return ini_.readInteger(kProgramm, "Visu", defaults::kVisu); }
+bool KvConfig::setVisu(int value) { return ini_.writeInteger(kProgramm, "Visu", value); }
+int KvConfig::streamAutoPlay() const {
+  return ini_.readInteger(kProgramm, "Stream_Auto_Play", defaults::kStreamAutoPlay);
+}
+bool KvConfig::setStreamAutoPlay(int value) { return ini_.writeInteger(kProgramm, "Stream_Auto_Play", value); }
+bool KvConfig::zeigeStart() const { return ini_.readBool(kProgramm, "Zeige_Start", true); }
+bool KvConfig::setZeigeStart(bool value) { return ini_.writeBool(kProgramm, "Zeige_Start", value); }
+bool KvConfig::volumeMaus() const { return ini_.readBool(kProgramm, "Volume_Maus", false); }
+bool KvConfig::setVolumeMaus(bool value) { return ini_.writeBool(kProgramm, "Volume_Maus", value); }
+QByteArray KvConfig::skin() const { return ini_.readString(kProgramm, "Skin", QByteArray()); }
+QByteArray KvConfig::skinForOptions() const { return ini_.readString(kProgramm, "Skin", "standard"); }
+bool KvConfig::setSkin(const QByteArray& value) { return ini_.writeString(kProgramm, "Skin", value); }
+int KvConfig::playKlick() const { return ini_.readInteger(kProgramm, "PlayKlick", defaults::kPlayKlick); }
+int KvConfig::playKlickForOptions() const { return ini_.readInteger(kProgramm, "PlayKlick", 0); }
+bool KvConfig::setPlayKlick(int value) { return ini_.writeInteger(kProgramm, "PlayKlick", value); }
+QByteArray KvConfig::updateId() const {
+  return ini_.readString(kProgramm, "UpdateID", QByteArray()).left(defaults::kUpdateIdLength);
+}
+bool KvConfig::setUpdateId(const QByteArray& value) {
+  return ini_.writeString(kProgramm, "UpdateID", value.left(defaults::kUpdateIdLength));
+}
+QByteArray KvConfig::updateLastVGot() const { return ini_.readString(kProgramm, "UpdateLastVGot", "?"); }
+bool KvConfig::setUpdateLastVGot(const QByteArray& value) {
+  return ini_.writeString(kProgramm, "UpdateLastVGot", value);
+}
+
+int KvConfig::plX(int current) const { return ini_.readInteger(kFenster, "Pl_x", current); }
+int KvConfig::plY(int current) const { return ini_.readInteger(kFenster, "Pl_y", current); }
+bool KvConfig::setPlayerPosition(int x, int y) {
+  return ini_.writeInteger(kFenster, "Pl_x", x) && ini_.writeInteger(kFenster, "Pl_y", y);
+}
+int KvConfig::chX(int design) const { return ini_.readInteger(kFenster, "Ch_x", design); }
+int KvConfig::chY(int design) const { return ini_.readInteger(kFenster, "Ch_y", design); }
+int KvConfig::chHoch(int design) const { return ini_.readInteger(kFenster, "Ch_hoch", design); }
+int KvConfig::chBreit(int design) const { return ini_.readInteger(kFenster, "Ch_breit", design); }
+bool KvConfig::setChatGeometry(int x, int y, int hoch, int breit) {
+  return ini_.writeInteger(kFenster, "Ch_x", x) && ini_.writeInteger(kFenster, "Ch_y", y) &&
+         ini_.writeInteger(kFenster, "Ch_hoch", hoch) && ini_.writeInteger(kFenster, "Ch_breit", breit);
+}
+
+QByteArray KvConfig::radioName() const { return ini_.readString(kRadio, "name", defaults::kRadioName); }
+QByteArray KvConfig::radioUrl() const { return ini_.readString(kRadio, "url", defaults::kHomepage); }
+QByteArray KvConfig::playerName() const { return ini_.readString(kRadio, "player-name", defaults::kPlayerName); }
+QByteArray KvConfig::updateUrl() const { return ini_.readString(kRadio, "update-url", QByteArray()); }
+QByteArray KvConfig::chatUrl() const { return ini_.readString(kRadio, "ChatURL", QByteArray()); }
+bool KvConfig::updateAtStartup() const { return ini_.readBool(kRadio, "update-at-startup", false); }
+
+QByteArray KvConfig::chatChannel() const { return ini_.readString(kChat, "Channel", defaults::kChatChannel); }
+bool KvConfig::setChatChannel(const QByteArray& value) { return ini_.writeString(kChat, "Channel", value); }
+QByteArray KvConfig::chatServer() const { return ini_.readString(kChat, "Server", defaults::kChatServer); }
+bool KvConfig::setChatServer(const QByteArray& value) { return ini_.writeString(kChat, "Server", value); }
+QByteArray KvConfig::chatPort() const { return ini_.readString(kChat, "Port", defaults::kChatPort); }
+bool KvConfig::setChatPort(const QByteArray& value) { return ini_.writeString(kChat, "Port", value); }
+QByteArray KvConfig::socksServer() const { return ini_.readString(kChat, "SOCKS-Server", QByteArray()); }
+bool KvConfig::setSocksServer(const QByteArray& value) { return ini_.writeString(kChat, "SOCKS-Server", value); }
+QByteArray KvConfig::socksPort() const { return ini_.readString(kChat, "SOCKS-Port", QByteArray()); }
+bool KvConfig::setSocksPort(const QByteArray& value) { return ini_.writeString(kChat, "SOCKS-Port", value); }
+QByteArray KvConfig::socksPassword() const { return ini_.readString(kChat, "SOCKS-PW", QByteArray()); }
+bool KvConfig::setSocksPassword(const QByteArray& value) { return ini_.writeString(kChat, "SOCKS-PW", value); }
+std::optional<QByteArray> KvConfig::chatNick() const { return ini_.value(kChat, "Nick"); }
+bool KvConfig::setChatNick(const QByteArray& value) { return ini_.writeString(kChat, "Nick", value); }
+
+KvUrls::KvUrls(const QString& folder) : ini_(folder + QStringLiteral("/kvurls.ini")) {}
+
+QByteArray KvUrls::dsl() const { return ini_.readString(kStream, "DSL", defaults::kStreamUrl); }
+QByteArray KvUrls::modem() const { return ini_.readString(kStream, "Modem", defaults::kStreamUrl); }
+std::optional<QByteArray> KvUrls::dslForOptions() const { return ini_.value(kStream, "DSL"); }
+std::optional<QByteArray> KvUrls::modemForOptions() const { return ini_.value(kStream, "Modem"); }
+bool KvUrls::setDsl(const QByteArray& value) { return ini_.writeString(kStream, "DSL", value); }
+bool KvUrls::setModem(const QByteArray& value) { return ini_.writeString(kStream, "Modem", value); }
+
+QList<QByteArray> KvUrls::sectionNames() const { return ini_.sectionNames(); }
+
+QList<LinkSection> KvUrls::links() const {
+  QList<LinkSection> links;
+  for (const auto& [section, url] : ini_.sectionValues("url"))
+    if (url) links.append({section, *url});
+  return links;
+}

@@ -1,0 +1,125 @@
+// Typed access to kvconfig.ini and kvurls.ini: every key with its type and
+// default, spelled in this one place. Each call reads or writes the file
+// (see IniFile); the setters return false and leave errorString() when the
+// file cannot be written.
+#pragma once
+
+#include "IniFile.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace defaults {
+inline const QByteArray kRadioName = "vu Diza Ziziz";
+inline const QByteArray kHomepage = "http://www.davozazu.de/";
+inline const QByteArray kPlayerName = "daVozazu";
+inline const QByteArray kStreamUrl = "http://stream.davozazu.de:8008/";
+inline const QByteArray kChatChannel = "#quillradio";
+inline const QByteArray kChatServer = "irc.libera.chat";
+inline const QByteArray kChatPort = "6667";
+inline constexpr int kVolume = 95;
+inline constexpr int kVisu = 2;
+inline constexpr int kStreamAutoPlay = -1;
+inline constexpr int kPlayKlick = -1;
+inline constexpr int kUpdateIdLength = 16;
+}  // namespace defaults
+
+// kvconfig.ini: [Programm], [Fenster], [Radio] (read only), [Chat].
+class KvConfig {
+ public:
+  explicit KvConfig(const QString& folder);  // <folder>/kvconfig.ini
+
+  // [Programm]
+  int volume() const;
+  bool setVolume(int value);
+  int visu() const;
+  bool setVisu(int value);
+  int streamAutoPlay() const;
+  bool setStreamAutoPlay(int value);
+  bool zeigeStart() const;
+  bool setZeigeStart(bool value);
+  bool volumeMaus() const;
+  bool setVolumeMaus(bool value);
+  QByteArray skin() const;            // default empty (the skin loader's "standard")
+  QByteArray skinForOptions() const;  // the options dialog's default "standard"
+  bool setSkin(const QByteArray& value);
+  int playKlick() const;              // default -1: ask on the first Play
+  int playKlickForOptions() const;    // the options dialog's default 0
+  bool setPlayKlick(int value);
+  QByteArray updateId() const;        // cut to 16 characters
+  bool setUpdateId(const QByteArray& value);  // written cut to 16 characters
+  QByteArray updateLastVGot() const;  // default "?"
+  bool setUpdateLastVGot(const QByteArray& value);
+
+  // [Fenster]; the defaults are the window's own geometry.
+  int plX(int current) const;
+  int plY(int current) const;
+  bool setPlayerPosition(int x, int y);
+  int chX(int design) const;
+  int chY(int design) const;
+  int chHoch(int design) const;
+  int chBreit(int design) const;
+  bool setChatGeometry(int x, int y, int hoch, int breit);
+
+  // [Radio]: the station's branding, never written by the program.
+  QByteArray radioName() const;
+  QByteArray radioUrl() const;
+  QByteArray playerName() const;
+  QByteArray updateUrl() const;
+  QByteArray chatUrl() const;
+  bool updateAtStartup() const;
+
+  // [Chat]
+  QByteArray chatChannel() const;
+  bool setChatChannel(const QByteArray& value);
+  QByteArray chatServer() const;
+  bool setChatServer(const QByteArray& value);
+  QByteArray chatPort() const;
+  bool setChatPort(const QByteArray& value);
+  QByteArray socksServer() const;
+  bool setSocksServer(const QByteArray& value);
+  QByteArray socksPort() const;
+  bool setSocksPort(const QByteArray& value);
+  QByteArray socksPassword() const;
+  bool setSocksPassword(const QByteArray& value);
+  std::optional<QByteArray> chatNick() const;  // only when the key exists
+  bool setChatNick(const QByteArray& value);
+
+  QString errorString() const { return ini_.errorString(); }
+  const QString& path() const { return ini_.path(); }
+
+ private:
+  IniFile ini_;
+};
+
+// One "Aktuelles" link of kvurls.ini: a section with a key "url".
+struct LinkSection {
+  QByteArray caption;  // the section name
+  QByteArray url;
+};
+
+// kvurls.ini: [Stream] and the link sections.
+class KvUrls {
+ public:
+  explicit KvUrls(const QString& folder);  // <folder>/kvurls.ini
+
+  QByteArray dsl() const;    // default: the default stream server
+  QByteArray modem() const;  // default: the default stream server
+  std::optional<QByteArray> dslForOptions() const;    // no default
+  std::optional<QByteArray> modemForOptions() const;  // no default
+  bool setDsl(const QByteArray& value);
+  bool setModem(const QByteArray& value);
+
+  // Section names in file order (empty when the file is missing or has none).
+  QList<QByteArray> sectionNames() const;
+  // Every section with a key "url" (present, even if empty), in file order.
+  QList<LinkSection> links() const;
+
+  QString errorString() const { return ini_.errorString(); }
+  const QString& path() const { return ini_.path(); }
+
+ private:
+  IniFile ini_;
+};

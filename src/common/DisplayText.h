@@ -1,0 +1,8 @@
+// Text from files, streams and servers stays bytes; it becomes text only to
+// be shown: UTF-8 when the bytes are valid UTF-8, else Windows-1252.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+QString displayText(const QByteArray& bytes);

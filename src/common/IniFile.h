@@ -1,0 +1,55 @@
+// An INI file with the semantics the program has always had: sections and
+// keys matched without regard to (ASCII) case, values taken byte for byte
+// (only the blanks around key and value are dropped), the first of duplicate
+// sections or keys wins. Every call opens the file, does its work and closes
+// it again; a write changes only its own key, keeps every other line, comment
+// and the order, and replaces the file atomically.
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class IniFile {
+ public:
+  // Files larger than this are refused: reads give defaults, writes fail.
+  static constexpr qint64 kMaxFileSize = 32 * 1024 * 1024;
+
+  // createPermissions: the permissions of the file when a write creates it.
+  explicit IniFile(QString path,
+                   QFileDevice::Permissions createPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                QFileDevice::ReadGroup | QFileDevice::ReadOther);
+
+  const QString& path() const { return path_; }
+
+  // Section names in file order, each name once (the spelling of its first
+  // header).
+  QList<QByteArray> sectionNames() const;
+  // Every section in file order (as sectionNames()) with the value of `key`
+  // in it, nullopt where the section lacks the key; one read of the file.
+  QList<std::pair<QByteArray, std::optional<QByteArray>>> sectionValues(const QByteArray& key) const;
+  bool hasKey(const QByteArray& section, const QByteArray& key) const;
+  // The value when the key is present (possibly empty), else nullopt.
+  std::optional<QByteArray> value(const QByteArray& section, const QByteArray& key) const;
+
+  QByteArray readString(const QByteArray& section, const QByteArray& key, const QByteArray& defaultValue) const;
+  // Decimal integer; a missing key or a value that does not parse gives the default.
+  int readInteger(const QByteArray& section, const QByteArray& key, int defaultValue) const;
+  // Read as an integer: any value other than 0 is true.
+  bool readBool(const QByteArray& section, const QByteArray& key, bool defaultValue) const;
+
+  // Writes return false and set errorString() on failure; the file on disk is
+  // then unchanged.
+  bool writeString(const QByteArray& section, const QByteArray& key, const QByteArray& value);
+  bool writeInteger(const QByteArray& section, const QByteArray& key, int value);
+  bool writeBool(const QByteArray& section, const QByteArray& key, bool value);  // "1" / "0"
+
+  QString errorString() const { return error_; }
+
+ private:
+  QString path_;
+  QFileDevice::Permissions createPermissions_;
+  QString error_;
+};
