@@ -9,7 +9,7 @@ const QByteArray kStream = "Stream";
 }  // namespace
 
 KvConfig::KvConfig(const QString& folder)
-    : ini_(folder + QStringLiteral("/kvconfig.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner) {}
+    : ini_(folder + QStringLiteral("/kvconfig.ini"), IniFile::Access::Private) {}
 
 int KvConfig::volume() const { return ini_.readInteger(kProgramm, "Volume", defaults::kVolume); }
 bool KvConfig::setVolume(int value) { return ini_.writeInteger(kProgramm, "Volume", value); }

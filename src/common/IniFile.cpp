@@ -114,8 +114,7 @@ bool validName(const QByteArray& name) {
 
 }  // namespace
 
-IniFile::IniFile(QString path, QFileDevice::Permissions createPermissions)
-    : path_(std::move(path)), createPermissions_(createPermissions) {}
+IniFile::IniFile(QString path, Access access) : path_(std::move(path)), access_(access) {}
 
 QList<std::pair<QByteArray, std::optional<QByteArray>>> IniFile::sectionValues(const QByteArray& key) const {
   const QList<Line> lines = load(path_).lines;
@@ -225,7 +224,11 @@ bool IniFile::writeString(const QByteArray& section, const QByteArray& key, cons
     error_ = QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(path_, file.errorString());
     return false;
   }
-  if (!doc.exists) file.setPermissions(createPermissions_);
+  if (access_ == Access::Private)
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  else if (!doc.exists)
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
   if (file.write(bytes) != bytes.size() || !file.commit()) {
     error_ = QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(path_, file.errorString());
     file.cancelWriting();

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFileDevice>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -17,10 +16,11 @@ class IniFile {
   // Files larger than this are refused: reads give defaults, writes fail.
   static constexpr qint64 kMaxFileSize = 32 * 1024 * 1024;
 
-  // createPermissions: the permissions of the file when a write creates it.
-  explicit IniFile(QString path,
-                   QFileDevice::Permissions createPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  enum class Access {
+    Shared,   // created readable by everyone; an existing file keeps its permissions
+    Private,  // holds a password: readable by its owner only after every write
+  };
+  explicit IniFile(QString path, Access access = Access::Shared);
 
   const QString& path() const { return path_; }
 
@@ -50,6 +50,6 @@ class IniFile {
 
  private:
   QString path_;
-  QFileDevice::Permissions createPermissions_;
+  Access access_;
   QString error_;
 };

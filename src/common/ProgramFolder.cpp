@@ -39,9 +39,13 @@ ProgramFolderSources ProgramFolder::currentSources() {
 QString ProgramFolder::resolve(const ProgramFolderSources& sources) {
   if (!sources.homeOverride.isEmpty()) return QDir(sources.homeOverride).absolutePath();
   const QString exeDir = QDir(sources.executableDir).absolutePath();
-  if (QFileInfo::exists(exeDir + QStringLiteral("/kvconfig.ini")) || QFileInfo(exeDir).isWritable()) return exeDir;
+  // A writable folder of an installed program (root running /usr/bin) is
+  // not a portable installation: the installed defaults tell them apart.
+  const bool installed = QFileInfo(sources.installedDefaults).isDir();
+  if (QFileInfo::exists(exeDir + QStringLiteral("/kvconfig.ini")) || (QFileInfo(exeDir).isWritable() && !installed))
+    return exeDir;
   const QString userDir = QDir(sources.configHome).absoluteFilePath(QStringLiteral("davozazu"));
-  if (QFileInfo(sources.installedDefaults).isDir()) fillMissing(sources.installedDefaults, userDir);
+  if (installed) fillMissing(sources.installedDefaults, userDir);
   else QDir().mkpath(userDir);
   return userDir;
 }

@@ -1,6 +1,7 @@
 // The program folder holds kvconfig.ini, kvurls.ini, skins/ and kvrlg.jpg.
 // It is $DAVOZAZU_HOME when set; else the executable's folder when it holds
-// kvconfig.ini or is writable (a portable installation); else
+// kvconfig.ini or is writable without installed defaults beside it (a
+// portable installation); else
 // $XDG_CONFIG_HOME/davozazu, filled on first start from the installed
 // defaults in <prefix>/share/davozazu.
 #pragma once

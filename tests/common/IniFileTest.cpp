@@ -194,18 +194,30 @@ TEST_F(IniFileTest, OversizedFileIsNeitherReadNorOverwritten) {
   EXPECT_EQ(QFileInfo(path()).size(), big.size());
 }
 
-TEST_F(IniFileTest, CreatedFileGetsTheRequestedPermissionsAndKeepsThemOnRewrite) {
-  IniFile secret(path("secret.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  ASSERT_TRUE(secret.writeString("Chat", "SOCKS-PW", "pw"));
-  EXPECT_EQ(QFile(path("secret.ini")).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
-  ASSERT_TRUE(secret.writeString("Chat", "Nick", "n"));
-  EXPECT_EQ(QFile(path("secret.ini")).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+TEST_F(IniFileTest, PermissionsOfSharedAndPrivateFiles) {
+  const auto othersMayRead = [this](const QString& name) {
+    return (QFile(path(name)).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) != 0;
+  };
+  IniFile created(path("created.ini"));
+  ASSERT_TRUE(created.writeString("A", "k", "v"));
+  EXPECT_TRUE(othersMayRead("created.ini"));
 
-  put("[A]\r\n", "open.ini");
-  QFile::setPermissions(path("open.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
-  IniFile open(path("open.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  ASSERT_TRUE(open.writeString("A", "k", "v"));
-  EXPECT_TRUE(QFile(path("open.ini")).permissions() & QFileDevice::ReadOther);
+  // A shipped file that is readable by everyone becomes private at the
+  // first write of a private file; a shared file keeps what it had.
+  for (const char* name : {"private.ini", "shared.ini"}) {
+    put("[A]\r\n", name);
+    QFile::setPermissions(path(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+  }
+  IniFile secret(path("private.ini"), IniFile::Access::Private);
+  ASSERT_TRUE(secret.writeString("Chat", "SOCKS-PW", "pw"));
+  EXPECT_FALSE(othersMayRead("private.ini"));
+  IniFile shared(path("shared.ini"));
+  ASSERT_TRUE(shared.writeString("A", "k", "v"));
+  EXPECT_TRUE(othersMayRead("shared.ini"));
+
+  IniFile fresh(path("fresh-private.ini"), IniFile::Access::Private);
+  ASSERT_TRUE(fresh.writeString("A", "k", "v"));
+  EXPECT_FALSE(othersMayRead("fresh-private.ini"));
 }
 
 }  // namespace

@@ -27,10 +27,14 @@ TEST(ProgramFolder, HomeOverrideWins) {
   EXPECT_EQ(ProgramFolder::resolve({home.path(), exe.path(), "/nonexistent", "/nonexistent"}), home.path());
 }
 
-TEST(ProgramFolder, PortableFolderWithKvconfig) {
-  QTemporaryDir exe;
-  write(exe.filePath("kvconfig.ini"), "[Radio]\r\n");
-  EXPECT_EQ(ProgramFolder::resolve({QString(), exe.path(), "/nonexistent", "/nonexistent"}), exe.path());
+TEST(ProgramFolder, PortableFolders) {
+  QTemporaryDir withConfig;
+  write(withConfig.filePath("kvconfig.ini"), "[Radio]\r\n");
+  QTemporaryDir installedDefaults;
+  EXPECT_EQ(ProgramFolder::resolve({QString(), withConfig.path(), "/nonexistent", installedDefaults.path()}),
+            withConfig.path());
+  QTemporaryDir writable;
+  EXPECT_EQ(ProgramFolder::resolve({QString(), writable.path(), "/nonexistent", "/nonexistent"}), writable.path());
 }
 
 // An installed program (its folder not writable) uses the per-user folder,
@@ -44,7 +48,10 @@ TEST(ProgramFolder, InstalledProgramFillsTheUserFolder) {
   const QString config = root.filePath("config");
   write(config + "/davozazu/kvurls.ini", "[Mine]\r\nurl=x\r\n");
 
-  const QString folder = ProgramFolder::resolve({QString(), root.filePath("no-such-bin"), config, defaults});
+  // Writable, but an installed program: not portable.
+  const QString bin = root.filePath("bin");
+  QDir().mkpath(bin);
+  const QString folder = ProgramFolder::resolve({QString(), bin, config, defaults});
   EXPECT_EQ(folder, config + "/davozazu");
   EXPECT_EQ(read(folder + "/kvconfig.ini"), "[Radio]\r\nname=Default\r\n");
   EXPECT_EQ(read(folder + "/kvurls.ini"), "[Mine]\r\nurl=x\r\n");
