@@ -321,6 +321,7 @@ void TCustomAsyncSocket::ConnectTo(const QByteArray& Host, const QByteArray& Por
   FHSocket = fd;
   ++FGeneration;
   FCloseInvoked = false;
+  FConnectFailed = false;
   FAllSent = true;
   FBufList.Clear();
   ChangeState(wsOpened);
@@ -419,6 +420,7 @@ void TCustomAsyncSocket::Dup(int NewHSocket) {
   FHSocket = NewHSocket;
   ++FGeneration;
   FCloseInvoked = false;
+  FConnectFailed = false;
   FAllSent = true;
   FBufList.Clear();
   ::fcntl(FHSocket, F_SETFL, ::fcntl(FHSocket, F_GETFL) | O_NONBLOCK);
@@ -513,6 +515,7 @@ void TCustomAsyncSocket::HandleConnectResult(int Error) {
   if (FReadNotifier) FReadNotifier->setEnabled(Error == 0);
   if (FWriteNotifier) FWriteNotifier->setEnabled(false);
   if (Error != 0) FLastError = Error;
+  FConnectFailed = Error != 0;
   TriggerSessionConnected(static_cast<quint16>(Error));
   if (Error != 0 && gen == FGeneration && FState != wsClosed) Close();
 }
@@ -625,7 +628,9 @@ QByteArray TCustomAsyncSocket::ReceiveText() {
 }
 
 int TCustomAsyncSocket::Send(const void* Data, int Len) {
-  if (FState != wsConnected) {
+  // A connect that failed is reported in state wsConnected, but nothing
+  // can be sent on it.
+  if (FState != wsConnected || FConnectFailed) {
     SocketError("Send", 10057);
     return -1;
   }

@@ -219,6 +219,7 @@ class TCustomAsyncSocket : public QObject {
   bool FAllSent = true;
   bool FReadConsumed = false;
   bool FDataSentPosted = false;
+  bool FConnectFailed = false;  // reported as connected with an error code
   unsigned FGeneration = 0;
   TBufferList FBufList;
   QSocketNotifier* FReadNotifier = nullptr;

@@ -149,16 +149,26 @@ TEST(AsyncSocket, ServiceNameAndHostNameAreResolved) {
 }
 
 TEST(AsyncSocket, RefusedConnectReportsCodeThenCloses) {
-  const quint16 port = freePort();  // nobody listens there
-  TAsyncSocket s;
-  SocketProbe probe(s);
-  s.SetAddr("127.0.0.1");
-  s.SetPort(QByteArray::number(port));
-  s.Connect();
-  ASSERT_TRUE(probe.waitFor("closed 0"));
-  EXPECT_EQ(probe.Events, QStringList({"connected 10061", "closed 0"}));
-  EXPECT_EQ(s.LastError(), 10061);
-  EXPECT_EQ(s.State(), wsClosed);
+  for (const bool sendFromHandler : {false, true}) {
+    SCOPED_TRACE(sendFromHandler);
+    const quint16 port = freePort();  // nobody listens there
+    TAsyncSocket s;
+    SocketProbe probe(s);
+    if (sendFromHandler)  // as the chat does in its connected step
+      s.OnSessionConnected = [&](TCustomAsyncSocket*, quint16 e) {
+        probe.add("connected", e);
+        probe.add("sent", s.SendText("NICK x\r\n"));
+      };
+    s.SetAddr("127.0.0.1");
+    s.SetPort(QByteArray::number(port));
+    s.Connect();
+    ASSERT_TRUE(waitFor([&] { return s.State() == wsClosed; }));
+    if (sendFromHandler)
+      EXPECT_EQ(probe.Events, QStringList({"connected 10061", "closed 10057", "error 10057", "sent -1"}));
+    else
+      EXPECT_EQ(probe.Events, QStringList({"connected 10061", "closed 0"}));
+    EXPECT_EQ(s.State(), wsClosed);
+  }
 }
 
 TEST(AsyncSocket, PropertiesRefuseChangesUnlessClosed) {
