@@ -573,6 +573,10 @@ void TCustomAsyncSocket::DeliverPendingData() {
   if (RcvdCount() > 0 || SystemRcvdCount() > 0) ReceiveLoop();
 }
 
+void TCustomAsyncSocket::ResumeReading() {
+  if (FReadNotifier && FState == wsConnected && !FConnectFailed) FReadNotifier->setEnabled(true);
+}
+
 void TCustomAsyncSocket::HandleClose(quint16 Error) {
   if (FState == wsConnecting) return;
   const unsigned gen = FGeneration;
@@ -1051,7 +1055,9 @@ void TCustomLineSocket::ClearLineBuffer() {
 void TCustomLineSocket::SetLineMode(bool Value) {
   if (Value == FLineMode) return;
   FLineMode = Value;
-  if (Buffered() > 0 && !FRedeliveryPosted) {
+  // The bytes already received, in the buffer or still in the system, are
+  // delivered again in the new mode.
+  if ((Buffered() > 0 || State() == wsConnected) && !FRedeliveryPosted) {
     FRedeliveryPosted = true;
     const unsigned gen = Generation();
     PostMessage([this, gen] {
@@ -1062,6 +1068,7 @@ void TCustomLineSocket::SetLineMode(bool Value) {
 }
 
 void TCustomLineSocket::Redeliver() {
+  ResumeReading();
   if (Buffered() <= 0 || FDelivering) return;
   try {
     if (LineModeActive()) {

@@ -166,6 +166,8 @@ class TCustomAsyncSocket : public QObject {
   // Runs the receive loop once, as after a read notification (layers use it
   // to deliver data that was already waiting).
   void DeliverPendingData();
+  // Read notifications rest while nobody reads; this wakes them again.
+  void ResumeReading();
   // Posts Fn to the event loop; it runs later unless the socket is gone.
   void PostMessage(std::function<void()> Fn);
   // Resets the properties to their defaults after a close.
