@@ -303,6 +303,16 @@ bool TCustomAsyncSocket::SetOptions(bool Connecting) {
   return true;
 }
 
+void TCustomAsyncSocket::TakeHandle(int Fd) {
+  // A new connection: nothing of the previous one carries over.
+  FHSocket = Fd;
+  ++FGeneration;
+  FCloseInvoked = false;
+  FConnectFailed = false;
+  FAllSent = true;
+  FBufList.Clear();
+}
+
 void TCustomAsyncSocket::ConnectTo(const QByteArray& Host, const QByteArray& PortText) {
   in_addr remote{}, local{};
   quint16 port = 0, localPort = 0;
@@ -318,12 +328,7 @@ void TCustomAsyncSocket::ConnectTo(const QByteArray& Host, const QByteArray& Por
 
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) return SocketError("Connect (socket)", lastSocketError());
-  FHSocket = fd;
-  ++FGeneration;
-  FCloseInvoked = false;
-  FConnectFailed = false;
-  FAllSent = true;
-  FBufList.Clear();
+  TakeHandle(fd);
   ChangeState(wsOpened);
   if (!SetOptions(true)) return;
   if (localPort != 0 || FLocalAddr != "0.0.0.0") {
@@ -376,9 +381,7 @@ void TCustomAsyncSocket::Listen() {
   }
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) return SocketError("Listen (socket)", lastSocketError());
-  FHSocket = fd;
-  ++FGeneration;
-  FCloseInvoked = false;
+  TakeHandle(fd);
   ChangeState(wsOpened);
   const int on = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -417,12 +420,7 @@ void TCustomAsyncSocket::Dup(int NewHSocket) {
     FHSocket = -1;
     if (rc != 0) return SocketError("Dup (closesocket)", lastSocketError());
   }
-  FHSocket = NewHSocket;
-  ++FGeneration;
-  FCloseInvoked = false;
-  FConnectFailed = false;
-  FAllSent = true;
-  FBufList.Clear();
+  TakeHandle(NewHSocket);
   ::fcntl(FHSocket, F_SETFL, ::fcntl(FHSocket, F_GETFL) | O_NONBLOCK);
   if (!SetOptions(false)) return;
   AttachNotifiers(false);

@@ -206,6 +206,7 @@ class TCustomAsyncSocket : public QObject {
   bool SetOptions(bool Connecting);
   void HandleBgException(const std::exception& E);
   void CloseHandle(bool Shutdown);
+  void TakeHandle(int Fd);
   template <class Fn>
   void Guarded(Fn&& F);
 

@@ -10,9 +10,7 @@
 
 #include <QRegularExpression>
 
-#include <arpa/inet.h>
 #include <netdb.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,19 +21,6 @@ namespace {
 void target(TAsyncSocket& s, const ScriptedPeer& peer) {
   s.SetAddr("127.0.0.1");
   s.SetPort(peer.portText());
-}
-
-int connectPlain(quint16 Port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  sa.sin_port = htons(Port);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 }  // namespace
@@ -304,7 +289,7 @@ TEST(AsyncSocket, ListenAcceptDupAnswersLikeTheIdentResponder) {
   EXPECT_EQ(listener.State(), wsListening);
 
   for (int round = 0; round < 2; ++round) {  // the listener keeps listening
-    const int client = connectPlain(port);
+    const int client = connectLoopback(port);
     ASSERT_NE(client, -1);
     const QByteArray question = "6667, 4711\r\n";
     ASSERT_EQ(::send(client, question.constData(), question.size(), 0), question.size());
