@@ -305,6 +305,7 @@ bool TCustomAsyncSocket::SetOptions(bool Connecting) {
 
 void TCustomAsyncSocket::TakeHandle(int Fd) {
   // A new connection: nothing of the previous one carries over.
+  if (FHSocket != -1 && FHSocket != Fd) CloseHandle(false);
   FHSocket = Fd;
   ++FGeneration;
   FCloseInvoked = false;
@@ -458,7 +459,10 @@ void TCustomAsyncSocket::InternalClose(bool Shutdown, quint16 Error) {
     }
     return;
   }
-  if (FState == wsClosed) return;
+  if (FState == wsClosed) {  // a handle whose setup failed half way
+    CloseHandle(false);
+    return;
+  }
   CloseHandle(Shutdown);
   ChangeState(wsClosed);
   const unsigned gen = FGeneration;

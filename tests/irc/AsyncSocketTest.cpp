@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -66,6 +68,47 @@ TEST(AsyncSocket, LifecycleStatesAndDefaultsAfterClose) {
   EXPECT_TRUE(s.LineMode());
   s.OnError = nullptr;
   EXPECT_EQ(raised([&] { s.Connect(); }), "Connect: No Port Specified");
+}
+
+TEST(AsyncSocket, SocketOptionsAreApplied) {
+  for (const bool noDelay : {false, true}) {
+    SCOPED_TRACE(noDelay);
+    ScriptedPeer peer;
+    TAsyncSocket s;
+    if (noDelay) s.SetComponentOptions(wsoTcpNoDelay);
+    target(s, peer);
+    s.Connect();
+    const auto option = [&](int level, int name) {
+      int value = -1;
+      socklen_t len = sizeof value;
+      ::getsockopt(s.HSocket(), level, name, &value, &len);
+      return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_REUSEADDR), 1);
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_NODELAY), noDelay ? 1 : 0);
+    linger li{};
+    socklen_t len = sizeof li;
+    ::getsockopt(s.HSocket(), SOL_SOCKET, SO_LINGER, &li, &len);
+    EXPECT_EQ(li.l_onoff, 1);
+    EXPECT_EQ(li.l_linger, 0);
+  }
+}
+
+TEST(AsyncSocket, DestroyingAConnectedSocketClosesItSilently) {
+  ScriptedPeer peer;
+  auto s = std::make_unique<TAsyncSocket>();
+  SocketProbe probe(*s);
+  QStringList events;
+  target(*s, peer);
+  s->Connect();
+  ASSERT_TRUE(peer.accept());
+  ASSERT_TRUE(probe.waitFor("connected 0"));
+  s->SendText("pending");
+  s->OnSessionClosed = [&](TCustomAsyncSocket*, quint16) { events << "closed"; };
+  s.reset();
+  EXPECT_TRUE(peer.waitClosed());
+  EXPECT_TRUE(events.isEmpty());
 }
 
 TEST(AsyncSocket, ConnectChecksAndResolverMessages) {
