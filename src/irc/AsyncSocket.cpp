@@ -74,6 +74,8 @@ int ResolveProto(const QByteArray& Proto) {
     bool ok = false;
     number = Proto.toInt(&ok);
     if (!ok) throw ResolveFailure{"ResolveProto: Invalid Protocol."};
+  } else if (Proto.toLower() == "tcp") {
+    number = IPPROTO_TCP;  // known without the protocol database
   } else {
     const protoent* entry = ::getprotobyname(Proto.toLower().constData());
     if (!entry)
