@@ -185,7 +185,6 @@ class TCustomAsyncSocket : public QObject {
   // Counts opens and closes: a layer that calls a handler compares it
   // before and after to notice a close or reconnect made by the handler.
   unsigned Generation() const { return FGeneration; }
-  bool Destroying() const { return FDestroying; }
   void InternalClose(bool Shutdown, quint16 Error);
 
   QByteArray FAddrStr;
