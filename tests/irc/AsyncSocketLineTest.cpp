@@ -157,6 +157,21 @@ TEST(AsyncSocketLine, LineModeSwitchedOnBeforeReading) {
   EXPECT_EQ(lines, QList<QByteArray>({"a\r\n", "b\r\n"}));
 }
 
+TEST(AsyncSocketLine, HandlerRunningTheEventLoopKeepsOrder) {
+  // A handler that waits in a nested event loop (a dialog, say) while more
+  // lines arrive: every line comes once, in order.
+  LineSession t;
+  t.probe.OnData = [&](const QByteArray& line) {
+    if (line == "first\r\n") {
+      EXPECT_TRUE(t.peer.sendChunk("second\r\nthi", t.s.HSocket()));
+    }
+  };
+  t.chunks({"first\r\n"});
+  t.chunks({"rd\r\n"});
+  ASSERT_TRUE(t.probe.waitData(3));
+  EXPECT_EQ(t.probe.Data, QList<QByteArray>({"first\r\n", "second\r\n", "third\r\n"}));
+}
+
 TEST(AsyncSocketLine, ReaderThatLeavesALineDoesNotStallTheSocket) {
   LineSession t;
   QList<QByteArray> taken;
