@@ -1,0 +1,68 @@
+#include "ScriptedIrcServer.h"
+
+#include "Wait.h"
+
+namespace ircpeer {
+
+ScriptedIrcServer::ScriptedIrcServer() {
+  server_.listen(QHostAddress::LocalHost, 0);
+  QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+    QTcpSocket* next = server_.nextPendingConnection();
+    if (client_ && !clientClosed_) {
+      next->abort();
+      next->deleteLater();
+      return;
+    }
+    if (client_) client_->deleteLater();
+    client_ = next;
+    clientClosed_ = false;
+    QObject::connect(next, &QTcpSocket::readyRead, this, [this, next] { received_ += next->readAll(); });
+    QObject::connect(next, &QTcpSocket::disconnected, this, [this, next] {
+      received_ += next->readAll();
+      clientClosed_ = true;
+    });
+  });
+}
+
+ScriptedIrcServer::~ScriptedIrcServer() {
+  if (client_) client_->abort();
+}
+
+bool ScriptedIrcServer::waitForClient() {
+  return WaitUntil([this] { return client_ != nullptr; });
+}
+
+void ScriptedIrcServer::send(const QByteArray& chunk) {
+  if (!client_) return;
+  client_->write(chunk);
+  client_->flush();
+}
+
+void ScriptedIrcServer::sendLines(const QList<QByteArray>& lines, const QByteArray& lineEnd) {
+  QByteArray chunk;
+  for (const QByteArray& line : lines) chunk += line + lineEnd;
+  send(chunk);
+}
+
+void ScriptedIrcServer::closeClient() {
+  if (client_) client_->disconnectFromHost();
+}
+
+QList<QByteArray> ScriptedIrcServer::receivedLines() const {
+  QList<QByteArray> lines = received_.split('\n');
+  lines.removeLast();  // after the last line end: unfinished or empty
+  for (QByteArray& line : lines) {
+    if (line.endsWith('\r')) line.chop(1);
+  }
+  return lines;
+}
+
+bool ScriptedIrcServer::waitForLines(int count) {
+  return WaitUntil([&] { return receivedLines().size() >= count; });
+}
+
+bool ScriptedIrcServer::waitForClientClosed() {
+  return WaitUntil([this] { return clientClosed_; });
+}
+
+}  // namespace ircpeer

@@ -1,0 +1,52 @@
+// A scripted IRC server on 127.0.0.1 (port chosen by the system) for
+// exact-byte tests: it plays the bytes a test gives it, in the chunks the
+// test chooses (so line ends may be LF or CR LF and lines may be split or
+// joined), and records every byte the client sends. One client at a time.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace ircpeer {
+
+class ScriptedIrcServer : public QObject {
+ public:
+  ScriptedIrcServer();
+  ~ScriptedIrcServer() override;
+
+  quint16 port() const { return server_.serverPort(); }
+  QByteArray portText() const { return QByteArray::number(port()); }
+
+  // Waits for the client to connect.
+  bool waitForClient();
+  bool hasClient() const { return client_ != nullptr; }
+  // Sends one chunk as it stands.
+  void send(const QByteArray& chunk);
+  // Sends each line with the line end, all in one chunk.
+  void sendLines(const QList<QByteArray>& lines, const QByteArray& lineEnd = "\r\n");
+  // Closes the client's connection from the server's side.
+  void closeClient();
+
+  // Everything the client sent so far, and its CR LF lines (the last
+  // unfinished line is left out).
+  QByteArray received() const { return received_; }
+  QList<QByteArray> receivedLines() const;
+  void clearReceived() { received_.clear(); }
+  // Waits until at least count complete lines have arrived.
+  bool waitForLines(int count);
+  // Waits until the client closed its side.
+  bool waitForClientClosed();
+  bool clientClosed() const { return clientClosed_; }
+
+ private:
+  QTcpServer server_;
+  QPointer<QTcpSocket> client_;
+  QByteArray received_;
+  bool clientClosed_ = false;
+};
+
+}  // namespace ircpeer
