@@ -173,14 +173,15 @@ class TCustomAsyncSocket : public QObject {
   // Connects the system socket to the resolved address/port (used by the
   // SOCKS layer to reach the proxy).
   void ConnectTo(const QByteArray& Host, const QByteArray& PortText);
+  // The checks every connect starts with; false when one failed.
+  bool ConnectChecks();
   // Report an error: OnError when assigned, else EAsyncSocketError.
-  [[noreturn]] void ThrowError(const QString& Msg);
   void RaiseException(const QString& Msg);
   // A failed system call: records Error in LastError and reports it.
   void SocketError(const QString& SockFunc, int Error);
   void ChangeState(TSocketState NewState);
-  // True between connect/attach and the next reset: used to notice a close
-  // or reconnect made by a handler while a layer is delivering.
+  // Counts opens and closes: a layer that calls a handler compares it
+  // before and after to notice a close or reconnect made by the handler.
   unsigned Generation() const { return FGeneration; }
   bool Destroying() const { return FDestroying; }
   void InternalClose(bool Shutdown, quint16 Error);
@@ -200,7 +201,8 @@ class TCustomAsyncSocket : public QObject {
   void TryToSend();
   void AttachNotifiers(bool Accepting);
   void DropNotifiers();
-  void SetOptions(bool Connecting);
+  bool SetOptions(bool Connecting);
+  void HandleBgException(const std::exception& E);
   void CloseHandle(bool Shutdown);
   template <class Fn>
   void Guarded(Fn&& F);
@@ -216,7 +218,7 @@ class TCustomAsyncSocket : public QObject {
   bool FDestroying = false;
   bool FAllSent = true;
   bool FReadConsumed = false;
-  bool FOfferPending = false;
+  bool FDataSentPosted = false;
   unsigned FGeneration = 0;
   TBufferList FBufList;
   QSocketNotifier* FReadNotifier = nullptr;
@@ -314,7 +316,7 @@ class TCustomLineSocket : public TCustomSocksSocket {
  private:
   bool LineModeActive() const;
   void DeliverLines(qsizetype SearchFrom);
-  void EditLine(qsizetype OldLen);
+  void EditLine(qsizetype NewFrom);
   void ClearLineBuffer();
 
   bool FLineMode = false;
@@ -322,9 +324,16 @@ class TCustomLineSocket : public TCustomSocksSocket {
   int FLineLimit = 65536;
   bool FLineEcho = false;
   bool FLineEdit = false;
-  QByteArray FRcvdBuf;       // received bytes not yet delivered
-  qsizetype FLineLength = 0; // unread bytes of the offered line
-  qsizetype FLineOffered = 0;  // size of the offered line
+  qsizetype Buffered() const { return FRcvdBuf.size() - FRcvdStart; }
+  // Offers the first Len buffered bytes as the current line until it is read;
+  // false when a handler closed or reconnected the socket meanwhile.
+  bool OfferLine(qsizetype Len);
+  void Redeliver();
+
+  QByteArray FRcvdBuf;          // received bytes; undelivered from FRcvdStart
+  qsizetype FRcvdStart = 0;
+  qsizetype FLineLength = 0;    // unread bytes of the offered line
+  qsizetype FLineOffered = 0;   // size of the offered line
   bool FDelivering = false;
   bool FRedeliveryPosted = false;
 };
