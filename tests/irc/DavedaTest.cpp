@@ -2,9 +2,12 @@
 // line; what the engine sends is taken where it leaves for the socket.
 #include <gtest/gtest.h>
 
+#include <QDate>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include "AsyncSocket.h"
 #include "DavedaEventLog.h"
 #include "IrcParsing.h"
 #include "daveda.h"
