@@ -404,13 +404,10 @@ void TDaveda::StartIdentResponder() {
   auto* listener = new TAsyncSocket(this);
   listener->OnError = [](TCustomAsyncSocket*) {};  // a failed listen leaves us without ident
   listener->OnSessionAvailable = [this](TCustomAsyncSocket*, quint16) { AnswerIdentQuery(); };
-  try {
-    listener->SetAddr("0.0.0.0");
-    listener->SetPort(QByteArray::number(IdentPort));
-    listener->SetProto("tcp");
-    listener->Listen();
-  } catch (const EAsyncSocketError&) {
-  }
+  listener->SetAddr("0.0.0.0");
+  listener->SetPort(QByteArray::number(IdentPort));
+  listener->SetProto("tcp");
+  listener->Listen();
   if (listener->State() != wsListening) {
     delete listener;
     return;
@@ -424,15 +421,12 @@ void TDaveda::AnswerIdentQuery() {
   query->SetLineMode(true);
   // A graceful close: the answer must reach the peer although we close at once.
   query->SetLingerOnOff(wsLingerOff);
-  try {
-    const int handle = FIdentResponder->Accept();
-    if (handle >= 0) {
-      query->Dup(handle);
-      query->SendText(IdentServer ? IrcPort + ", 113 : USERID : UNIX : " + IrcUser + "\r\n"
-                                  : IrcPort + ", 113 : ERROR : NO-USER\r\n");
-      query->Close();
-    }
-  } catch (const EAsyncSocketError&) {
+  const int handle = FIdentResponder->Accept();
+  if (handle >= 0) {
+    query->Dup(handle);
+    query->SendText(IdentServer ? IrcPort + ", 113 : USERID : UNIX : " + IrcUser + "\r\n"
+                                : IrcPort + ", 113 : ERROR : NO-USER\r\n");
+    query->Close();
   }
   query->deleteLater();
 }
