@@ -213,7 +213,7 @@ QByteArray AskIdent(quint16 port) {
   QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
   QObject::connect(&socket, &QTcpSocket::disconnected, [&] { closed = true; });
   if (!WaitUntil([&] { return closed; })) return "(still open)";
-  return answer + socket.readAll();
+  return answer;
 }
 
 TEST(DavedaLoopback, IdentAnswersOnceAndCloses) {

@@ -16,6 +16,12 @@ namespace {
 
 using Events = std::vector<std::string>;
 
+// A literal with the NUL bytes inside it.
+template <std::size_t N>
+QByteArray Bytes(const char (&text)[N]) {
+  return QByteArray(text, N - 1);
+}
+
 // The engine with its outgoing bytes recorded instead of sent.
 class RecordingDaveda : public TDaveda {
  public:
@@ -239,7 +245,7 @@ TEST(Daveda, Commands) {
       {[&] { e.ChangeNick("new"); }, "NICK new\r\n"},
       {[&] { e.Disconnect(false, "later"); }, "QUIT :later\r\n"},
       // Line ends and NUL inside a line never leave: no second command.
-      {[&] { e.SendLine(QByteArray("PRIVMSG #a :x\r\nQUIT\0y\n", 22)); }, "PRIVMSG #a :xQUITy\r\n"},
+      {[&] { e.SendLine(Bytes("PRIVMSG #a :x\r\nQUIT\0y\n")); }, "PRIVMSG #a :xQUITy\r\n"},
       {[&] { e.PrivMsg("#a", "one\rQUIT"); }, "PRIVMSG #a :oneQUIT\r\n"},
   };
   for (const auto& [command, bytes] : cases) {
@@ -323,7 +329,7 @@ TEST(Daveda, CtcpPingCannotInjectACommand) {
   EXPECT_EQ(r.engine.sent, "NOTICE evil :\x01PING 1QUIT :pwnedJOIN #x\x01\r\n");
   EXPECT_EQ(r.engine.sentLines(), 1);
   r.engine.sent.clear();
-  r.engine.HandleServerLine(QByteArray(":evil!u@h PRIVMSG me :\x01PING 2\0QUIT\nNICK x\x01\r\n", 46));
+  r.engine.HandleServerLine(Bytes(":evil!u@h PRIVMSG me :\x01PING 2\0QUIT\nNICK x\x01\r\n"));
   EXPECT_EQ(r.engine.sent, "NOTICE evil :\x01PING 2QUITNICK x\x01\r\n");
 }
 

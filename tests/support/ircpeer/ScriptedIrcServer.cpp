@@ -17,10 +17,7 @@ ScriptedIrcServer::ScriptedIrcServer() {
     client_ = next;
     clientClosed_ = false;
     QObject::connect(next, &QTcpSocket::readyRead, this, [this, next] { received_ += next->readAll(); });
-    QObject::connect(next, &QTcpSocket::disconnected, this, [this, next] {
-      received_ += next->readAll();
-      clientClosed_ = true;
-    });
+    QObject::connect(next, &QTcpSocket::disconnected, this, [this] { clientClosed_ = true; });
   });
 }
 
