@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QLocale>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include "AsyncSocket.h"
 #include "DavedaEventLog.h"
@@ -52,10 +51,12 @@ struct LineCase {
 
 TEST(Daveda, ConstructorDefaultsAndLoading) {
   RecordingDaveda engine;
-  EXPECT_TRUE(QRegularExpression("^Daveda([0-9]|[1-9][0-9]|[1-9][0-9][0-8])$")
-                  .match(QString::fromLatin1(engine.IrcNick))
-                  .hasMatch())
-      << engine.IrcNick.toStdString();
+  ASSERT_TRUE(engine.IrcNick.startsWith("Daveda"));
+  const QByteArray number = engine.IrcNick.mid(6);
+  const auto value = irc::IsNumber(number);
+  ASSERT_TRUE(value && QByteArray::number(*value) == number) << engine.IrcNick.toStdString();
+  EXPECT_GE(*value, 0);
+  EXPECT_LE(*value, 998);
   EXPECT_EQ(engine.IrcPort, "6667");
   EXPECT_EQ(engine.IrcName, "IRC Component");
   EXPECT_EQ(engine.IrcUser, "Daveda");
