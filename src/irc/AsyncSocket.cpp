@@ -512,6 +512,7 @@ void TCustomAsyncSocket::HandleConnectResult(int Error) {
   if (gen != FGeneration) return;
   if (FReadNotifier) FReadNotifier->setEnabled(Error == 0);
   if (FWriteNotifier) FWriteNotifier->setEnabled(false);
+  if (Error != 0) FLastError = Error;
   TriggerSessionConnected(static_cast<quint16>(Error));
   if (Error != 0 && gen == FGeneration && FState != wsClosed) Close();
 }
@@ -1143,11 +1144,21 @@ void TCustomLineSocket::DeliverLines(qsizetype SearchFrom) {
     const qsizetype at = FRcvdBuf.indexOf(FLineEnd, FRcvdStart + SearchFrom);
     if (at < 0) break;
     const qsizetype length = at - FRcvdStart + FLineEnd.size();
-    if (!OfferLine(length)) return;
+    const unsigned gen = Generation();
     // Exactly what was offered leaves the buffer, even when a handler
-    // changed LineEnd meanwhile.
-    FRcvdStart += std::min(FLineOffered, Buffered());
-    FLineOffered = 0;
+    // changed LineEnd meanwhile or threw (the line is never seen twice).
+    auto dropOffered = [&] {
+      if (gen != Generation()) return;
+      FRcvdStart += std::min(FLineOffered, Buffered());
+      FLineOffered = FLineLength = 0;
+    };
+    try {
+      if (!OfferLine(length)) return;
+    } catch (...) {
+      dropOffered();
+      throw;
+    }
+    dropOffered();
     SearchFrom = 0;
   }
   if (FLineLimit > 0 && Buffered() > FLineLimit) {

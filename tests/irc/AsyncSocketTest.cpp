@@ -1,0 +1,426 @@
+// The plain socket: lifecycle and states, connect checks and name
+// resolution, property rules, sending, listening and accepting, errors.
+#include "AsyncSocket.h"
+#include "RealPeers.h"
+#include "ScriptedPeer.h"
+#include "SocketErrors.h"
+#include "SocketProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace sockpeers;
+
+namespace {
+
+void target(TAsyncSocket& s, const ScriptedPeer& peer) {
+  s.SetAddr("127.0.0.1");
+  s.SetPort(peer.portText());
+}
+
+int connectPlain(quint16 Port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sa.sin_port = htons(Port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+TEST(AsyncSocket, LifecycleStatesAndDefaultsAfterClose) {
+  ScriptedPeer peer;
+  TAsyncSocket s;
+  SocketProbe probe(s);
+  QStringList states;
+  s.OnChangeState = [&](TCustomAsyncSocket*, TSocketState from, TSocketState to) {
+    states << QStringLiteral("%1>%2").arg(from).arg(to);
+  };
+  EXPECT_EQ(s.State(), wsClosed);
+  EXPECT_EQ(s.Proto(), "tcp");
+  EXPECT_EQ(s.LocalAddr(), "0.0.0.0");
+  EXPECT_EQ(s.LocalPort(), "0");
+  EXPECT_EQ(s.LineEnd(), "\r\n");
+  EXPECT_EQ(s.LineLimit(), 65536);
+  EXPECT_EQ(s.LingerOnOff(), wsLingerOn);
+  EXPECT_EQ(s.FlushTimeout(), 60);
+
+  s.SetAddr("  127.0.0.1 ");  // trimmed
+  EXPECT_EQ(s.Addr(), "127.0.0.1");
+  s.SetPort(peer.portText());
+  s.SetSocksUsercode("keep");
+  s.SetLineMode(true);
+  s.Connect();
+  ASSERT_TRUE(peer.accept());
+  ASSERT_TRUE(probe.waitFor("connected 0"));
+  EXPECT_EQ(s.State(), wsConnected);
+
+  peer.send("bye\r\n");
+  peer.close();
+  ASSERT_TRUE(probe.waitFor("closed 0"));
+  EXPECT_EQ(probe.Events, QStringList({"connected 0", "data bye\r\n", "closed 0"}));
+  EXPECT_EQ(states, QStringList({"7>1", "1>3", "3>4", "4>7"}));
+  EXPECT_EQ(s.State(), wsClosed);
+  EXPECT_EQ(s.HSocket(), -1);
+  // Every close resets the connection settings; the line settings stay.
+  EXPECT_EQ(s.Addr(), "");
+  EXPECT_EQ(s.Port(), "");
+  EXPECT_EQ(s.SocksUsercode(), "keep");
+  EXPECT_TRUE(s.LineMode());
+  s.OnError = nullptr;
+  EXPECT_EQ(raised([&] { s.Connect(); }), "Connect: No Port Specified");
+}
+
+TEST(AsyncSocket, ConnectChecksAndResolverMessages) {
+  struct Case {
+    QByteArray addr, port, proto;
+    QString message;  // exact, or a prefix when it ends in '#'
+  };
+  const QByteArray longName(257, 'a');
+  const Case cases[] = {
+      {"127.0.0.1", "", "tcp", "Connect: No Port Specified"},
+      {"", "6667", "tcp", "Connect: No IP Address Specified"},
+      {"127.0.0.1", "6667", "", "Connect: No Protocol Specified"},
+      {longName, "6667", "tcp", "connect: ResolveHost: '" + longName + "' Invalid Hostname."},
+      {"no-such-host.invalid", "6667", "tcp",
+       "connect: ResolveHost: Cannot convert host address 'no-such-host.invalid', Error #"},
+      {"127.0.0.1", "no-such-service", "tcp",
+       "connect: ResolvePort: Cannot convert port 'no-such-service', Error #11004"},
+      {"127.0.0.1", "99999", "tcp", "connect: ResolvePort: Invalid Port."},
+      {"127.0.0.1", QByteArray(32, '1'), "tcp", "connect: ResolvePort: Invalid Port."},
+      {"127.0.0.1", "6667", "nosuchproto",
+       "connect: ResolveProto: Cannot convert protocol 'nosuchproto', Error #11004"},
+      {"127.0.0.1", "6667", "udp", "connect: ResolveProto: Invalid Protocol."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.toStdString());
+    TAsyncSocket s;
+    s.SetAddr(c.addr);
+    s.SetPort(c.port);
+    s.SetProto(c.proto);
+    const QString text = raised([&] { s.Connect(); });
+    if (c.message.endsWith('#'))
+      EXPECT_TRUE(text.startsWith(c.message)) << text.toStdString();
+    else
+      EXPECT_EQ(text, c.message);
+    EXPECT_EQ(s.State(), wsClosed);
+    EXPECT_EQ(s.HSocket(), -1);
+
+    // With OnError the handler is called instead, and the error the socket
+    // found itself leaves LastError alone.
+    int calls = 0, seen = -1;
+    s.OnError = [&](TCustomAsyncSocket* sender) {
+      ++calls;
+      seen = sender->LastError();
+    };
+    s.Connect();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen, 0);
+  }
+}
+
+TEST(AsyncSocket, ServiceNameAndHostNameAreResolved) {
+  // "ircd" is the service name of 6667/tcp; "localhost" a host name.
+  ScriptedPeer peer;
+  TAsyncSocket s;
+  SocketProbe probe(s);
+  s.SetAddr("localhost");
+  s.SetPort("ircd");
+  s.Connect();  // nobody there, but resolution succeeded
+  EXPECT_EQ(s.State(), wsConnecting);
+  s.Abort();
+  s.SetAddr("localhost");
+  s.SetPort(peer.portText());
+  s.Connect();
+  EXPECT_TRUE(peer.accept());
+  EXPECT_TRUE(probe.waitFor("connected 0"));
+}
+
+TEST(AsyncSocket, RefusedConnectReportsCodeThenCloses) {
+  const quint16 port = freePort();  // nobody listens there
+  TAsyncSocket s;
+  SocketProbe probe(s);
+  s.SetAddr("127.0.0.1");
+  s.SetPort(QByteArray::number(port));
+  s.Connect();
+  ASSERT_TRUE(probe.waitFor("closed 0"));
+  EXPECT_EQ(probe.Events, QStringList({"connected 10061", "closed 0"}));
+  EXPECT_EQ(s.LastError(), 10061);
+  EXPECT_EQ(s.State(), wsClosed);
+}
+
+TEST(AsyncSocket, PropertiesRefuseChangesUnlessClosed) {
+  ScriptedPeer peer;
+  TAsyncSocket s;
+  target(s, peer);
+  s.SetSocksLevel("4");
+  s.Connect();
+  ASSERT_TRUE(peer.accept());
+  struct Case {
+    const char* name;
+    std::function<void()> change, same;
+    std::function<QByteArray()> get;
+    QByteArray before;
+    QString message;
+  };
+  const Case cases[] = {
+      {"Addr", [&] { s.SetAddr("10.0.0.1"); }, [&] { s.SetAddr("127.0.0.1"); },
+       [&] { return s.Addr(); }, "127.0.0.1", "Cannot change Addr if not closed"},
+      {"Port", [&] { s.SetPort("1"); }, [&] { s.SetPort(peer.portText()); },
+       [&] { return s.Port(); }, peer.portText(), "Cannot change Port if not closed"},
+      {"Proto", [&] { s.SetProto("udp"); }, [&] { s.SetProto("tcp"); },
+       [&] { return s.Proto(); }, "tcp", "Cannot change Proto if not closed"},
+      {"LocalAddr", [&] { s.SetLocalAddr("127.0.0.1"); }, [&] { s.SetLocalAddr("0.0.0.0"); },
+       [&] { return s.LocalAddr(); }, "0.0.0.0", "Cannot change LocalAddr if not closed"},
+      {"LocalPort", [&] { s.SetLocalPort("5000"); }, [&] { s.SetLocalPort("0"); },
+       [&] { return s.LocalPort(); }, "0", "Cannot change LocalPort if not closed"},
+      {"SocksServer", [&] { s.SetSocksServer("proxy"); }, [&] { s.SetSocksServer(""); },
+       [&] { return s.SocksServer(); }, "", "Can't change socks server if not closed"},
+      {"SocksPort", [&] { s.SetSocksPort("1080"); }, [&] { s.SetSocksPort(""); },
+       [&] { return s.SocksPort(); }, "", "Can't change socks port if not closed"},
+      {"SocksLevel", [&] { s.SetSocksLevel("5"); }, [&] { s.SetSocksLevel("4"); },
+       [&] { return s.SocksLevel(); }, "4", "Can't change socks level if not closed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(raised(c.change), c.message);
+    EXPECT_EQ(c.get(), c.before);
+    EXPECT_EQ(raised(c.same), "");  // the same value is always accepted
+  }
+  s.Close();
+  EXPECT_EQ(raised([&] { s.SetLocalAddr("300.1.1.1"); }), "SetLocalAddr(): Invalid IP address");
+  EXPECT_EQ(raised([&] { s.SetSocksLevel("6"); }), "Invalid socks level. Must be 4, 4A or 5.");
+  s.SetSocksLevel("4a");
+  EXPECT_EQ(s.SocksLevel(), "4A");
+}
+
+TEST(AsyncSocket, SendWhenNotConnectedIsError10057) {
+  for (const bool withHandler : {false, true}) {
+    SCOPED_TRACE(withHandler);
+    TAsyncSocket s;
+    SocketProbe probe(s, withHandler);
+    int result = 0;
+    const QString text = raised([&] { result = s.SendText("PRIVMSG x\r\n"); });
+    if (withHandler) {
+      EXPECT_EQ(text, "");
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(probe.Events, QStringList({"error 10057"}));
+    } else {
+      EXPECT_EQ(text, "Error 10057 in function Send\r\nSocket is not connected");
+    }
+    EXPECT_EQ(s.LastError(), 10057);
+  }
+}
+
+TEST(AsyncSocket, LargeSendArrivesIntactAndDataSentFiresOnceEmptied) {
+  ScriptedPeer peer;
+  TAsyncSocket s;
+  SocketProbe probe(s);
+  int dataSent = 0;
+  s.OnDataSent = [&](TCustomAsyncSocket*, quint16 e) {
+    EXPECT_EQ(e, 0);
+    ++dataSent;
+  };
+  target(s, peer);
+  s.Connect();
+  ASSERT_TRUE(peer.accept());
+  ASSERT_TRUE(probe.waitFor("connected 0"));
+
+  // More than the system buffers hold while the peer does not read.
+  QByteArray payload;
+  for (int i = 0; payload.size() < 16 * 1024 * 1024; ++i) payload += QByteArray::number(i) + ',';
+  EXPECT_EQ(s.SendText(payload.left(1000)), 1000);
+  EXPECT_EQ(s.SendText(payload.mid(1000)), payload.size() - 1000);
+  EXPECT_GT(s.BufferedByteCount(), 0);
+  EXPECT_EQ(dataSent, 0);
+
+  EXPECT_EQ(peer.receive(payload.size()), payload);
+  ASSERT_TRUE(waitFor([&] { return dataSent > 0; }));
+  EXPECT_EQ(s.BufferedByteCount(), 0);
+  EXPECT_EQ(dataSent, 1);
+}
+
+TEST(AsyncSocket, SendBufferKeepsFixedBlocks) {
+  TBufferList list(1460);
+  QByteArray data(3000, 'x');
+  list.Write(data.constData(), 3000);
+  EXPECT_EQ(list.BlockCount(), 3);
+  EXPECT_EQ(list.First()->Size(), 1460);
+  EXPECT_EQ(list.Unsent(), 3000);
+  list.Remove(1000);  // partly sent: the block stays
+  EXPECT_EQ(list.First()->Unread(), 460);
+  list.Remove(460);
+  list.Remove(1460);
+  EXPECT_EQ(list.BlockCount(), 1);  // the last block is kept and reset
+  list.Remove(80);
+  EXPECT_TRUE(list.Empty());
+  EXPECT_EQ(list.First(), nullptr);
+  EXPECT_EQ(TBuffer(0).Size(), 1514);
+  EXPECT_EQ(TBuffer(-3).Size(), 1514);
+}
+
+TEST(AsyncSocket, ListenAcceptDupAnswersLikeTheIdentResponder) {
+  TAsyncSocket listener;
+  const quint16 port = freePort();
+  listener.SetAddr("127.0.0.1");
+  listener.SetPort(QByteArray::number(port));
+  std::unique_ptr<TAsyncSocket> query;
+  QList<QByteArray> asked;
+  listener.OnSessionAvailable = [&](TCustomAsyncSocket* sender, quint16) {
+    query = std::make_unique<TAsyncSocket>();
+    query->SetLineMode(true);
+    query->OnDataAvailable = [&](TCustomAsyncSocket* q, quint16) {
+      const QByteArray line = q->ReceiveText();
+      asked << line;
+      q->SendText(line.trimmed() + " : USERID : UNIX : davo\r\n");
+      q->Close();
+    };
+    query->Dup(sender->Accept());
+    EXPECT_EQ(query->State(), wsConnected);
+  };
+  listener.Listen();
+  EXPECT_EQ(listener.State(), wsListening);
+
+  for (int round = 0; round < 2; ++round) {  // the listener keeps listening
+    const int client = connectPlain(port);
+    ASSERT_NE(client, -1);
+    const QByteArray question = "6667, 4711\r\n";
+    ASSERT_EQ(::send(client, question.constData(), question.size(), 0), question.size());
+    QByteArray answer;
+    ASSERT_TRUE(waitFor([&] {
+      char buf[256];
+      const ssize_t n = ::recv(client, buf, sizeof buf, MSG_DONTWAIT);
+      if (n > 0) answer.append(buf, n);
+      return n == 0 || (n < 0 && errno != EAGAIN);
+    }));
+    ::close(client);
+    EXPECT_EQ(answer, "6667, 4711 : USERID : UNIX : davo\r\n");
+    EXPECT_EQ(asked.value(round), question);
+  }
+}
+
+TEST(AsyncSocket, ListenAcceptAndDupErrors) {
+  TAsyncSocket s;
+  s.SetAddr("0.0.0.0");
+  EXPECT_EQ(raised([&] { s.Listen(); }), "listen: port not assigned");
+  EXPECT_EQ(s.LastError(), 10022);
+
+  ScriptedPeer busy;  // port in use
+  s.SetAddr("127.0.0.1");
+  s.SetPort(busy.portText());
+  EXPECT_EQ(raised([&] { s.Listen(); }),
+            "Error 10048 in function Bind\r\nAddress already in use");
+  EXPECT_EQ(s.State(), wsClosed);
+  EXPECT_EQ(s.HSocket(), -1);
+
+  EXPECT_EQ(raised([&] { s.Accept(); }),
+            "Error 10022 in function not a listening socket\r\nInvalid argument");
+  EXPECT_EQ(raised([&] { s.Dup(-1); }), "Error 10022 in function Dup\r\nInvalid argument");
+
+  s.SetSocksServer("127.0.0.1");
+  s.SetPort("4000");
+  EXPECT_EQ(raised([&] { s.Listen(); }), "Listening is not supported thru socks server");
+}
+
+TEST(AsyncSocket, PeerResetIsReportedAsClosedWith10054) {
+  ScriptedPeer peer;
+  TAsyncSocket s;
+  SocketProbe probe(s);
+  s.SetLineMode(true);
+  target(s, peer);
+  s.Connect();
+  ASSERT_TRUE(peer.accept());
+  ASSERT_TRUE(probe.waitFor("connected 0"));
+  peer.send("whole\r\nhalf");
+  peer.reset();
+  ASSERT_TRUE(probe.waitFor("closed 10054"));
+  EXPECT_EQ(probe.Events,
+            QStringList({"connected 0", "data whole\r\n", "data half", "closed 10054"}));
+  EXPECT_EQ(s.State(), wsClosed);
+}
+
+TEST(AsyncSocket, ExceptionsFromHandlersGoToBgExceptionOrEndReading) {
+  for (const bool canClose : {true, false}) {
+    SCOPED_TRACE(canClose);
+    ScriptedPeer peer;
+    TAsyncSocket s;
+    SocketProbe probe(s);
+    QString seen;
+    s.OnSessionConnected = [&](TCustomAsyncSocket*, quint16) {
+      throw std::runtime_error("handler failed");
+    };
+    s.OnBgException = [&](TCustomAsyncSocket*, const std::exception& e, bool& close) {
+      seen = e.what();
+      close = canClose;
+    };
+    target(s, peer);
+    s.Connect();
+    ASSERT_TRUE(peer.accept());
+    ASSERT_TRUE(waitFor([&] { return !seen.isEmpty(); }));
+    EXPECT_EQ(seen, "handler failed");
+    EXPECT_EQ(s.State(), canClose ? wsClosed : wsConnected);
+  }
+
+  // A throwing data handler only ends that round of reading; the line it
+  // was given is not offered again.
+  ScriptedPeer peer;
+  TAsyncSocket s;
+  SocketProbe probe(s);
+  s.SetLineMode(true);
+  bool bgCalled = false;
+  s.OnBgException = [&](TCustomAsyncSocket*, const std::exception&, bool&) { bgCalled = true; };
+  probe.OnData = [](const QByteArray& line) {
+    if (line.startsWith("boom")) throw std::runtime_error("bad line");
+  };
+  target(s, peer);
+  s.Connect();
+  ASSERT_TRUE(peer.accept());
+  ASSERT_TRUE(probe.waitFor("connected 0"));
+  ASSERT_TRUE(peer.sendChunk("boom\r\n", s.HSocket()));
+  peer.send("next\r\n");
+  ASSERT_TRUE(probe.waitFor("data next\r\n"));
+  EXPECT_EQ(probe.Data, QList<QByteArray>({"boom\r\n", "next\r\n"}));
+  EXPECT_FALSE(bgCalled);
+  EXPECT_EQ(s.State(), wsConnected);
+}
+
+TEST(AsyncSocket, ErrorNumbersAndTexts) {
+  struct Case {
+    int err, code;
+    const char* desc;
+  };
+  const Case cases[] = {
+      {ECONNREFUSED, 10061, "Connection refused"}, {ENOTCONN, 10057, "Socket is not connected"},
+      {ECONNRESET, 10054, "Connection reset by peer"}, {EADDRINUSE, 10048, "Address already in use"},
+      {ETIMEDOUT, 10060, "Connection timed out"}, {EWOULDBLOCK, 10035, "Operation would block"},
+      {EHOSTUNREACH, 10065, "No route to host"}, {EINVAL, 10022, "Invalid argument"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WSocketErrorFromErrno(c.err), c.code);
+    EXPECT_EQ(WSocketErrorDesc(c.code), c.desc);
+  }
+  EXPECT_EQ(WSocketErrorDesc(0), "No Error");
+  EXPECT_EQ(WSocketErrorDesc(11001), "Host not found");
+  EXPECT_EQ(WSocketErrorDesc(12345), "Not a WinSock error");
+  EXPECT_EQ(WSocketErrorFromResolver(EAI_NONAME), 11001);
+  EXPECT_EQ(WSocketErrorMsg(10061, "Connect"), "Error 10061 in function Connect\r\nConnection refused");
+}
+
+TEST(AsyncSocket, LocalIPListGivesDottedAddresses) {
+  const QStringList list = LocalIPList();
+  ASSERT_FALSE(list.isEmpty());
+  for (const QString& ip : list)
+    EXPECT_TRUE(QRegularExpression(R"(^\d+\.\d+\.\d+\.\d+$)").match(ip).hasMatch()) << ip.toStdString();
+}

@@ -1,0 +1,178 @@
+#include "RealPeers.h"
+
+#include "ScriptedPeer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace sockpeers {
+
+namespace {
+
+bool portAccepts(quint16 Port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sa.sin_port = htons(Port);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool writeFile(const QString& Path, const QByteArray& Text) {
+  QFile f(Path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(Text) == Text.size();
+}
+
+int runQuiet(const QString& Program, const QStringList& Args, const QByteArray& Input = {}) {
+  QProcess p;
+  p.start(Program, Args);
+  if (!p.waitForStarted(20000)) return -1;
+  if (!Input.isEmpty()) p.write(Input);
+  p.closeWriteChannel();
+  p.waitForFinished(20000);
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+}  // namespace
+
+QString ensureSocksUser() {
+  if (::getpwnam(kSocksUser)) {
+    // Make sure the password is the one the tests use.
+    if (runQuiet("chpasswd", {}, QByteArray(kSocksUser) + ':' + kSocksPassword + '\n') != 0)
+      return "chpasswd failed";
+    return {};
+  }
+  if (runQuiet("useradd", {"-M", "-s", "/usr/sbin/nologin", kSocksUser}) != 0 &&
+      !::getpwnam(kSocksUser))
+    return "useradd failed (the tests need root)";
+  if (runQuiet("chpasswd", {}, QByteArray(kSocksUser) + ':' + kSocksPassword + '\n') != 0)
+    return "chpasswd failed";
+  return {};
+}
+
+RealServer::RealServer() {
+  // Servers that drop their privileges must still read their folder.
+  QFile::setPermissions(Dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                        QFile::ExeOther);
+}
+
+RealServer::~RealServer() { stop(); }
+
+void RealServer::stop() {
+  if (!Process) return;
+  if (Process->state() != QProcess::NotRunning) {
+    Process->terminate();  // SIGTERM to the server we started
+    if (!Process->waitForFinished(20000)) {
+      Process->kill();
+      Process->waitForFinished(20000);
+    }
+  }
+  Process.reset();
+}
+
+bool RealServer::launch(const QString& Program,
+                        const std::function<QStringList(quint16 Port)>& Arguments) {
+  const QString path = QStandardPaths::findExecutable(Program, {"/usr/sbin", "/usr/bin", "/sbin", "/bin"});
+  if (path.isEmpty()) {
+    Error = Program + " is not installed";
+    return false;
+  }
+  // A port found free can be taken by a parallel test before the server
+  // binds it: then try another one.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    stop();
+    Port = freePort();
+    Process = std::make_unique<QProcess>();
+    Process->setProcessChannelMode(QProcess::MergedChannels);
+    Process->start(path, Arguments(Port));
+    if (!Process->waitForStarted(20000)) {
+      Error = Program + " did not start";
+      continue;
+    }
+    const bool up = waitFor(
+        [&] { return Process->state() == QProcess::NotRunning || portAccepts(Port); }, 20000);
+    if (up && Process->state() == QProcess::Running) return true;
+    Error = Program + " did not listen: " + QString::fromLocal8Bit(Process->readAll());
+  }
+  stop();
+  return false;
+}
+
+bool DanteServer::start(bool Login) {
+  return launch("danted", [this, Login](quint16 Port) {
+    const QByteArray conf =
+        "logoutput: " + dir().toUtf8() + "/danted.log\n"
+        "internal: 127.0.0.1 port = " + QByteArray::number(Port) + "\n"
+        "external: lo\n"
+        "clientmethod: none\n"
+        "socksmethod: " + (Login ? "username" : "none") + "\n"
+        "user.privileged: root\n"
+        "user.unprivileged: nobody\n"
+        // One keyword per line: dante's parser stumbles over some rules
+        // written on a single line.
+        "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n  log: error\n}\n"
+        "socks pass {\n  from: 127.0.0.0/8 to: 127.0.0.0/8\n  command: connect\n"
+        "  log: error connect disconnect\n}\n"
+        "socks block {\n  from: 0.0.0.0/0 to: 0.0.0.0/0\n  log: connect error\n}\n";
+    writeFile(dir() + "/danted.conf", conf);
+    return QStringList{"-f", dir() + "/danted.conf", "-p", dir() + "/danted.pid"};
+  });
+}
+
+bool MicrosocksServer::start(bool Login) {
+  return launch("microsocks", [Login](quint16 Port) {
+    QStringList args{"-i", "127.0.0.1", "-p", QString::number(Port), "-b", "127.0.0.1"};
+    if (Login) args << "-u" << kSocksUser << "-P" << kSocksPassword;
+    return args;
+  });
+}
+
+bool NgircdServer::start() {
+  return launch("ngircd", [this](quint16 Port) {
+    const QString run = dir() + "/run";
+    QDir().mkpath(run);
+    QFile::setPermissions(run, QFileDevice::Permissions(0x7777));
+    QDir().mkpath(dir() + "/conf.d");
+    const QByteArray conf =
+        "[Global]\n"
+        "\tName = irc.test.local\n"
+        "\tInfo = test server\n"
+        "\tAdminInfo1 = test\n"
+        "\tAdminInfo2 = loopback\n"
+        "\tAdminEMail = test@test.local\n"
+        "\tListen = 127.0.0.1\n"
+        "\tPorts = " + QByteArray::number(Port) + "\n"
+        "\tMotdFile = " + dir().toUtf8() + "/ngircd.motd\n"
+        "\tPidFile = " + run.toUtf8() + "/ngircd.pid\n"
+        "\tServerUID = nobody\n"
+        "\tServerGID = nogroup\n"
+        "[Limits]\n"
+        "\tMaxConnectionsIP = 0\n"
+        "\tMaxNickLength = 30\n"
+        "\tMaxPenaltyTime = 0\n"
+        "[Options]\n"
+        "\tDNS = no\n"
+        "\tIdent = no\n"
+        "\tPAM = no\n"
+        "\tIncludeDir = " + dir().toUtf8() + "/conf.d\n"
+        "[Channel]\n"
+        "\tName = #test\n"
+        "\tTopic = Predefined test channel topic\n";
+    writeFile(dir() + "/ngircd.conf", conf);
+    return QStringList{"-n", "-f", dir() + "/ngircd.conf"};
+  });
+}
+
+}  // namespace sockpeers

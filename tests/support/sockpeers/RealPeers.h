@@ -1,0 +1,64 @@
+// Real servers started on free loopback ports for the socket tests: the
+// dante and microsocks SOCKS servers and the ngircd IRC server. Each runs
+// in the foreground as a child process and is stopped by its destructor.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace sockpeers {
+
+// The system user the login tests use with the SOCKS servers; created with
+// useradd/chpasswd when missing (the tests run as root).
+inline constexpr char kSocksUser[] = "socksuser";
+inline constexpr char kSocksPassword[] = "s3cret";
+// Empty when the user exists or was created, else what went wrong.
+QString ensureSocksUser();
+
+class RealServer {
+ public:
+  virtual ~RealServer();
+  quint16 port() const { return Port; }
+  QByteArray portText() const { return QByteArray::number(Port); }
+  // Why the last start failed (program missing, exited, never listened).
+  const QString& error() const { return Error; }
+
+ protected:
+  RealServer();
+  // Writes the configuration for Port (WriteConfig) and starts Program;
+  // true once the port accepts connections.
+  bool launch(const QString& Program,
+              const std::function<QStringList(quint16 Port)>& Arguments);
+  QString dir() const { return Dir.path(); }
+  void stop();
+
+ private:
+  QTemporaryDir Dir;
+  std::unique_ptr<QProcess> Process;
+  quint16 Port = 0;
+  QString Error;
+};
+
+class DanteServer : public RealServer {
+ public:
+  // SOCKS 5 and 4 with no login, or SOCKS 5 with the system user's login.
+  bool start(bool Login);
+};
+
+class MicrosocksServer : public RealServer {
+ public:
+  bool start(bool Login);
+};
+
+class NgircdServer : public RealServer {
+ public:
+  bool start();
+};
+
+}  // namespace sockpeers
