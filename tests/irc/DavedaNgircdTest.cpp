@@ -6,8 +6,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "AsyncSocket.h"
 #include "DavedaEventLog.h"
 #include "NgircdServer.h"
+#include "RealPeers.h"
 #include "Wait.h"
 #include "daveda.h"
 
@@ -138,6 +140,29 @@ TEST(DavedaNgircd, ServerWithoutMotd) {
   // Registration is over: channel lines are understood.
   alice.engine.Join("#test", "");
   EXPECT_TRUE(alice.saw("Joined(#test)"));
+}
+
+TEST(DavedaNgircd, RegistersThroughSocks5) {
+  NgircdServer server;
+  ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+  sockpeers::DanteServer proxy;
+  ASSERT_TRUE(proxy.start(false)) << proxy.error().toStdString();
+  Chatter alice(server, "alice");
+  alice.engine.SocksServer = "127.0.0.1";
+  alice.engine.socksPort = proxy.portText();
+  ASSERT_TRUE(alice.registers());
+  EXPECT_FALSE(alice.engine.Client()->BoundPort().isEmpty());  // the proxy's reply
+  alice.engine.Join("#test", "");
+  EXPECT_TRUE(alice.saw("Joined(#test)"));
+
+  // A target the proxy cannot reach is the proxy's error, then the close.
+  Chatter nobody(server, "nobody");
+  nobody.engine.IrcPort = QByteArray::number(ircpeer::FreeLoopbackPort());
+  nobody.engine.SocksServer = "127.0.0.1";
+  nobody.engine.socksPort = proxy.portText();
+  nobody.engine.Connect();
+  ASSERT_TRUE(nobody.saw("Disconnect()"));
+  EXPECT_EQ(nobody.log.all, (std::vector<std::string>{"Error(20008)", "Disconnect()"}));
 }
 
 // ngircd asks port 113 of the client's address, which is the same port for
