@@ -133,6 +133,17 @@ TEST(DavedaLoopback, ServerLinesSplitAndJoined) {
             (Events{"ChannelMsg(#c|split|n|u|h)", "PrivMsg(n|u|h|two)", "Join(n|u@h|#c)"}));
 }
 
+// More than 64 KB without a line end is thrown away; what follows is read
+// as usual.
+TEST(DavedaLoopback, OverlongLineIsDropped) {
+  Session s;
+  ASSERT_TRUE(s.registerAs("me"));
+  s.server.send(":n!u@h PRIVMSG #c :" + QByteArray(70000, 'x'));
+  s.server.send("\r\n:n!u@h PRIVMSG #c :after\r\n");
+  ASSERT_TRUE(WaitUntil([&] { return s.log.has("ChannelMsg(#c|after|n|u|h)"); }));
+  for (const std::string& event : s.log.all) EXPECT_LE(event.size(), 65536u);
+}
+
 TEST(DavedaLoopback, ServerCloses) {
   Session s;
   ASSERT_TRUE(s.registerAs("me"));
