@@ -11,11 +11,11 @@
 #include "DavedaEventLog.h"
 #include "NgircdServer.h"
 #include "ScriptedIrcServer.h"
-#include "Wait.h"
+#include "ScriptedPeer.h"
 #include "daveda.h"
 
 using ircpeer::ScriptedIrcServer;
-using ircpeer::WaitUntil;
+using sockpeers::waitFor;
 
 namespace {
 
@@ -42,12 +42,12 @@ struct Session {
   bool connect() {
     engine.Connect();
     return server.waitForClient() && server.waitForLines(2) &&
-           WaitUntil([this] { return engine.Connected(); });
+           waitFor([this] { return engine.Connected(); });
   }
   bool registerAs(const QByteArray& nick) {
     if (!connect()) return false;
     server.send(":srv 001 " + nick + " :Welcome\r\n:srv 376 " + nick + " :End of MOTD\r\n");
-    const bool done = WaitUntil([this] { return log.has("MOTD(End of MOTD|true)"); });
+    const bool done = waitFor([this] { return log.has("MOTD(End of MOTD|true)"); });
     server.clearReceived();
     log.clear();
     return done;
@@ -56,7 +56,7 @@ struct Session {
   bool play(const QByteArray& bytes, int lines = 1) {
     const int before = static_cast<int>(log.serverLines().size());
     server.send(bytes);
-    return WaitUntil([&] { return static_cast<int>(log.serverLines().size()) >= before + lines; });
+    return waitFor([&] { return static_cast<int>(log.serverLines().size()) >= before + lines; });
   }
 };
 
@@ -102,7 +102,7 @@ TEST(DavedaLoopback, RegistrationBurstInChunks) {
     s.server.send(burst.mid(at, 7));
     QCoreApplication::processEvents();
   }
-  ASSERT_TRUE(WaitUntil([&] { return s.log.has("ChannelMsg(#test|hi|bob|~bob|127.0.0.1)"); }));
+  ASSERT_TRUE(waitFor([&] { return s.log.has("ChannelMsg(#test|hi|bob|~bob|127.0.0.1)"); }));
   EXPECT_EQ(s.log.events(),
             (Events{"Connect()",
                     "MOTD(Welcome to the Internet Relay Network alice!~alice@127.0.0.1|false)",
@@ -126,9 +126,9 @@ TEST(DavedaLoopback, ServerLinesSplitAndJoined) {
   s.server.send(":n!u@h PRIVMSG #c :sp");
   QCoreApplication::processEvents();
   s.server.send("lit\r\n:n!u@h PRIVMSG me :two\r\n:n!u@h JOIN :#c\r");
-  ASSERT_TRUE(WaitUntil([&] { return s.log.count("PrivMsg(") == 1; }));
+  ASSERT_TRUE(waitFor([&] { return s.log.count("PrivMsg(") == 1; }));
   s.server.send("\n");
-  ASSERT_TRUE(WaitUntil([&] { return s.log.count("Join(") == 1; }));
+  ASSERT_TRUE(waitFor([&] { return s.log.count("Join(") == 1; }));
   EXPECT_EQ(s.log.events(),
             (Events{"ChannelMsg(#c|split|n|u|h)", "PrivMsg(n|u|h|two)", "Join(n|u@h|#c)"}));
 }
@@ -140,7 +140,7 @@ TEST(DavedaLoopback, OverlongLineIsDropped) {
   ASSERT_TRUE(s.registerAs("me"));
   s.server.send(":n!u@h PRIVMSG #c :" + QByteArray(70000, 'x'));
   s.server.send("\r\n:n!u@h PRIVMSG #c :after\r\n");
-  ASSERT_TRUE(WaitUntil([&] { return s.log.has("ChannelMsg(#c|after|n|u|h)"); }));
+  ASSERT_TRUE(waitFor([&] { return s.log.has("ChannelMsg(#c|after|n|u|h)"); }));
   for (const std::string& event : s.log.all) EXPECT_LE(event.size(), 65536u);
 }
 
@@ -149,7 +149,7 @@ TEST(DavedaLoopback, ServerCloses) {
   ASSERT_TRUE(s.registerAs("me"));
   s.server.send("ERROR :Closing Link\r\n");
   s.server.closeClient();
-  ASSERT_TRUE(WaitUntil([&] { return s.log.has("Disconnect()"); }));
+  ASSERT_TRUE(waitFor([&] { return s.log.has("Disconnect()"); }));
   EXPECT_EQ(s.log.events(), (Events{"ServerError(ERROR :Closing Link)", "Disconnect()"}));
   EXPECT_FALSE(s.engine.Connected());
 
@@ -181,7 +181,7 @@ TEST(DavedaLoopback, DisconnectWithoutForceSendsQuit) {
   EXPECT_EQ(s.server.received(), "QUIT :powered by RurudE ZUZ\r\n");
   EXPECT_TRUE(s.log.events().empty());  // open until the server closes
   s.server.closeClient();
-  ASSERT_TRUE(WaitUntil([&] { return s.log.has("Disconnect()"); }));
+  ASSERT_TRUE(waitFor([&] { return s.log.has("Disconnect()"); }));
 }
 
 TEST(DavedaLoopback, SendingWhileNotConnectedIsAnError) {
@@ -196,9 +196,9 @@ TEST(DavedaLoopback, RefusedConnection) {
   TDaveda engine;
   DavedaEventLog log(engine);
   engine.IrcServer = "127.0.0.1";
-  engine.IrcPort = QByteArray::number(ircpeer::FreeLoopbackPort());
+  engine.IrcPort = QByteArray::number(sockpeers::freePort());
   engine.Connect();
-  ASSERT_TRUE(WaitUntil([&] { return log.has("Disconnect()"); }));
+  ASSERT_TRUE(waitFor([&] { return log.has("Disconnect()"); }));
   EXPECT_EQ(log.all, (Events{"Error(10061)", "Disconnect()"}));
   EXPECT_FALSE(engine.Connected());
 }
@@ -223,7 +223,7 @@ QByteArray AskIdent(quint16 port) {
   bool closed = false;
   QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
   QObject::connect(&socket, &QTcpSocket::disconnected, [&] { closed = true; });
-  if (!WaitUntil([&] { return closed; })) return "(still open)";
+  if (!waitFor([&] { return closed; })) return "(still open)";
   return answer;
 }
 
@@ -231,7 +231,7 @@ TEST(DavedaLoopback, IdentAnswersOnceAndCloses) {
   TDaveda engine;
   DavedaEventLog log(engine);
   engine.IdentServer = true;
-  engine.IdentPort = ircpeer::FreeLoopbackPort();
+  engine.IdentPort = sockpeers::freePort();
   engine.IrcPort = "6667";
   engine.IrcUser = "kvplusr";
   engine.Loaded();

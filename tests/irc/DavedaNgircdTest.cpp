@@ -10,12 +10,12 @@
 #include "DavedaEventLog.h"
 #include "NgircdServer.h"
 #include "RealPeers.h"
-#include "Wait.h"
+#include "ScriptedPeer.h"
 #include "daveda.h"
 
 using ircpeer::NgircdOptions;
 using ircpeer::NgircdServer;
-using ircpeer::WaitUntil;
+using sockpeers::waitFor;
 
 namespace {
 
@@ -39,7 +39,7 @@ struct Chatter {
   }
   // Waits until the event was seen.
   [[nodiscard]] testing::AssertionResult saw(const std::string& event) {
-    if (WaitUntil([&] { return log.has(event); })) return testing::AssertionSuccess();
+    if (waitFor([&] { return log.has(event); })) return testing::AssertionSuccess();
     return testing::AssertionFailure() << engine.IrcNick.toStdString() << " never saw " << event
                                        << ", only:\n" << Dump(log);
   }
@@ -51,7 +51,7 @@ struct Chatter {
 
 TEST(DavedaNgircd, TwoEnginesTalk) {
   NgircdServer server;
-  ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+  ASSERT_TRUE(server.start()) << server.error().toStdString();
   Chatter alice(server, "alice");
   Chatter bob(server, "bob");
   ASSERT_TRUE(alice.registers());
@@ -119,7 +119,7 @@ TEST(DavedaNgircd, TwoEnginesTalk) {
 
 TEST(DavedaNgircd, NickInUseBeforeRegistration) {
   NgircdServer server;
-  ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+  ASSERT_TRUE(server.start()) << server.error().toStdString();
   Chatter first(server, "alice");
   ASSERT_TRUE(first.registers());
   Chatter second(server, "alice");
@@ -133,7 +133,7 @@ TEST(DavedaNgircd, NickInUseBeforeRegistration) {
 
 TEST(DavedaNgircd, ServerWithoutMotd) {
   NgircdServer server({.motd = false});
-  ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+  ASSERT_TRUE(server.start()) << server.error().toStdString();
   Chatter alice(server, "nomotd");
   alice.engine.Connect();
   ASSERT_TRUE(alice.saw("MOTD(MOTD file is missing|true)"));
@@ -144,7 +144,7 @@ TEST(DavedaNgircd, ServerWithoutMotd) {
 
 TEST(DavedaNgircd, RegistersThroughSocks5) {
   NgircdServer server;
-  ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+  ASSERT_TRUE(server.start()) << server.error().toStdString();
   sockpeers::DanteServer proxy;
   ASSERT_TRUE(proxy.start(false)) << proxy.error().toStdString();
   Chatter alice(server, "alice");
@@ -157,7 +157,7 @@ TEST(DavedaNgircd, RegistersThroughSocks5) {
 
   // A target the proxy cannot reach is the proxy's error, then the close.
   Chatter nobody(server, "nobody");
-  nobody.engine.IrcPort = QByteArray::number(ircpeer::FreeLoopbackPort());
+  nobody.engine.IrcPort = QByteArray::number(sockpeers::freePort());
   nobody.engine.SocksServer = "127.0.0.1";
   nobody.engine.socksPort = proxy.portText();
   nobody.engine.Connect();
@@ -186,7 +186,7 @@ TEST(DavedaNgircd, IdentAnswersTheServer) {
     return;
   }
   NgircdServer server({.motd = true, .ident = true});
-  ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+  ASSERT_TRUE(server.start()) << server.error().toStdString();
   Chatter alice(server, "alice");
   alice.engine.IrcUser = "identuser";
   alice.engine.IdentServer = true;

@@ -1,6 +1,6 @@
 #include "ScriptedIrcServer.h"
 
-#include "Wait.h"
+#include "ScriptedPeer.h"
 
 namespace ircpeer {
 
@@ -26,7 +26,7 @@ ScriptedIrcServer::~ScriptedIrcServer() {
 }
 
 bool ScriptedIrcServer::waitForClient() {
-  return WaitUntil([this] { return client_ != nullptr; });
+  return sockpeers::waitFor([this] { return client_ != nullptr; });
 }
 
 void ScriptedIrcServer::send(const QByteArray& chunk) {
@@ -55,11 +55,11 @@ QList<QByteArray> ScriptedIrcServer::receivedLines() const {
 }
 
 bool ScriptedIrcServer::waitForLines(int count) {
-  return WaitUntil([&] { return receivedLines().size() >= count; });
+  return sockpeers::waitFor([&] { return receivedLines().size() >= count; });
 }
 
 bool ScriptedIrcServer::waitForClientClosed() {
-  return WaitUntil([this] { return clientClosed_; });
+  return sockpeers::waitFor([this] { return clientClosed_; });
 }
 
 }  // namespace ircpeer
