@@ -9,10 +9,6 @@ namespace {
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-bool StartsWithNoCase(const QByteArray& text, QByteArrayView word) {
-  return text.size() >= word.size() && qstrnicmp(text.constData(), word.data(), word.size()) == 0;
-}
-
 // Takes the next blank-separated word off the front of text (the whole text
 // when no blank follows).
 QByteArray CutWord(QByteArray& text) {
@@ -27,6 +23,10 @@ QByteArray CutWord(QByteArray& text) {
 QByteArray AfterFirst(const QByteArray& text, char c) { return text.mid(text.indexOf(c) + 1); }
 
 }  // namespace
+
+bool StartsWithNoCase(const QByteArray& text, QByteArrayView word) {
+  return text.size() >= word.size() && qstrnicmp(text.constData(), word.data(), word.size()) == 0;
+}
 
 QByteArray TrimRight(const QByteArray& text) {
   qsizetype end = text.size();

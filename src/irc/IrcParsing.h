@@ -14,6 +14,8 @@ namespace irc {
 // Blanks and control characters are the bytes 0 to 32.
 QByteArray TrimRight(const QByteArray& text);
 QByteArray Trim(const QByteArray& text);
+// Whether text begins with word, ASCII case ignored.
+bool StartsWithNoCase(const QByteArray& text, QByteArrayView word);
 
 // A received line after registration, split as the engine reads it. A part
 // that is not found stays empty; a parameter is only taken when a blank

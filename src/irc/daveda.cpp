@@ -19,10 +19,6 @@ const QByteArray kClientInfoReply = "CLIENTINFO Daveda engine 2 0 - IRC componen
 const QByteArray kQuitDefault = "powered by RurudE ZUZ";
 constexpr int kSocketNotConnected = 10057;
 
-bool StartsWithNoCase(const QByteArray& text, QByteArrayView word) {
-  return text.size() >= word.size() && qstrnicmp(text.constData(), word.data(), word.size()) == 0;
-}
-
 template <class Event, class... Args>
 void Fire(const Event& event, Args&&... args) {
   if (event) event(std::forward<Args>(args)...);
