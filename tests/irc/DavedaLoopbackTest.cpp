@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <memory>
 
 #include "AsyncSocket.h"
 #include "DavedaEventLog.h"
@@ -196,7 +197,8 @@ TEST(DavedaLoopback, RefusedConnection) {
   TDaveda engine;
   DavedaEventLog log(engine);
   engine.IrcServer = "127.0.0.1";
-  engine.IrcPort = QByteArray::number(sockpeers::freePort());
+  const ircpeer::RefusingPort refusing;
+  engine.IrcPort = refusing.portText();
   engine.Connect();
   ASSERT_TRUE(waitFor([&] { return log.has("Disconnect()"); }));
   EXPECT_EQ(log.all, (Events{"Error(10061)", "Disconnect()"}));
@@ -228,19 +230,25 @@ QByteArray AskIdent(quint16 port) {
 }
 
 TEST(DavedaLoopback, IdentAnswersOnceAndCloses) {
-  TDaveda engine;
-  DavedaEventLog log(engine);
-  engine.IdentServer = true;
-  engine.IdentPort = sockpeers::freePort();
-  engine.IrcPort = "6667";
-  engine.IrcUser = "kvplusr";
-  engine.Loaded();
-  ASSERT_TRUE(engine.IdentListening());
-  EXPECT_EQ(AskIdent(engine.IdentPort), "6667, 113 : USERID : UNIX : kvplusr\r\n");
-  EXPECT_EQ(AskIdent(engine.IdentPort), "6667, 113 : USERID : UNIX : kvplusr\r\n");
-  engine.IdentServer = false;
-  EXPECT_EQ(AskIdent(engine.IdentPort), "6667, 113 : ERROR : NO-USER\r\n");
-  EXPECT_EQ(log.all, Events{"Started()"});
+  // A port found free may be taken by a parallel test before the engine
+  // listens: then another engine tries another port.
+  std::unique_ptr<TDaveda> engine;
+  std::unique_ptr<DavedaEventLog> log;
+  for (int attempt = 0; attempt < 5 && !(engine && engine->IdentListening()); ++attempt) {
+    engine = std::make_unique<TDaveda>();
+    log = std::make_unique<DavedaEventLog>(*engine);
+    engine->IdentServer = true;
+    engine->IdentPort = sockpeers::freePort();
+    engine->IrcPort = "6667";
+    engine->IrcUser = "kvplusr";
+    engine->Loaded();
+  }
+  ASSERT_TRUE(engine->IdentListening());
+  EXPECT_EQ(AskIdent(engine->IdentPort), "6667, 113 : USERID : UNIX : kvplusr\r\n");
+  EXPECT_EQ(AskIdent(engine->IdentPort), "6667, 113 : USERID : UNIX : kvplusr\r\n");
+  engine->IdentServer = false;
+  EXPECT_EQ(AskIdent(engine->IdentPort), "6667, 113 : ERROR : NO-USER\r\n");
+  EXPECT_EQ(log->all, Events{"Started()"});
 }
 
 TEST(DavedaLoopback, IdentPortTakenMeansNoIdent) {

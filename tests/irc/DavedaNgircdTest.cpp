@@ -10,6 +10,7 @@
 #include "DavedaEventLog.h"
 #include "NgircdServer.h"
 #include "RealPeers.h"
+#include "ScriptedIrcServer.h"
 #include "ScriptedPeer.h"
 #include "daveda.h"
 
@@ -157,7 +158,8 @@ TEST(DavedaNgircd, RegistersThroughSocks5) {
 
   // A target the proxy cannot reach is the proxy's error, then the close.
   Chatter nobody(server, "nobody");
-  nobody.engine.IrcPort = QByteArray::number(sockpeers::freePort());
+  const ircpeer::RefusingPort refusing;
+  nobody.engine.IrcPort = refusing.portText();
   nobody.engine.SocksServer = "127.0.0.1";
   nobody.engine.socksPort = proxy.portText();
   nobody.engine.Connect();

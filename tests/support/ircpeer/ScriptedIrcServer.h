@@ -49,4 +49,19 @@ class ScriptedIrcServer : public QObject {
   bool clientClosed_ = false;
 };
 
+// A loopback port that is bound but not listening while the object lives:
+// a connection to it is refused, and no other program can take it meanwhile.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  QByteArray portText() const { return QByteArray::number(port_); }
+
+ private:
+  int fd_ = -1;
+  quint16 port_ = 0;
+};
+
 }  // namespace ircpeer
