@@ -58,7 +58,8 @@ TEST(DavedaNgircd, TwoEnginesTalk) {
   ASSERT_TRUE(alice.registers());
   EXPECT_TRUE(alice.log.has("Connect()"));
   EXPECT_TRUE(alice.log.has("MOTD(Welcome to the Internet Relay Network alice!~alice@127.0.0.1|false)"));
-  EXPECT_TRUE(alice.log.has("Server(:irc.test.local 372 alice :- Welcome to the loopback test server.)"));
+  EXPECT_TRUE(alice.log.has("Server(:irc.test.local 372 alice :- " +
+                            NgircdServer::motdLines().first().toStdString() + ")"));
   EXPECT_EQ(alice.engine.ServerName(), "irc.test.local");
   ASSERT_TRUE(bob.registers());
 

@@ -40,12 +40,6 @@ void ScriptedIrcServer::send(const QByteArray& chunk) {
   client_->flush();
 }
 
-void ScriptedIrcServer::sendLines(const QList<QByteArray>& lines, const QByteArray& lineEnd) {
-  QByteArray chunk;
-  for (const QByteArray& line : lines) chunk += line + lineEnd;
-  send(chunk);
-}
-
 void ScriptedIrcServer::closeClient() {
   if (client_) client_->disconnectFromHost();
 }

@@ -23,11 +23,8 @@ class ScriptedIrcServer : public QObject {
 
   // Waits for the client to connect.
   bool waitForClient();
-  bool hasClient() const { return client_ != nullptr; }
   // Sends one chunk as it stands.
   void send(const QByteArray& chunk);
-  // Sends each line with the line end, all in one chunk.
-  void sendLines(const QList<QByteArray>& lines, const QByteArray& lineEnd = "\r\n");
   // Closes the client's connection from the server's side.
   void closeClient();
 
@@ -40,7 +37,6 @@ class ScriptedIrcServer : public QObject {
   bool waitForLines(int count);
   // Waits until the client closed its side.
   bool waitForClientClosed();
-  bool clientClosed() const { return clientClosed_; }
 
  private:
   QTcpServer server_;
