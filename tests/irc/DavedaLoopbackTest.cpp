@@ -185,6 +185,26 @@ TEST(DavedaLoopback, DisconnectWithoutForceSendsQuit) {
   ASSERT_TRUE(waitFor([&] { return s.log.has("Disconnect()"); }));
 }
 
+// An exception out of an event handler reaches OnBgException unchanged; the
+// handler may keep the connection.
+TEST(DavedaLoopback, HandlerExceptionsReachOnBgException) {
+  for (const bool keep : {false, true}) {
+    Session s;
+    std::string what;
+    s.engine.OnConnect = [] { throw std::runtime_error("handler failed"); };
+    s.engine.OnBgException = [&](TCustomAsyncSocket* Sender, const std::exception& E,
+                                 bool& CanClose) {
+      EXPECT_EQ(Sender, s.engine.Client());
+      what = E.what();
+      CanClose = !keep;
+    };
+    s.engine.Connect();
+    ASSERT_TRUE(waitFor([&] { return !what.empty(); }));
+    EXPECT_EQ(what, "handler failed");
+    EXPECT_EQ(s.engine.Client()->State(), keep ? wsConnected : wsClosed);
+  }
+}
+
 TEST(DavedaLoopback, SendingWhileNotConnectedIsAnError) {
   TDaveda engine;
   DavedaEventLog log(engine);
