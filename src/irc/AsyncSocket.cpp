@@ -74,6 +74,8 @@ int ResolveProto(const QByteArray& Proto) {
     bool ok = false;
     number = Proto.toInt(&ok);
     if (!ok) throw ResolveFailure{"ResolveProto: Invalid Protocol."};
+  } else if (Proto.toLower() == "tcp") {
+    number = IPPROTO_TCP;  // known without the protocol database
   } else {
     const protoent* entry = ::getprotobyname(Proto.toLower().constData());
     if (!entry)
@@ -303,6 +305,17 @@ bool TCustomAsyncSocket::SetOptions(bool Connecting) {
   return true;
 }
 
+void TCustomAsyncSocket::TakeHandle(int Fd) {
+  // A new connection: nothing of the previous one carries over.
+  if (FHSocket != -1 && FHSocket != Fd) CloseHandle(false);
+  FHSocket = Fd;
+  ++FGeneration;
+  FCloseInvoked = false;
+  FConnectFailed = false;
+  FAllSent = true;
+  FBufList.Clear();
+}
+
 void TCustomAsyncSocket::ConnectTo(const QByteArray& Host, const QByteArray& PortText) {
   in_addr remote{}, local{};
   quint16 port = 0, localPort = 0;
@@ -318,11 +331,7 @@ void TCustomAsyncSocket::ConnectTo(const QByteArray& Host, const QByteArray& Por
 
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) return SocketError("Connect (socket)", lastSocketError());
-  FHSocket = fd;
-  ++FGeneration;
-  FCloseInvoked = false;
-  FAllSent = true;
-  FBufList.Clear();
+  TakeHandle(fd);
   ChangeState(wsOpened);
   if (!SetOptions(true)) return;
   if (localPort != 0 || FLocalAddr != "0.0.0.0") {
@@ -375,9 +384,7 @@ void TCustomAsyncSocket::Listen() {
   }
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) return SocketError("Listen (socket)", lastSocketError());
-  FHSocket = fd;
-  ++FGeneration;
-  FCloseInvoked = false;
+  TakeHandle(fd);
   ChangeState(wsOpened);
   const int on = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -416,11 +423,7 @@ void TCustomAsyncSocket::Dup(int NewHSocket) {
     FHSocket = -1;
     if (rc != 0) return SocketError("Dup (closesocket)", lastSocketError());
   }
-  FHSocket = NewHSocket;
-  ++FGeneration;
-  FCloseInvoked = false;
-  FAllSent = true;
-  FBufList.Clear();
+  TakeHandle(NewHSocket);
   ::fcntl(FHSocket, F_SETFL, ::fcntl(FHSocket, F_GETFL) | O_NONBLOCK);
   if (!SetOptions(false)) return;
   AttachNotifiers(false);
@@ -458,7 +461,10 @@ void TCustomAsyncSocket::InternalClose(bool Shutdown, quint16 Error) {
     }
     return;
   }
-  if (FState == wsClosed) return;
+  if (FState == wsClosed) {  // a handle whose setup failed half way
+    CloseHandle(false);
+    return;
+  }
   CloseHandle(Shutdown);
   ChangeState(wsClosed);
   const unsigned gen = FGeneration;
@@ -513,6 +519,7 @@ void TCustomAsyncSocket::HandleConnectResult(int Error) {
   if (FReadNotifier) FReadNotifier->setEnabled(Error == 0);
   if (FWriteNotifier) FWriteNotifier->setEnabled(false);
   if (Error != 0) FLastError = Error;
+  FConnectFailed = Error != 0;
   TriggerSessionConnected(static_cast<quint16>(Error));
   if (Error != 0 && gen == FGeneration && FState != wsClosed) Close();
 }
@@ -570,6 +577,10 @@ void TCustomAsyncSocket::DeliverPendingData() {
   if (RcvdCount() > 0 || SystemRcvdCount() > 0) ReceiveLoop();
 }
 
+void TCustomAsyncSocket::ResumeReading() {
+  if (FReadNotifier && FState == wsConnected && !FConnectFailed) FReadNotifier->setEnabled(true);
+}
+
 void TCustomAsyncSocket::HandleClose(quint16 Error) {
   if (FState == wsConnecting) return;
   const unsigned gen = FGeneration;
@@ -625,7 +636,9 @@ QByteArray TCustomAsyncSocket::ReceiveText() {
 }
 
 int TCustomAsyncSocket::Send(const void* Data, int Len) {
-  if (FState != wsConnected) {
+  // A connect that failed is reported in state wsConnected, but nothing
+  // can be sent on it.
+  if (FState != wsConnected || FConnectFailed) {
     SocketError("Send", 10057);
     return -1;
   }
@@ -1046,7 +1059,9 @@ void TCustomLineSocket::ClearLineBuffer() {
 void TCustomLineSocket::SetLineMode(bool Value) {
   if (Value == FLineMode) return;
   FLineMode = Value;
-  if (Buffered() > 0 && !FRedeliveryPosted) {
+  // The bytes already received, in the buffer or still in the system, are
+  // delivered again in the new mode.
+  if ((Buffered() > 0 || State() == wsConnected) && !FRedeliveryPosted) {
     FRedeliveryPosted = true;
     const unsigned gen = Generation();
     PostMessage([this, gen] {
@@ -1057,6 +1072,7 @@ void TCustomLineSocket::SetLineMode(bool Value) {
 }
 
 void TCustomLineSocket::Redeliver() {
+  ResumeReading();
   if (Buffered() <= 0 || FDelivering) return;
   try {
     if (LineModeActive()) {

@@ -166,6 +166,8 @@ class TCustomAsyncSocket : public QObject {
   // Runs the receive loop once, as after a read notification (layers use it
   // to deliver data that was already waiting).
   void DeliverPendingData();
+  // Read notifications rest while nobody reads; this wakes them again.
+  void ResumeReading();
   // Posts Fn to the event loop; it runs later unless the socket is gone.
   void PostMessage(std::function<void()> Fn);
   // Resets the properties to their defaults after a close.
@@ -204,6 +206,7 @@ class TCustomAsyncSocket : public QObject {
   bool SetOptions(bool Connecting);
   void HandleBgException(const std::exception& E);
   void CloseHandle(bool Shutdown);
+  void TakeHandle(int Fd);
   template <class Fn>
   void Guarded(Fn&& F);
 
@@ -219,6 +222,7 @@ class TCustomAsyncSocket : public QObject {
   bool FAllSent = true;
   bool FReadConsumed = false;
   bool FDataSentPosted = false;
+  bool FConnectFailed = false;  // reported as connected with an error code
   unsigned FGeneration = 0;
   TBufferList FBufList;
   QSocketNotifier* FReadNotifier = nullptr;

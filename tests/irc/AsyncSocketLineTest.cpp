@@ -139,6 +139,24 @@ TEST(AsyncSocketLine, LineModeSwitchedWithBytesBuffered) {
   }
 }
 
+TEST(AsyncSocketLine, LineModeSwitchedOnBeforeReading) {
+  // A raw reader that turns line mode on instead of reading: what had
+  // arrived comes as lines.
+  LineSession t;
+  t.s.SetLineMode(false);
+  QList<QByteArray> lines;
+  t.s.OnDataAvailable = [&](TCustomAsyncSocket* s, quint16) {
+    if (!t.s.LineMode()) {
+      t.s.SetLineMode(true);
+      return;
+    }
+    lines << s->ReceiveText();
+  };
+  t.chunks({"a\r\nb\r\n"});
+  ASSERT_TRUE(waitFor([&] { return lines.size() == 2; }));
+  EXPECT_EQ(lines, QList<QByteArray>({"a\r\n", "b\r\n"}));
+}
+
 TEST(AsyncSocketLine, ReaderThatLeavesALineDoesNotStallTheSocket) {
   LineSession t;
   QList<QByteArray> taken;

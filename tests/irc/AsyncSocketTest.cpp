@@ -10,9 +10,9 @@
 
 #include <QRegularExpression>
 
-#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,19 +23,6 @@ namespace {
 void target(TAsyncSocket& s, const ScriptedPeer& peer) {
   s.SetAddr("127.0.0.1");
   s.SetPort(peer.portText());
-}
-
-int connectPlain(quint16 Port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  sa.sin_port = htons(Port);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 }  // namespace
@@ -81,6 +68,47 @@ TEST(AsyncSocket, LifecycleStatesAndDefaultsAfterClose) {
   EXPECT_TRUE(s.LineMode());
   s.OnError = nullptr;
   EXPECT_EQ(raised([&] { s.Connect(); }), "Connect: No Port Specified");
+}
+
+TEST(AsyncSocket, SocketOptionsAreApplied) {
+  for (const bool noDelay : {false, true}) {
+    SCOPED_TRACE(noDelay);
+    ScriptedPeer peer;
+    TAsyncSocket s;
+    if (noDelay) s.SetComponentOptions(wsoTcpNoDelay);
+    target(s, peer);
+    s.Connect();
+    const auto option = [&](int level, int name) {
+      int value = -1;
+      socklen_t len = sizeof value;
+      ::getsockopt(s.HSocket(), level, name, &value, &len);
+      return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_REUSEADDR), 1);
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_NODELAY), noDelay ? 1 : 0);
+    linger li{};
+    socklen_t len = sizeof li;
+    ::getsockopt(s.HSocket(), SOL_SOCKET, SO_LINGER, &li, &len);
+    EXPECT_EQ(li.l_onoff, 1);
+    EXPECT_EQ(li.l_linger, 0);
+  }
+}
+
+TEST(AsyncSocket, DestroyingAConnectedSocketClosesItSilently) {
+  ScriptedPeer peer;
+  auto s = std::make_unique<TAsyncSocket>();
+  SocketProbe probe(*s);
+  QStringList events;
+  target(*s, peer);
+  s->Connect();
+  ASSERT_TRUE(peer.accept());
+  ASSERT_TRUE(probe.waitFor("connected 0"));
+  s->SendText("pending");
+  s->OnSessionClosed = [&](TCustomAsyncSocket*, quint16) { events << "closed"; };
+  s.reset();
+  EXPECT_TRUE(peer.waitClosed());
+  EXPECT_TRUE(events.isEmpty());
 }
 
 TEST(AsyncSocket, ConnectChecksAndResolverMessages) {
@@ -149,16 +177,26 @@ TEST(AsyncSocket, ServiceNameAndHostNameAreResolved) {
 }
 
 TEST(AsyncSocket, RefusedConnectReportsCodeThenCloses) {
-  const quint16 port = freePort();  // nobody listens there
-  TAsyncSocket s;
-  SocketProbe probe(s);
-  s.SetAddr("127.0.0.1");
-  s.SetPort(QByteArray::number(port));
-  s.Connect();
-  ASSERT_TRUE(probe.waitFor("closed 0"));
-  EXPECT_EQ(probe.Events, QStringList({"connected 10061", "closed 0"}));
-  EXPECT_EQ(s.LastError(), 10061);
-  EXPECT_EQ(s.State(), wsClosed);
+  for (const bool sendFromHandler : {false, true}) {
+    SCOPED_TRACE(sendFromHandler);
+    const quint16 port = freePort();  // nobody listens there
+    TAsyncSocket s;
+    SocketProbe probe(s);
+    if (sendFromHandler)  // as the chat does in its connected step
+      s.OnSessionConnected = [&](TCustomAsyncSocket*, quint16 e) {
+        probe.add("connected", e);
+        probe.add("sent", s.SendText("NICK x\r\n"));
+      };
+    s.SetAddr("127.0.0.1");
+    s.SetPort(QByteArray::number(port));
+    s.Connect();
+    ASSERT_TRUE(waitFor([&] { return s.State() == wsClosed; }));
+    if (sendFromHandler)
+      EXPECT_EQ(probe.Events, QStringList({"connected 10061", "closed 10057", "error 10057", "sent -1"}));
+    else
+      EXPECT_EQ(probe.Events, QStringList({"connected 10061", "closed 0"}));
+    EXPECT_EQ(s.State(), wsClosed);
+  }
 }
 
 TEST(AsyncSocket, PropertiesRefuseChangesUnlessClosed) {
@@ -294,7 +332,7 @@ TEST(AsyncSocket, ListenAcceptDupAnswersLikeTheIdentResponder) {
   EXPECT_EQ(listener.State(), wsListening);
 
   for (int round = 0; round < 2; ++round) {  // the listener keeps listening
-    const int client = connectPlain(port);
+    const int client = connectLoopback(port);
     ASSERT_NE(client, -1);
     const QByteArray question = "6667, 4711\r\n";
     ASSERT_EQ(::send(client, question.constData(), question.size(), 0), question.size());

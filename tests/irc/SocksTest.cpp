@@ -320,6 +320,17 @@ TEST(Socks, ProxyThatClosesOrResetsDuringNegotiation) {
   }
 }
 
+TEST(Socks, ProxyThatRefusesTheConnection) {
+  SocksSession t;
+  QList<int> socksConnected;
+  t.s.OnSocksConnected = [&](TCustomAsyncSocket*, quint16 e) { socksConnected << e; };
+  t.proxy.stopListening();
+  t.s.Connect();
+  ASSERT_TRUE(t.probe.waitFor("closed 0"));
+  EXPECT_EQ(socksConnected, QList<int>({10061}));
+  EXPECT_EQ(t.probe.Events, QStringList({"connected 10061", "closed 0"}));
+}
+
 TEST(Socks, WithoutServerNoSocksByteIsSentAndSettingsResetOnClose) {
   ScriptedPeer target;
   TAsyncSocket s;

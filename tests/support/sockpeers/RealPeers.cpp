@@ -6,10 +6,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <functional>
@@ -19,14 +16,9 @@ namespace sockpeers {
 namespace {
 
 bool portAccepts(quint16 Port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  sa.sin_port = htons(Port);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-  ::close(fd);
-  return ok;
+  const int fd = connectLoopback(Port);
+  if (fd != -1) ::close(fd);
+  return fd != -1;
 }
 
 bool writeFile(const QString& Path, const QByteArray& Text) {

@@ -58,6 +58,19 @@ quint16 freePort() {
   return port;
 }
 
+int connectLoopback(quint16 Port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sa.sin_port = htons(Port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 ScriptedPeer::ScriptedPeer() { Listener = listenOnLoopback(0, &Port); }
 
 ScriptedPeer::~ScriptedPeer() {

@@ -18,6 +18,9 @@ bool waitFor(const std::function<bool()>& Condition, int TimeoutMs = 20000);
 // A port on 127.0.0.1 that was free a moment ago.
 quint16 freePort();
 
+// A blocking connection to 127.0.0.1:Port; -1 when refused.
+int connectLoopback(quint16 Port);
+
 class ScriptedPeer {
  public:
   ScriptedPeer();  // listens on 127.0.0.1, port chosen by the system
