@@ -1,0 +1,428 @@
+#include "daveda.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRandomGenerator>
+
+#include "AsyncSocket.h"
+#include "Config.h"
+#include "IrcParsing.h"
+
+using namespace irc;
+
+namespace {
+
+constexpr char kCtcp = '\x01';
+const QByteArray kDefaultPort = "6667";
+const QByteArray kFingerReply = "FINGER Are you trying to seduce me? - Perv!";
+const QByteArray kClientInfoReply = "CLIENTINFO Daveda engine 2 0 - IRC component for Qt 6";
+const QByteArray kQuitDefault = "powered by RurudE ZUZ";
+constexpr int kSocketNotConnected = 10057;
+
+template <class Event, class... Args>
+void Fire(const Event& event, Args&&... args) {
+  if (event) event(std::forward<Args>(args)...);
+}
+
+int NextClientNumber() {
+  static int count = 0;
+  return ++count;
+}
+
+}  // namespace
+
+TDaveda::TDaveda(QObject* AOwner) : QObject(AOwner) {
+  IrcServer = defaults::kChatServer;
+  IrcPort = kDefaultPort;
+  IrcNick = "Daveda" + QByteArray::number(QRandomGenerator::global()->bounded(999));
+  IrcName = "IRC Component";
+  IrcUser = "Daveda";
+  VersionReply = "Daveda - v2.0";
+  FClock.start();
+
+  FClient = new TAsyncSocket(this);
+  FClient->setObjectName(QStringLiteral("Client%1").arg(NextClientNumber()));
+  FClient->OnDataAvailable = [this](TCustomAsyncSocket*, quint16) { ClientDataAvailable(); };
+  FClient->OnSessionConnected = [this](TCustomAsyncSocket*, quint16 Error) {
+    SessionConnected(Error);
+  };
+  FClient->OnSessionClosed = [this](TCustomAsyncSocket*, quint16) { SessionClosed(); };
+  FClient->OnError = [this](TCustomAsyncSocket*) { SocketError(); };
+  FClient->OnBgException = [this](TCustomAsyncSocket* Sender, const std::exception& E,
+                                  bool& CanClose) { Fire(OnBgException, Sender, E, CanClose); };
+  FClient->SetLineMode(true);
+  FClient->SetLineEnd("\n");
+  FClient->SetLineEcho(false);
+  FClient->SetLineEdit(false);
+  FClient->SetProto("tcp");
+  FClient->SetPort(IrcPort);
+  FClient->SetAddr(IrcServer);
+  FClient->SetSocksServer(SocksServer);
+  FClient->SetSocksPort(socksPort);
+  FClient->SetSocksPassword(SocksPassword);
+}
+
+TDaveda::~TDaveda() {
+  // Free the sockets while the engine is whole: closing them must not call
+  // back into a half-destroyed engine.
+  qDeleteAll(findChildren<TAsyncSocket*>(Qt::FindDirectChildrenOnly));
+}
+
+void TDaveda::Loaded() {
+  Fire(OnStarted);
+  if (IdentServer) StartIdentResponder();
+}
+
+void TDaveda::Connect() {
+  if (IrcPort.isEmpty()) IrcPort = kDefaultPort;
+  if (IrcServer.trimmed().isEmpty()) return;
+  FLineHandler = &TDaveda::HandleRegistrationLine;
+  FClient->SetAddr(IrcServer);
+  FClient->SetPort(IrcPort);
+  FClient->SetSocksServer(SocksServer);
+  FClient->SetSocksPort(socksPort);
+  FClient->SetSocksPassword(SocksPassword);
+  FClient->SetLineEnd("\n");
+  FClient->SetLineMode(true);
+  FClient->Connect();
+}
+
+void TDaveda::Disconnect(bool Force, const QByteArray& Reason) {
+  FConnected = false;
+  if (Force)
+    FClient->Close();
+  else
+    Quit(Reason);
+}
+
+// --- Socket events -------------------------------------------------------
+
+void TDaveda::ClientDataAvailable() {
+  const QByteArray line = FClient->ReceiveText();
+  (this->*FLineHandler)(line);
+}
+
+void TDaveda::SessionConnected(quint16 Error) {
+  // A connection that failed is reported as the error it is; the socket's
+  // close follows as OnDisconnect.
+  if (Error != 0) {
+    Fire(OnError, FClient, Error);
+    return;
+  }
+  FConnected = true;
+  SendUser(IrcNick, IrcUser, "8", IrcName);
+  ChangeNick(IrcNick);
+  FCurrentNick = IrcNick;
+  Fire(OnConnect);
+}
+
+void TDaveda::SessionClosed() {
+  FConnected = false;
+  Fire(OnDisconnect);
+}
+
+void TDaveda::SocketError() {
+  const auto code = static_cast<quint16>(FClient->LastError());
+  if (code == kSocketNotConnected) FLineHandler = &TDaveda::HandleRegistrationLine;
+  Fire(OnError, FClient, code);
+}
+
+// --- Receiving -----------------------------------------------------------
+
+void TDaveda::HandleRegistrationLine(const QByteArray& Received) {
+  const QByteArray line = Trim(Received);
+  if (line.startsWith("PING")) {
+    SendLine("PONG " + line.mid(5));
+    Fire(OnServerPing);
+    return;
+  }
+  if (line.startsWith("ERROR")) {
+    Fire(OnServerError, line);
+    return;
+  }
+  if (line.startsWith("NOTICE AUTH")) {
+    Fire(OnNotice, QByteArray("server"), line.mid(13));
+    return;
+  }
+  Fire(OnServer, line);
+  const auto numeric = IsNumber(WordAt(line, 1));
+  if (!numeric) return;
+  switch (*numeric) {
+    case 1:
+      FServerName = WordAt(line, 0).mid(1);
+      IrcNick = WordAt(line, 2);
+      FCurrentNick = IrcNick;
+      [[fallthrough]];
+    case 2:
+    case 3:
+      Fire(OnMOTD, CutThroughSecondColon(line), false);
+      break;
+    case 4:
+    case 5:
+      Fire(OnMOTD, Trim(CutThreeWords(line).replace(" :", " ")), false);
+      break;
+    case 251:
+    case 255:
+      Fire(OnMOTD, CutThroughSecondColon(line).replace(" :", " "), false);
+      break;
+    case 252:
+    case 253:
+    case 254:
+      Fire(OnMOTD, CutThreeWords(line).replace(" :", " "), false);
+      break;
+    case 376:
+    case 422:
+      Fire(OnMOTD, CutThroughSecondColon(line), true);
+      FClient->SetLineEnd("\r\n");
+      FLineHandler = &TDaveda::HandleServerLine;
+      break;
+    case 433:
+      Fire(OnNickInUse, FCurrentNick);
+      break;
+    default:
+      break;
+  }
+}
+
+void TDaveda::HandleServerLine(const QByteArray& Received) {
+  const IrcLine line = TokenizeLine(Received);
+  if (line.full.isEmpty()) return;
+  Fire(OnServer, line.full);
+
+  const QByteArray command = line.command.toUpper();
+  const auto nick = [&] { return ExtractNick(line.prefix); };
+  const auto isOurNick = [&](const QByteArray& someone) { return someone == IrcNick; };
+
+  if (command == "PING") {
+    SendLine("PONG " + line.trailing);
+    Fire(OnServerPing);
+  } else if (command == "JOIN") {
+    if (isOurNick(nick()))
+      Fire(OnJoined, line.trailing);
+    else
+      Fire(OnJoin, nick(), ExtractHostname(line.prefix), line.trailing);
+  } else if (command == "PART") {
+    QByteArray channel = line.first;
+    QByteArray reason = line.trailing;
+    if (channel.isEmpty()) {
+      const qsizetype blank = line.trailing.indexOf(' ');
+      channel = blank < 0 ? line.trailing : line.trailing.left(blank);
+      reason = blank < 0 ? QByteArray() : line.trailing.mid(blank);
+    }
+    if (isOurNick(nick()))
+      Fire(OnParted, channel);
+    else
+      Fire(OnPart, nick(), ExtractMask(line.prefix), channel, reason);
+  } else if (command == "QUIT") {
+    Fire(OnQuit, nick(), line.trailing);
+  } else if (command == "KICK") {
+    if (isOurNick(ExtractNick(line.second)))
+      Fire(OnKicked, nick(), line.first, line.trailing);
+    else
+      Fire(OnKick, line.second, nick(), line.first, line.trailing);
+  } else if (command == "TOPIC") {
+    Fire(OnTopic, line.first, nick(), line.trailing);
+  } else if (command == "MODE") {
+    if (!line.prefix.isEmpty()) Fire(OnMode, nick(), line.first, line.trailing);
+  } else if (command == "NOTICE") {
+    if (!line.prefix.isEmpty()) Fire(OnNotice, nick(), line.trailing);
+  } else if (command == "INVITE") {
+    Fire(OnInvite, nick(), line.trailing);
+  } else if (command == "NICK") {
+    if (isOurNick(nick())) {
+      Fire(OnNickChanged, line.trailing, FCurrentNick);
+      IrcNick = line.trailing;
+      FCurrentNick = line.trailing;
+    } else {
+      Fire(OnNickChange, nick(), line.trailing);
+    }
+  } else if (command == "PRIVMSG") {
+    if (line.trailing.isEmpty()) return;
+    if (line.trailing.startsWith(kCtcp))
+      HandleCtcp(line.prefix, line.first, line.trailing, line.full);
+    else if (line.first.startsWith('#'))
+      Fire(OnChannelMsg, line.first, line.trailing, nick(), ExtractIdent(line.prefix),
+           ExtractMask(line.prefix));
+    else
+      Fire(OnPrivMsg, nick(), ExtractIdent(line.prefix), ExtractMask(line.prefix),
+           line.trailing);
+  } else if (command == "ERROR") {
+    Fire(OnServerError, line.full);
+  } else {
+    switch (FindKnownNumeric(line.command)) {
+      case 250: case 251: case 252: case 253: case 254: case 255: case 265: case 266:
+      case 372: case 373: case 375:
+        Fire(OnMOTD, line.trailing, false);
+        break;
+      case 376:
+        Fire(OnMOTD, line.trailing, true);
+        break;
+      case 301: case 311: case 312: case 313: case 317: case 319:
+        Fire(OnWhois, line.trailing, false);
+        break;
+      case 318:
+        Fire(OnWhois, line.trailing, true);
+        break;
+      case 315:
+        Fire(OnWho, QByteArray(), true);
+        break;
+      case 352:
+        Fire(OnWho, line.trailing, false);
+        break;
+      case 321:
+      case 322: {
+        const ListEntry entry = ParseListEntry(line.second, line.trailing);
+        Fire(OnList, entry.channel, entry.topic, entry.users, false);
+        break;
+      }
+      case 323:
+        Fire(OnList, QByteArray(), QByteArray(), 0, true);
+        break;
+      case 324:
+      case 329:
+        Fire(OnMode, nick(), line.first, line.trailing);
+        break;
+      case 332:
+        Fire(OnTopic, line.second, QByteArray("The nick is unavailable"), line.trailing);
+        break;
+      case 353: {
+        const NamesReply names = ParseNames(line.trailing);
+        Fire(OnNames, names.commanicks, names.channel);
+        break;
+      }
+      case 433:
+        Fire(OnNickInUse, line.second);
+        break;
+      default:  // 303, words, unknown numerics
+        break;
+    }
+  }
+}
+
+void TDaveda::HandleCtcp(const QByteArray& prefix, const QByteArray& first,
+                         const QByteArray& trailing, const QByteArray& full) {
+  const QByteArray ctcp = CtcpText(trailing);
+  const DccOffer offer = ParseDccOffer(ctcp, full);
+  if (offer.kind != DccOffer::None) {
+    if (!offer.valid) return;
+    if (offer.kind == DccOffer::Chat)
+      Fire(OnDCCChat, offer.nick, offer.port, offer.address);
+    else
+      Fire(OnDCCFileReceive, offer.nick, offer.port, offer.address, offer.filename,
+           offer.filesize);
+    return;
+  }
+  const QByteArray from = ExtractNick(prefix);
+  if (ctcp.size() > 6 && StartsWithNoCase(ctcp, "ACTION")) {
+    Fire(OnAction, from, ctcp.mid(6), first);
+    return;
+  }
+  if (!ReplyToCTCP) return;
+  SendCtcpReplies(from, ctcp);
+  Fire(OnCtcp, from, ctcp, first);
+}
+
+void TDaveda::SendCtcpReplies(const QByteArray& to, const QByteArray& ctcp) {
+  QByteArray reply;
+  if (ctcp.size() >= 5 && StartsWithNoCase(ctcp, "PING")) reply = ctcp;
+  if (ctcp.size() >= 7 && StartsWithNoCase(ctcp, "VERSION")) reply = "VERSION " + VersionReply;
+  if (ctcp.size() >= 6 && StartsWithNoCase(ctcp, "FINGER")) reply = kFingerReply;
+  if (ctcp.size() >= 4 && StartsWithNoCase(ctcp, "TIME")) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale = QLocale::system();
+    reply = "TIME " + locale.toString(now.date(), QLocale::ShortFormat).toUtf8() + ' ' +
+            locale.toString(now.time(), QLocale::LongFormat).toUtf8();
+  }
+  if (ctcp.size() >= 10 && StartsWithNoCase(ctcp, "CLIENTINFO")) reply = kClientInfoReply;
+  if (!reply.isEmpty() && FCtcpReplies.Allow(FClock.elapsed())) CtcpReply(to, reply);
+}
+
+// --- Sending -------------------------------------------------------------
+
+void TDaveda::SendLine(const QByteArray& Line) {
+  // A CR, LF or NUL inside the line would end it early at the server and
+  // start another command there: they never leave.
+  QByteArray bytes;
+  bytes.reserve(Line.size() + 2);
+  for (const char c : Line) {
+    if (c != '\r' && c != '\n' && c != '\0') bytes.append(c);
+  }
+  bytes.append("\r\n");
+  Transmit(bytes);
+}
+
+void TDaveda::Transmit(const QByteArray& Bytes) { FClient->SendText(Bytes); }
+
+void TDaveda::PrivMsg(const QByteArray& Dest, const QByteArray& Text) {
+  SendLine("PRIVMSG " + Dest + " :" + Text);
+}
+
+void TDaveda::Whois(const QByteArray& Nick, const QByteArray& Extra) {
+  SendLine(Extra.isEmpty() ? "WHOIS " + Nick : "WHOIS " + Nick + ' ' + Extra);
+}
+
+void TDaveda::Join(const QByteArray& Channel, const QByteArray& Key) {
+  SendLine(Key.isEmpty() ? "Join " + Channel : "Join " + Channel + " :" + Key);
+}
+
+void TDaveda::Part(const QByteArray& Channel, const QByteArray& Reason) {
+  SendLine(Reason.isEmpty() ? "part " + Channel : "part " + Channel + " :" + Reason);
+}
+
+void TDaveda::Quit(const QByteArray& Reason) {
+  SendLine("QUIT :" + (Reason.trimmed().isEmpty() ? kQuitDefault : Reason));
+}
+
+void TDaveda::CtcpReply(const QByteArray& Dest, const QByteArray& Text) {
+  SendLine("NOTICE " + Dest + " :" + kCtcp + Text + kCtcp);
+}
+
+void TDaveda::ChangeNick(const QByteArray& NewNick) { SendLine("NICK " + NewNick); }
+
+void TDaveda::SendUser(const QByteArray& /*Nick*/, const QByteArray& User,
+                       const QByteArray& /*Mode*/, const QByteArray& Name) {
+  IrcUser = User;
+  IrcName = Name;
+  QByteArray localAddress = "0";
+  try {
+    const QStringList addresses = LocalIPList();
+    if (!addresses.isEmpty()) localAddress = addresses.first().toLatin1();
+  } catch (const EAsyncSocketError&) {
+    // No local address known: the server ignores this field anyway.
+  }
+  SendLine("USER " + User + ' ' + localAddress + ' ' + FClient->Addr() + " :" + Name);
+}
+
+// --- Ident responder -----------------------------------------------------
+
+void TDaveda::StartIdentResponder() {
+  if (FIdentResponder) return;
+  auto* listener = new TAsyncSocket(this);
+  listener->OnError = [](TCustomAsyncSocket*) {};  // a failed listen leaves us without ident
+  listener->OnSessionAvailable = [this](TCustomAsyncSocket*, quint16) { AnswerIdentQuery(); };
+  listener->SetAddr("0.0.0.0");
+  listener->SetPort(QByteArray::number(IdentPort));
+  listener->SetProto("tcp");
+  listener->Listen();
+  if (listener->State() != wsListening) {
+    delete listener;
+    return;
+  }
+  FIdentResponder = listener;
+}
+
+void TDaveda::AnswerIdentQuery() {
+  auto* query = new TAsyncSocket(this);
+  query->OnError = [](TCustomAsyncSocket*) {};
+  query->SetLineMode(true);
+  // A graceful close: the answer must reach the peer although we close at once.
+  query->SetLingerOnOff(wsLingerOff);
+  const int handle = FIdentResponder->Accept();
+  if (handle >= 0) {
+    query->Dup(handle);
+    query->SendText(IdentServer ? IrcPort + ", 113 : USERID : UNIX : " + IrcUser + "\r\n"
+                                : IrcPort + ", 113 : ERROR : NO-USER\r\n");
+    query->Close();
+  }
+  query->deleteLater();
+}

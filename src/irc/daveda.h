@@ -1,0 +1,185 @@
+// TDaveda: the chat's IRC engine. It holds one client connection over a line
+// socket, registers, splits every server line into its parts and reports
+// what happened through its events; the command methods send the client's
+// lines. It also answers CTCP requests and ident queries.
+//
+// Properties are plain values read at the next Connect (IdentServer and
+// IdentPort when loading completes, see Loaded). Events are optional
+// handlers, called synchronously on the thread that owns the engine.
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <exception>
+#include <functional>
+
+#include "CtcpFloodGuard.h"
+
+class TAsyncSocket;
+class TCustomAsyncSocket;
+
+using TConnectEvent = std::function<void()>;
+using TDisconnectEvent = std::function<void()>;
+using TError = std::function<void(TCustomAsyncSocket* Sender, quint16 Error)>;
+using TBGException =
+    std::function<void(TCustomAsyncSocket* Sender, const std::exception& E, bool& CanClose)>;
+using TStartEvent = std::function<void()>;
+using TServerMsg = std::function<void(const QByteArray& command)>;
+using TPing = std::function<void()>;
+using TServerError = std::function<void(const QByteArray& ErrorString)>;
+using TNotice = std::function<void(const QByteArray& nick, const QByteArray& content)>;
+using TMotd = std::function<void(const QByteArray& line, bool EndOfMotd)>;
+using TNickInUse = std::function<void(const QByteArray& nick)>;
+using TChannelMsg =
+    std::function<void(const QByteArray& channelname, const QByteArray& content,
+                       const QByteArray& nick, const QByteArray& ident, const QByteArray& mask)>;
+using TPrivMsg = std::function<void(const QByteArray& nickname, const QByteArray& ident,
+                                    const QByteArray& mask, const QByteArray& content)>;
+using TAction =
+    std::function<void(const QByteArray& from, const QByteArray& content, const QByteArray& dest)>;
+using TCtcp =
+    std::function<void(const QByteArray& from, const QByteArray& command, const QByteArray& dest)>;
+using TDCCChatRecv =
+    std::function<void(const QByteArray& nick, const QByteArray& port, const QByteArray& address)>;
+using TDCCFileRecv =
+    std::function<void(const QByteArray& nick, const QByteArray& port, const QByteArray& address,
+                       const QByteArray& filename, const QByteArray& filesize)>;
+using TJoin = std::function<void(const QByteArray& nickname, const QByteArray& hostname,
+                                 const QByteArray& channel)>;
+using TJoined = std::function<void(const QByteArray& channel)>;
+using TPart = std::function<void(const QByteArray& nickname, const QByteArray& hostname,
+                                 const QByteArray& channel, const QByteArray& reason)>;
+using TParted = std::function<void(const QByteArray& channel)>;
+using TQuit = std::function<void(const QByteArray& nickname, const QByteArray& reason)>;
+using Tkick = std::function<void(const QByteArray& victim, const QByteArray& nickname,
+                                 const QByteArray& channel, const QByteArray& reason)>;
+using Tkicked = std::function<void(const QByteArray& nickname, const QByteArray& channel,
+                                   const QByteArray& reason)>;
+using TTopic =
+    std::function<void(const QByteArray& channel, const QByteArray& nick, const QByteArray& Topic)>;
+using TMode = std::function<void(const QByteArray& Nickname, const QByteArray& Destination,
+                                 const QByteArray& Mode)>;
+using TNames = std::function<void(const QByteArray& commanicks, const QByteArray& channel)>;
+using TChannelList = std::function<void(const QByteArray& ChannelName, const QByteArray& Topic,
+                                        int users, bool EndOfList)>;
+using TWhois = std::function<void(const QByteArray& info, bool EndOfWhois)>;
+using TWho = std::function<void(const QByteArray& info, bool EndOfWho)>;
+using TNickChange = std::function<void(const QByteArray& oldnick, const QByteArray& newnick)>;
+using TNickChanged = std::function<void(const QByteArray& newnick, const QByteArray& oldnick)>;
+using TInvite = std::function<void(const QByteArray& from, const QByteArray& channel)>;
+
+class TDaveda : public QObject {
+  Q_OBJECT
+ public:
+  explicit TDaveda(QObject* AOwner = nullptr);
+  ~TDaveda() override;
+
+  // Published properties.
+  bool IdentServer = false;
+  bool ReplyToPing = false;  // stored only: server PINGs are always answered
+  bool ReplyToCTCP = false;
+  QByteArray IrcServer;
+  QByteArray IrcPort;
+  QByteArray IrcNick;
+  QByteArray IrcName;
+  QByteArray IrcUser;
+  QByteArray VersionReply;
+  QByteArray socksPort;
+  QByteArray SocksServer;
+  QByteArray SocksPassword;
+  int IdentPort = 113;  // where the ident responder listens
+
+  // State.
+  bool Connected() const { return FConnected; }
+  QByteArray CurrentNick() const { return FCurrentNick; }
+  QByteArray ServerName() const { return FServerName; }
+  TAsyncSocket* Client() const { return FClient; }
+  // Whether the ident responder listens.
+  bool IdentListening() const { return FIdentResponder != nullptr; }
+
+  // Called by the owner once its property values are set: fires OnStarted,
+  // then starts the ident responder when IdentServer is true.
+  void Loaded();
+
+  void Connect();
+  void Disconnect(bool Force, const QByteArray& Reason);
+
+  // Commands; every line leaves through SendLine.
+  void SendLine(const QByteArray& Line);
+  void PrivMsg(const QByteArray& Dest, const QByteArray& Text);
+  void Whois(const QByteArray& Nick, const QByteArray& Extra);
+  void Join(const QByteArray& Channel, const QByteArray& Key);
+  void Part(const QByteArray& Channel, const QByteArray& Reason);
+  void Quit(const QByteArray& Reason);
+  void CtcpReply(const QByteArray& Dest, const QByteArray& Text);
+  void ChangeNick(const QByteArray& NewNick);
+  void SendUser(const QByteArray& Nick, const QByteArray& User, const QByteArray& Mode,
+                const QByteArray& Name);
+
+  // The two line handlers: HandleRegistrationLine from Connect until the end
+  // of the message of the day, HandleServerLine afterwards. Each takes one
+  // received line with its line end.
+  void HandleRegistrationLine(const QByteArray& Received);
+  void HandleServerLine(const QByteArray& Received);
+
+  TConnectEvent OnConnect;
+  TDisconnectEvent OnDisconnect;
+  TError OnError;
+  TBGException OnBgException;
+  TStartEvent OnStarted;
+  TServerMsg OnServer;
+  TPing OnServerPing;
+  TServerError OnServerError;
+  TNotice OnNotice;
+  TMotd OnMOTD;
+  TNickInUse OnNickInUse;
+  TChannelMsg OnChannelMsg;
+  TPrivMsg OnPrivMsg;
+  TAction OnAction;
+  TCtcp OnCtcp;
+  TDCCChatRecv OnDCCChat;
+  TDCCFileRecv OnDCCFileReceive;
+  TJoin OnJoin;
+  TJoined OnJoined;
+  TPart OnPart;
+  TParted OnParted;
+  TQuit OnQuit;
+  Tkick OnKick;
+  Tkicked OnKicked;
+  TTopic OnTopic;
+  TMode OnMode;
+  TNames OnNames;
+  TChannelList OnList;
+  TWhois OnWhois;
+  TWho OnWho;
+  TNickChange OnNickChange;
+  TNickChanged OnNickChanged;
+  TInvite OnInvite;
+
+ protected:
+  // Hands a finished line (CR LF included) to the client socket.
+  virtual void Transmit(const QByteArray& Bytes);
+
+ private:
+  using LineHandler = void (TDaveda::*)(const QByteArray&);
+
+  void ClientDataAvailable();
+  void SessionConnected(quint16 Error);
+  void SessionClosed();
+  void SocketError();
+  void HandleCtcp(const QByteArray& prefix, const QByteArray& first, const QByteArray& trailing,
+                  const QByteArray& full);
+  void SendCtcpReplies(const QByteArray& to, const QByteArray& ctcp);
+  void StartIdentResponder();
+  void AnswerIdentQuery();
+
+  TAsyncSocket* FClient = nullptr;
+  TAsyncSocket* FIdentResponder = nullptr;
+  LineHandler FLineHandler = &TDaveda::HandleRegistrationLine;
+  bool FConnected = false;
+  QByteArray FCurrentNick;
+  QByteArray FServerName;
+  CtcpFloodGuard FCtcpReplies;
+  QElapsedTimer FClock;
+};
