@@ -1,6 +1,7 @@
 // Chat sessions through the real dante and microsocks servers to a real
 // IRC server, and their refusals, all on loopback.
 #include "AsyncSocket.h"
+#include "NgircdServer.h"
 #include "RealPeers.h"
 #include "SocketProbe.h"
 
@@ -13,7 +14,7 @@ namespace {
 struct Servers {
   DanteServer dante, danteLogin;
   MicrosocksServer micro, microLogin;
-  NgircdServer irc;
+  ircpeer::NgircdServer irc;
   QString problem;  // why the servers are not all up
 
   Servers() {

@@ -131,40 +131,4 @@ bool MicrosocksServer::start(bool Login) {
   });
 }
 
-bool NgircdServer::start() {
-  return launch("ngircd", [this](quint16 Port) {
-    const QString run = dir() + "/run";
-    QDir().mkpath(run);
-    QFile::setPermissions(run, QFileDevice::Permissions(0x7777));
-    QDir().mkpath(dir() + "/conf.d");
-    const QByteArray conf =
-        "[Global]\n"
-        "\tName = irc.test.local\n"
-        "\tInfo = test server\n"
-        "\tAdminInfo1 = test\n"
-        "\tAdminInfo2 = loopback\n"
-        "\tAdminEMail = test@test.local\n"
-        "\tListen = 127.0.0.1\n"
-        "\tPorts = " + QByteArray::number(Port) + "\n"
-        "\tMotdFile = " + dir().toUtf8() + "/ngircd.motd\n"
-        "\tPidFile = " + run.toUtf8() + "/ngircd.pid\n"
-        "\tServerUID = nobody\n"
-        "\tServerGID = nogroup\n"
-        "[Limits]\n"
-        "\tMaxConnectionsIP = 0\n"
-        "\tMaxNickLength = 30\n"
-        "\tMaxPenaltyTime = 0\n"
-        "[Options]\n"
-        "\tDNS = no\n"
-        "\tIdent = no\n"
-        "\tPAM = no\n"
-        "\tIncludeDir = " + dir().toUtf8() + "/conf.d\n"
-        "[Channel]\n"
-        "\tName = #test\n"
-        "\tTopic = Predefined test channel topic\n";
-    writeFile(dir() + "/ngircd.conf", conf);
-    return QStringList{"-n", "-f", dir() + "/ngircd.conf"};
-  });
-}
-
 }  // namespace sockpeers

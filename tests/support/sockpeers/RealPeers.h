@@ -1,5 +1,5 @@
 // Real servers started on free loopback ports for the socket tests: the
-// dante and microsocks SOCKS servers and the ngircd IRC server. Each runs
+// dante and microsocks SOCKS servers (ngircd: ircpeer::NgircdServer). Each runs
 // in the foreground as a child process and is stopped by its destructor.
 #pragma once
 
@@ -54,11 +54,6 @@ class DanteServer : public RealServer {
 class MicrosocksServer : public RealServer {
  public:
   bool start(bool Login);
-};
-
-class NgircdServer : public RealServer {
- public:
-  bool start();
 };
 
 }  // namespace sockpeers

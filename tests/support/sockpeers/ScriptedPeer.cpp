@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -46,8 +48,11 @@ bool waitFor(const std::function<bool()>& Condition, int TimeoutMs) {
   QDeadlineTimer deadline(TimeoutMs);
   while (!Condition()) {
     if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::sendPostedEvents();
+    // Sleep in the event loop until something happens or 5 ms pass, so that
+    // waiting costs no CPU.
+    QEventLoop loop;
+    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    loop.exec();
   }
   return true;
 }
