@@ -59,6 +59,21 @@ TEST(HttpSource, DeliversExactlyTheAudioBytesAndTheLastMetadata) {
   }
 }
 
+// A negative, absurd or garbled icy-metaint is no metadata interval.
+TEST(HttpSource, InvalidMetaintMeansNoMetadata) {
+  IcyServer server;
+  ASSERT_TRUE(server.listen());
+  for (const char* metaint : {"-5", "0", "99999999999", "12abc", ""}) {
+    SCOPED_TRACE(metaint);
+    server.route("/s", response(responseHead("ICY 200 OK", {"content-type:audio/mpeg",
+                                                            std::string("icy-metaint:") + metaint}),
+                                pattern(5000)));
+    HttpSource source(server.url("/s"), true, {});
+    ASSERT_TRUE(source.waitForBody());
+    EXPECT_EQ(readAll(source), pattern(5000));
+  }
+}
+
 TEST(HttpSource, SendsTheRequestHeaders) {
   IcyServer server;
   ASSERT_TRUE(server.listen());

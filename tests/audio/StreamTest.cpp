@@ -123,6 +123,7 @@ TEST_F(Stream, OpenFailuresGiveTheirErrorCodes) {
       {"server error", response("HTTP/1.0 500 Oops\r\n\r\n", ""), AUDIO_ERROR_NO_INTERNET},
       {"garbage status", response("GARBAGE\x01\x02 here\r\n\r\n", "more garbage"), AUDIO_ERROR_NO_INTERNET},
       {"header never ends", neverEnds, AUDIO_ERROR_NO_INTERNET},
+      {"closed inside the header", response("ICY 200 OK\r\nicy-na", ""), AUDIO_ERROR_NO_INTERNET},
       {"header beyond 64 KiB", hugeHead, AUDIO_ERROR_NO_INTERNET},
       {"one byte a second", trickle, AUDIO_ERROR_NO_INTERNET},
       {"html page", response(responseHead("HTTP/1.0 200 OK", {"Content-Type: text/html"}), "<html>hi</html>"),
