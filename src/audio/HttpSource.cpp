@@ -62,7 +62,6 @@ HttpSource::HttpSource(const std::string& url, bool requestMetadata, Limits limi
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy_, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, long(limits_.connectTimeout.count()));
-  curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, nullptr);  // audio arrives as sent
   curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &HttpSource::onHeader);
   curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &HttpSource::onWrite);
