@@ -15,12 +15,6 @@ std::string readAll(HttpSource& source) {
   return audio;
 }
 
-std::string pattern(size_t size) {
-  std::string audio(size, '\0');
-  for (size_t i = 0; i < size; ++i) audio[i] = char(i * 13 + 1);
-  return audio;
-}
-
 }  // namespace
 
 TEST(HttpSource, DeliversExactlyTheAudioBytesAndTheLastMetadata) {
