@@ -48,11 +48,22 @@ bool ParseDotted(const QByteArray& Value, in_addr& Addr) {
   return true;
 }
 
+// Digits and dots only: meant as a dotted address, never a host name.
+bool LooksDotted(const QByteArray& Value) {
+  const QByteArray v = Value.trimmed();
+  if (!v.contains('.')) return false;
+  for (char c : v)
+    if (c != '.' && (c < '0' || c > '9')) return false;
+  return true;
+}
+
 in_addr ResolveHost(const QByteArray& Name) {
   if (Name.isEmpty() || Name.size() > 256)
     throw ResolveFailure{QStringLiteral("ResolveHost: '%1' Invalid Hostname.").arg(text(Name))};
   in_addr addr{};
   if (ParseDotted(Name, addr)) return addr;
+  if (LooksDotted(Name))
+    throw ResolveFailure{QStringLiteral("ResolveHost: '%1' Invalid IP address.").arg(text(Name))};
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -1054,6 +1065,7 @@ void TCustomLineSocket::ClearLineBuffer() {
   FRcvdStart = 0;
   FLineLength = 0;
   FLineOffered = 0;
+  FRescan = false;
 }
 
 void TCustomLineSocket::SetLineMode(bool Value) {
@@ -1132,7 +1144,9 @@ bool TCustomLineSocket::TriggerDataAvailable(quint16 Error) {
   }
   // Inside a handler the delivery running below us finds the new bytes.
   if (!FDelivering)
-    DeliverLines(FLineEdit ? 0 : std::max<qsizetype>(0, oldEnd - FRcvdStart - FLineEnd.size()));
+    DeliverLines(FLineEdit || FRescan
+                     ? 0
+                     : std::max<qsizetype>(0, oldEnd - FRcvdStart - FLineEnd.size()));
   return true;
 }
 
@@ -1151,6 +1165,7 @@ bool TCustomLineSocket::OfferLine(qsizetype Len) {
 
 void TCustomLineSocket::DeliverLines(qsizetype SearchFrom) {
   FDelivering = true;
+  FRescan = false;
   struct Reset {
     bool& Flag;
     ~Reset() { Flag = false; }
@@ -1172,6 +1187,9 @@ void TCustomLineSocket::DeliverLines(qsizetype SearchFrom) {
       if (!OfferLine(length)) return;
     } catch (...) {
       dropOffered();
+      // The lines behind it were not looked at: the next delivery
+      // searches the buffer from its start.
+      FRescan = true;
       throw;
     }
     dropOffered();
@@ -1189,7 +1207,9 @@ void TCustomLineSocket::DeliverLines(qsizetype SearchFrom) {
 }
 
 void TCustomLineSocket::TriggerSessionClosed(quint16 Error) {
-  // The bytes after the last line end are the last line.
+  // Lines left behind by a handler that threw come first; the bytes after
+  // the last line end are the last line.
+  if (!FDelivering && LineModeActive() && FRescan) DeliverLines(0);
   if (!FDelivering && LineModeActive() && Buffered() > 0) {
     FDelivering = true;
     FRcvdBuf.remove(0, FRcvdStart);

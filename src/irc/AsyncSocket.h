@@ -338,6 +338,7 @@ class TCustomLineSocket : public TCustomSocksSocket {
   qsizetype FLineLength = 0;    // unread bytes of the offered line
   qsizetype FLineOffered = 0;   // size of the offered line
   bool FDelivering = false;
+  bool FRescan = false;  // buffered bytes not yet searched for line ends
   bool FRedeliveryPosted = false;
 };
 

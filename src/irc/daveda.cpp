@@ -76,14 +76,19 @@ void TDaveda::Loaded() {
 void TDaveda::Connect() {
   if (IrcPort.isEmpty()) IrcPort = kDefaultPort;
   if (IrcServer.trimmed().isEmpty()) return;
-  FLineHandler = &TDaveda::HandleRegistrationLine;
+  // A connection that is still open keeps its parsing: the socket refuses
+  // the new settings and the connect, and the running chat goes on.
+  const bool fresh = FClient->State() == wsClosed;
+  if (fresh) FLineHandler = &TDaveda::HandleRegistrationLine;
   FClient->SetAddr(IrcServer);
   FClient->SetPort(IrcPort);
   FClient->SetSocksServer(SocksServer);
   FClient->SetSocksPort(socksPort);
   FClient->SetSocksPassword(SocksPassword);
-  FClient->SetLineEnd("\n");
-  FClient->SetLineMode(true);
+  if (fresh) {
+    FClient->SetLineEnd("\n");
+    FClient->SetLineMode(true);
+  }
   FClient->Connect();
 }
 

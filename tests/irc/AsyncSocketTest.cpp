@@ -122,6 +122,8 @@ TEST(AsyncSocket, ConnectChecksAndResolverMessages) {
       {"", "6667", "tcp", "Connect: No IP Address Specified"},
       {"127.0.0.1", "6667", "", "Connect: No Protocol Specified"},
       {longName, "6667", "tcp", "connect: ResolveHost: '" + longName + "' Invalid Hostname."},
+      {"1.2.3.256", "6667", "tcp", "connect: ResolveHost: '1.2.3.256' Invalid IP address."},
+      {"10.0.0.1.5", "6667", "tcp", "connect: ResolveHost: '10.0.0.1.5' Invalid IP address."},
       {"no-such-host.invalid", "6667", "tcp",
        "connect: ResolveHost: Cannot convert host address 'no-such-host.invalid', Error #"},
       {"127.0.0.1", "no-such-service", "tcp",
@@ -411,27 +413,49 @@ TEST(AsyncSocket, ExceptionsFromHandlersGoToBgExceptionOrEndReading) {
     EXPECT_EQ(s.State(), canClose ? wsClosed : wsConnected);
   }
 
-  // A throwing data handler only ends that round of reading; the line it
-  // was given is not offered again.
-  ScriptedPeer peer;
-  TAsyncSocket s;
-  SocketProbe probe(s);
-  s.SetLineMode(true);
-  bool bgCalled = false;
-  s.OnBgException = [&](TCustomAsyncSocket*, const std::exception&, bool&) { bgCalled = true; };
-  probe.OnData = [](const QByteArray& line) {
-    if (line.startsWith("boom")) throw std::runtime_error("bad line");
+  // A throwing data handler only ends that round of reading: the line it
+  // was given is not offered again, and the lines behind it in the same
+  // read come in order with the next read, or before the close.
+  struct Case {
+    const char* name;
+    QByteArray chunk;
+    bool close;  // the peer closes instead of sending more
+    QList<QByteArray> lines;
   };
-  target(s, peer);
-  s.Connect();
-  ASSERT_TRUE(peer.accept());
-  ASSERT_TRUE(probe.waitFor("connected 0"));
-  ASSERT_TRUE(peer.sendChunk("boom\r\n", s.HSocket()));
-  peer.send("next\r\n");
-  ASSERT_TRUE(probe.waitFor("data next\r\n"));
-  EXPECT_EQ(probe.Data, QList<QByteArray>({"boom\r\n", "next\r\n"}));
-  EXPECT_FALSE(bgCalled);
-  EXPECT_EQ(s.State(), wsConnected);
+  const Case cases[] = {
+      {"alone", "boom\r\n", false, {"boom\r\n", "next\r\n"}},
+      {"lines behind it", "boom\r\nsecond\r\nthird\r\n", false,
+       {"boom\r\n", "second\r\n", "third\r\n", "next\r\n"}},
+      {"lines behind it, then the close", "boom\r\nsecond\r\nthird\r\nhalf", true,
+       {"boom\r\n", "second\r\n", "third\r\n", "half"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedPeer peer;
+    TAsyncSocket s;
+    SocketProbe probe(s);
+    s.SetLineMode(true);
+    bool bgCalled = false;
+    s.OnBgException = [&](TCustomAsyncSocket*, const std::exception&, bool&) { bgCalled = true; };
+    probe.OnData = [](const QByteArray& line) {
+      if (line.startsWith("boom")) throw std::runtime_error("bad line");
+    };
+    target(s, peer);
+    s.Connect();
+    ASSERT_TRUE(peer.accept());
+    ASSERT_TRUE(probe.waitFor("connected 0"));
+    ASSERT_TRUE(peer.sendChunk(c.chunk, s.HSocket()));
+    if (c.close) {
+      peer.close();
+      ASSERT_TRUE(probe.waitFor("closed 0"));
+    } else {
+      peer.send("next\r\n");
+      ASSERT_TRUE(probe.waitData(c.lines.size()));
+      EXPECT_EQ(s.State(), wsConnected);
+    }
+    EXPECT_EQ(probe.Data, c.lines);
+    EXPECT_FALSE(bgCalled);
+  }
 }
 
 TEST(AsyncSocket, ErrorNumbersAndTexts) {

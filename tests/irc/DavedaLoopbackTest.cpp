@@ -121,6 +121,19 @@ TEST(DavedaLoopback, RegistrationBurstInChunks) {
             (QList<QByteArray>{"PONG :lf-only", "PONG onePING :two"}));
 }
 
+// "Verbinden" pressed again during a registered session: the refusals are
+// reported and the chat goes on as before, with CR LF lines.
+TEST(DavedaLoopback, ConnectOnAnOpenSessionLeavesItRunning) {
+  Session s;
+  ASSERT_TRUE(s.registerAs("me"));
+  s.engine.Connect();
+  EXPECT_GT(s.log.count("Error("), 0);
+  EXPECT_TRUE(s.engine.Connected());
+  s.log.clear();
+  ASSERT_TRUE(s.play(":n!u@h PRIVMSG #c :one\ntwo\r\n"));
+  EXPECT_EQ(s.log.events(), Events{"ChannelMsg(#c|one\ntwo|n|u|h)"});
+}
+
 TEST(DavedaLoopback, ServerLinesSplitAndJoined) {
   Session s;
   ASSERT_TRUE(s.registerAs("me"));

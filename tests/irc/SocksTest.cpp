@@ -302,6 +302,8 @@ TEST(Socks, ProxyThatClosesOrResetsDuringNegotiation) {
       {"resets after greeting", false, {}, 3, true, {"closed 10054"}},
       {"closes while login is checked", true, {hex("0502")}, 3, false,
        {"auth 0", "auth 2", "closed 0"}},
+      {"resets while login is checked", true, {hex("0502")}, 3, true,
+       {"auth 0", "auth 2", "closed 10054"}},
       {"resets after the request", false, {hex("0500")}, 3, true, {"closed 10054"}},
       {"name length beyond the bytes sent", false, {hex("0500"), hex("0500000320") + "abc"}, 3,
        false, {"closed 0"}},
