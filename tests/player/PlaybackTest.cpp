@@ -2,51 +2,11 @@
 // audio library (SDL's disk driver in the test run).
 #include "IcyServer.h"
 #include "PlayerFixture.h"
+#include "TestAudio.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-// Two seconds of a 440 Hz tone as MP3, made once with the ffmpeg tool.
-const std::string& toneMp3(int kbps) {
-  static std::map<int, std::string> tones;
-  std::string& tone = tones[kbps];
-  if (!tone.empty()) return tone;
-  QTemporaryDir dir;
-  const QString file = dir.filePath("tone.mp3");
-  const int exit = QProcess::execute(
-      "ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-ac", "2",
-                 "-ar", "44100", "-c:a", "libmp3lame", "-b:a", QString("%1k").arg(kbps), "-write_xing", "0", "-id3v2_version", "0", "-f", "mp3", file});
-  EXPECT_EQ(exit, 0) << "ffmpeg is needed to make the test stream";
-  QFile input(file);
-  if (input.open(QIODevice::ReadOnly)) tone = input.readAll().toStdString();
-  return tone;
-}
-
-IcyResponse station(const std::string& head, int kbps, const std::string& title) {
-  IcyResponse response;
-  response.head = head;
-  response.audio = toneMp3(kbps);
-  response.loop = true;
-  response.bytesPerSecond = uint64_t(kbps) * 1000 / 8;
-  response.burst = response.bytesPerSecond;
-  if (!title.empty()) {
-    response.metaint = 4096;
-    response.metadata = [title](uint64_t) { return "StreamTitle='" + title + "';StreamUrl='';"; };
-  }
-  return response;
-}
-
-// A port on 127.0.0.1 where nothing listens.
-uint16_t closedPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost);
-  return probe.serverPort();
-}
 
 class PlaybackTest : public PlayerTest {
  protected:
@@ -54,14 +14,12 @@ class PlaybackTest : public PlayerTest {
     PlayerTest::SetUp();
     server.route("/dsl", station("ICY 200 OK\r\nicy-name:Radio X\r\nicy-genre:Pop\r\nicy-br:128\r\n"
                                  "content-type:audio/mpeg\r\nicy-metaint:4096\r\n\r\n",
-                                 128, "A - B"));
+                                 "A - B"));
     server.route("/modem", station("ICY 200 OK\r\nicy-name:Radio X <klein>\r\nicy-br:32\r\n"
-                                   "content-type:audio/mpeg\r\n\r\n",
-                                   32, ""));
+                                   "content-type:audio/mpeg\r\n\r\n"));
     server.route("/audiocast", station("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nx-audiocast-name:N\r\n"
                                        "x-audiocast-description:D\r\nx-audiocast-genre:G\r\n"
-                                       "x-audiocast-bitrate:64\r\n\r\n",
-                                       64, ""));
+                                       "x-audiocast-bitrate:64\r\n\r\n"));
     IcyResponse page;
     page.head = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n";
     page.audio = std::string(20000, 'x');
@@ -93,19 +51,19 @@ TEST_F(PlaybackTest, PlaysTheChosenStreamAndShowsItsTags) {
   f.b_play->click();
   ASSERT_NE(f.StreamHandle, 0u);
   EXPECT_EQ(requestsFor("/dsl"), 1);
-  QTRY_COMPARE_WITH_TIMEOUT(f.l_status->text(), QString("abspielen"), 10000);
+  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text().toStdString();
   EXPECT_EQ(f.l_progress->text(), "128 kbps - (Visu #3)");
   EXPECT_TRUE(f.b_pause->isEnabled());
   EXPECT_TRUE(f.b_stop->isEnabled());
-  QTRY_COMPARE_WITH_TIMEOUT(f.Tags.InfoText, QByteArray("Radio X * Pop * A - B"), 10000);
+  ASSERT_TRUE(waitUntil([&] { return f.Tags.InfoText == QByteArray("Radio X * Pop * A - B"); }, 10000)) << f.Tags.InfoText.constData();
   EXPECT_TRUE(f.Tags.TagDump.contains("icy-br = 128\r\n"));
-  QTRY_VERIFY_WITH_TIMEOUT(f.l_time->text() != "00:00:00", 20000);
+  ASSERT_TRUE(waitUntil([&] { return f.l_time->text() != "00:00:00"; }, 20000));
   EXPECT_TRUE(answers.boxes.isEmpty());
 
   // Pause counts as active: the next tick says "abspielen" again.
   f.b_pause->click();
   EXPECT_EQ(f.l_status->text(), "pausiert");
-  QTRY_COMPARE_WITH_TIMEOUT(f.l_status->text(), QString("abspielen"), 10000);
+  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text().toStdString();
 
   // ISDN replaces the stream: the DSL one is freed first.
   const AudioHandle dsl = f.StreamHandle;
@@ -114,22 +72,22 @@ TEST_F(PlaybackTest, PlaysTheChosenStreamAndShowsItsTags) {
   EXPECT_NE(f.StreamHandle, dsl);
   EXPECT_EQ(ChannelIsActive(dsl), 0);
   EXPECT_EQ(requestsFor("/modem"), 1);
-  QTRY_COMPARE_WITH_TIMEOUT(f.Tags.InfoText, QByteArray("Radio X <klein> *  * "), 10000);
-  QTRY_COMPARE_WITH_TIMEOUT(f.l_progress->text(), QString("32 kbps - (Visu #3)"), 10000);
+  ASSERT_TRUE(waitUntil([&] { return f.Tags.InfoText == QByteArray("Radio X <klein> *  * "); }, 10000)) << f.Tags.InfoText.constData();
+  ASSERT_TRUE(waitUntil([&] { return f.l_progress->text() == QString("32 kbps - (Visu #3)"); }, 10000)) << f.l_progress->text().toStdString();
 
   // Stop keeps the handle and the elapsed time; the next tick is idle.
   const QString elapsed = f.l_time->text();
   f.b_stop->click();
   EXPECT_EQ(f.l_status->text(), "gestoppt");
   EXPECT_NE(f.StreamHandle, 0u);
-  QTRY_COMPARE_WITH_TIMEOUT(f.l_status->text(), QString("bereit"), 10000);
+  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("bereit"); }, 10000)) << f.l_status->text().toStdString();
   EXPECT_EQ(f.l_progress->text(), "www.davozazu.de");
   EXPECT_EQ(f.l_time->text(), elapsed);
 
   // Play always connects anew.
   f.m_play->trigger();
   EXPECT_EQ(requestsFor("/dsl"), 2);
-  QTRY_COMPARE_WITH_TIMEOUT(f.l_status->text(), QString("abspielen"), 10000);
+  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text().toStdString();
   EXPECT_TRUE(answers.boxes.isEmpty());
 }
 
@@ -138,14 +96,14 @@ TEST_F(PlaybackTest, AnAudiocastStreamIsDescribedByItsHttpHeaders) {
   writeFile("kvconfig.ini", "[Programm]\nVisu=-1\n");
   TForm1& f = createForm();
   f.b_dsl->click();
-  QTRY_COMPARE_WITH_TIMEOUT(f.l_status->text(), QString("abspielen"), 10000);
+  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text().toStdString();
   EXPECT_EQ(f.Tags.InfoText, "N * D * G");
   EXPECT_EQ(f.l_progress->text(), "64 kbps");
   EXPECT_TRUE(f.Tags.IsAudiocast);
 }
 
 TEST_F(PlaybackTest, AStreamThatCannotPlayIsReportedWithTheLibraryError) {
-  const QByteArray unreachable = "http://127.0.0.1:" + QByteArray::number(closedPort()) + "/";
+  const QByteArray unreachable = "http://127.0.0.1:" + QByteArray::number(freeLoopbackPort()) + "/";
   const std::pair<QByteArray, const char*> cases[] = {
       {unreachable, "[ #31: no internet connection could be opened ]"},
       {url("/missing"), "[ #31: no internet connection could be opened ]"},
@@ -166,7 +124,7 @@ TEST_F(PlaybackTest, AStreamThatCannotPlayIsReportedWithTheLibraryError) {
               "|| " +
                   QString(error));
     EXPECT_EQ(f.l_status->text(), "Verbinde...");
-    QTRY_COMPARE_WITH_TIMEOUT(f.l_status->text(), QString("bereit"), 10000);
+    ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("bereit"); }, 10000)) << f.l_status->text().toStdString();
     answers.boxes.clear();
   }
 }
