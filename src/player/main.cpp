@@ -10,7 +10,21 @@
 #include <QLabel>
 #include <QSessionManager>
 
+namespace {
+
+// The skinned window places, shapes and moves itself, which Wayland does not
+// allow: on a Wayland session it runs through XWayland unless the user chose
+// a platform.
+void preferX11OnWayland() {
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY")) return;
+  if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
+    qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  preferX11OnWayland();
   QApplication app(argc, argv);
   SingleInstance instance;
   if (!instance.TryFirst()) {
