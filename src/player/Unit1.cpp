@@ -416,7 +416,8 @@ void TForm1::LoadLinks() {
     LinkEntry entry;
     entry.Url = link.url;
     entry.Caption = link.caption;
-    entry.MenuItem = p_aktuelles->addAction(displayText(link.caption));
+    // "&" in a section name is text, not a shortcut mark.
+    entry.MenuItem = p_aktuelles->addAction(displayText(link.caption).replace(QLatin1Char('&'), QLatin1String("&&")));
     entry.MenuItem->setData(int(LinkEntries.size()));  // tag 2n+1
     LinkEntries.append(entry);
   }
@@ -543,6 +544,10 @@ void TForm1::b_closeClick() {
     hide();
   else
     showMinimized();
+}
+
+void TForm1::ShowAtStartUp() {
+  if (Zeige_Start || !HasTray) show();
 }
 
 void TForm1::Beenden1Click() { EndProgram(false); }

@@ -33,6 +33,15 @@ int main(int argc, char** argv) {
                    SingleInstance::OtherInstanceMessage());
     return 0;
   }
+  // From here on SIGTERM and SIGINT end the player as "Beenden" does, also
+  // while it is still starting.
+  ExitSignals exitSignals;
+  bool exitRequested = false;
+  QObject::connect(&exitSignals, &ExitSignals::Received, [&exitRequested] {
+    exitRequested = true;
+    if (Form1) Form1->EndProgram(true);
+  });
+
   QApplication::setApplicationName(QStringLiteral("da-Vozazu"));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/davozazu.png")));
@@ -46,16 +55,12 @@ int main(int argc, char** argv) {
   auto* form = new TForm1;
   f_select = new Tf_select;
   splash.FadeOut();
-  // Unticked "Hauptfenster beim Start anzeigen" keeps the player in the tray;
-  // without a tray it could not be reached, so it is shown.
-  if (!form->isVisible() && (form->Zeige_Start || !form->HasTray)) form->show();
+  form->ShowAtStartUp();
 
   QObject::connect(&instance, &SingleInstance::ShowRequested, form, &TForm1::Fensterzeigen1Click);
-  ExitSignals exitSignals;
-  QObject::connect(&exitSignals, &ExitSignals::Received, form, [form] { form->EndProgram(true); });
   QObject::connect(&app, &QGuiApplication::commitDataRequest, form, [form](QSessionManager&) { form->EndProgram(true); });
 
-  const int result = app.exec();
+  const int result = exitRequested ? 0 : app.exec();
   delete f_select;
   f_select = nullptr;
   delete form;

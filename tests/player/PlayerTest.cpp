@@ -2,6 +2,7 @@
 #include "Config.h"
 #include "PlayerFixture.h"
 #include "f_select_.h"
+#include "f_splash_.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +35,22 @@ TEST(AudioErrors, TextsOfTheCodes) {
       {-1, "[ #-1: Unbekannter Fehler ]"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(AudioErrorText(code), text) << code;
+}
+
+TEST(Tf_splash, FadesInAndOut) {
+  Tf_splash splash;
+  EXPECT_EQ(splash.size(), QSize(462, 271));
+  EXPECT_EQ(splash.windowTitle(), "Lade...");
+  EXPECT_EQ(splash.Image1->geometry(), QRect(0, 0, 462, 245));
+  EXPECT_EQ(splash.Panel1->geometry(), QRect(0, 245, 462, 26));
+  EXPECT_EQ(splash.Panel1->text(), " Lade daVozazu");
+  EXPECT_EQ(splash.windowOpacity(), 0.0);
+  splash.show();
+  splash.FadeIn();
+  EXPECT_EQ(splash.windowOpacity(), 1.0);
+  splash.FadeOut();
+  EXPECT_EQ(splash.windowOpacity(), 0.0);
+  EXPECT_FALSE(splash.isVisible());
 }
 
 TEST_F(PlayerTest, ControlsSitAtTheirDesignPlacesWithTheirHints) {
@@ -187,14 +204,14 @@ TEST_F(PlayerTest, AFailedWriteAtExitIsReported) {
 TEST_F(PlayerTest, LinksBecomeTheAktuellesMenu) {
   writeFile("kvurls.ini",
             "[Stream]\nDSL=http://a/\nurl=http://stream-link/\n[News]\nurl=http://news/\n[Leer]\nurl=\n"
-            "[NoLink]\nfoo=bar\n[Chat <i>Raum</i>]\nurl=http://chat/\n");
+            "[NoLink]\nfoo=bar\n[Chat & <i>Raum</i>]\nurl=http://chat/\n");
   TForm1& f = createForm();
   EXPECT_TRUE(answers.boxes.isEmpty());
   EXPECT_EQ(menuCaptions(f.p_aktuelles), QStringList({"Links updaten...", "-", "Stream", "-", "News", "-", "Leer", "-",
-                                                      "Chat <i>Raum</i>"}));
+                                                      "Chat && <i>Raum</i>"}));
   ASSERT_EQ(f.LinkEntries.size(), 8);
   const std::tuple<int, const char*, const char*> links[] = {
-      {1, "Stream", "http://stream-link/"}, {3, "News", "http://news/"}, {5, "Leer", ""}, {7, "Chat <i>Raum</i>", "http://chat/"}};
+      {1, "Stream", "http://stream-link/"}, {3, "News", "http://news/"}, {5, "Leer", ""}, {7, "Chat & <i>Raum</i>", "http://chat/"}};
   for (const auto& [index, caption, url] : links) {
     EXPECT_EQ(f.LinkEntries[index].Caption, caption);
     EXPECT_EQ(f.LinkEntries[index].Url, url);
@@ -390,6 +407,21 @@ TEST_F(PlayerTest, CloseHidesToTheTrayOrMinimisesWithoutOne) {
   EXPECT_TRUE(f.isMinimized());
   f.Fensterzeigen1Click();
   EXPECT_FALSE(f.isMinimized());
+}
+
+TEST_F(PlayerTest, StartUpKeepsTheWindowInTheTrayOnlyWhenAsked) {
+  writeFile("kvurls.ini", "[Stream]\n");
+  const std::tuple<const char*, bool, bool> cases[] = {
+      {"1", true, true}, {"1", false, true}, {"0", true, false}, {"0", false, true}};
+  for (const auto& [zeigeStart, tray, shown] : cases) {
+    writeFile("kvconfig.ini", QByteArray("[Programm]\nZeige_Start=") + zeigeStart + "\n");
+    TForm1& f = createForm();
+    EXPECT_EQ(f.isVisible(), QByteArray(zeigeStart) == "1") << "during creation, Zeige_Start=" << zeigeStart;
+    f.HasTray = tray;
+    f.ShowAtStartUp();
+    EXPECT_EQ(f.isVisible(), shown) << "Zeige_Start=" << zeigeStart << " tray=" << tray;
+    destroyForm();
+  }
 }
 
 TEST_F(PlayerTest, BeendenEndsTheEventLoop) {
