@@ -72,7 +72,7 @@ QPixmap plainFace(const TForm1& form) {
   const auto well = [&painter](QRect r) {
     painter.setPen(QColor(12, 14, 20));
     painter.setBrush(QColor(6, 8, 12));
-    painter.drawRoundedRect(QRectF(r).adjusted(-1.5, -1.5, 1.5, 1.5), 3, 3);
+    painter.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
   };
   well(form.l_time->geometry().united(form.l_status->geometry()));
   well(form.p_info->geometry().united(form.l_progress->geometry()));
