@@ -434,8 +434,10 @@ void TForm1::StartStream(const QByteArray& url) {
   l_status->repaint();
   StreamHandle = StreamOpenUrl(url.constData(), 0, STREAM_OPEN_METADATA, nullptr);
   if (StreamHandle) {
-    StreamPlay(StreamHandle, true, 0);
+    // The volume goes first, so that not a moment of the new stream is heard
+    // louder than the bar says.
     ChannelSetVolume(StreamHandle, 0, b_vol->Position(), 0);
+    StreamPlay(StreamHandle, true, 0);
     return;
   }
   ShowMessageBox(this, QMessageBox::Information, kTitle,
