@@ -94,7 +94,7 @@ TEST_F(PlaybackTest, PlaysTheChosenStreamAndShowsItsTags) {
 
 // Level of the last 0.2 s that the output played (full scale 32768).
 double recentLevel() {
-  const DiskOutput output(qEnvironmentVariable("SDL_DISKAUDIOFILE", "sdlaudio.raw").toStdString());
+  const DiskOutput output(qEnvironmentVariable("SDL_DISKAUDIOFILE").toStdString());
   const uint64_t window = 8820 * 4;  // 0.2 s of 16-bit stereo at 44.1 kHz
   const uint64_t size = output.size() / 4 * 4;
   if (size < window) return 0;
