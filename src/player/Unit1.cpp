@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTextDocument>
 
 TForm1* Form1 = nullptr;
 
@@ -308,7 +309,8 @@ void TForm1::FormCreate() {
   ScrollFontColor = QColor(0, 255, 0);
   ReadProgramSettings();
   ReadStreamUrls();
-  TrayIcon1->setToolTip(displayText(PlayerName));
+  // Tooltips take markup when they look like it; the name is text.
+  TrayIcon1->setToolTip(Qt::convertFromPlainText(displayText(PlayerName), Qt::WhiteSpaceNormal));
   BarPopupMenu1->SetBannerText(displayText(RadioName));
   setCaption(l_progress, ShortUrl(RadioUrl));
   Tags.PlayerName = PlayerName;

@@ -101,14 +101,14 @@ TEST_F(PlayerTest, ControlsSitAtTheirDesignPlacesWithTheirHints) {
 
 TEST_F(PlayerTest, StartUpShowsIdleTextsAndTheMenus) {
   writeFile("kvconfig.ini",
-            "[Radio]\nname=Radio <b>Eins</b>\nurl=http://www.radio-eins.de/\nplayer-name=EinsPlayer\n");
+            "[Radio]\nname=Radio <b>Eins</b>\nurl=http://www.radio-eins.de/\nplayer-name=Eins<i>Player</i> & Co\n");
   writeFile("kvurls.ini", "[Stream]\nDSL=http://127.0.0.1:1/dsl\nModem=http://127.0.0.1:1/modem\n");
   TForm1& f = createForm();
   EXPECT_EQ(f.l_status->text(), "bereit");
   EXPECT_EQ(f.l_progress->text(), "www.radio-eins.de");
-  EXPECT_EQ(f.Tags.InfoText, "[ EinsPlayer ] powered & coded by www.davozazu.de");
+  EXPECT_EQ(f.Tags.InfoText, "[ Eins<i>Player</i> & Co ] powered & coded by www.davozazu.de");
   EXPECT_TRUE(f.Tags.BitrateText.isEmpty());
-  EXPECT_EQ(f.TrayIcon1->toolTip(), "EinsPlayer");
+  EXPECT_EQ(f.TrayIcon1->toolTip().toStdString(), "<p>Eins&lt;i&gt;Player&lt;/i&gt; &amp; Co</p>");
   EXPECT_EQ(f.BarPopupMenu1->BannerText(), "Radio <b>Eins</b>");
   EXPECT_FALSE(f.m_akt_upd->isEnabled());
   EXPECT_TRUE(f.tmrStreamTags->isActive());
