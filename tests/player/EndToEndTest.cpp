@@ -18,7 +18,8 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-QString binDir() { return qEnvironmentVariable("DAVOZAZU_BIN_DIR"); }
+// The programs lie beside the test program.
+QString binDir() { return qEnvironmentVariable("DAVOZAZU_BIN_DIR", QCoreApplication::applicationDirPath()); }
 
 // An Xvfb server on a display number it picks itself.
 class Xvfb {
