@@ -11,9 +11,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
-#include <QFile>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QTextDocument>
 
