@@ -3,6 +3,7 @@
 #include "Config.h"
 #include "IcyServer.h"
 #include "PlayerFixture.h"
+#include "SingleInstance.h"
 #include "TestAudio.h"
 
 #include <QDeadlineTimer>
@@ -63,6 +64,8 @@ class EndToEndTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is needed";
+    ASSERT_TRUE(waitUntil([&] { return !xdotool({"getdisplaygeometry"}).isEmpty(); }, kWaitMs))
+        << "Xvfb takes no connections on " << xvfb.display().toStdString();
     ASSERT_TRUE(QDir().mkpath(dir.filePath("home")));
     ASSERT_TRUE(QDir().mkpath(dir.filePath("runtime")));
     QFile(dir.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -160,6 +163,24 @@ TEST_F(EndToEndTest, AutoplaysRefusesASecondCopyAndSavesOnSigterm) {
   }();
   for (const char* key : {"Volume=95", "Visu=2", "Pl_x=", "Pl_y=", "PlayKlick=-1", "UpdateID=abc", "UpdateLastVGot=?"})
     EXPECT_TRUE(written.contains(key)) << key << "\n" << written.constData();
+}
+
+TEST_F(EndToEndTest, ASecondCopyAsksTheFirstToShowItsWindow) {
+  SingleInstance first(dir.filePath("runtime"));
+  ASSERT_TRUE(first.TryFirst());
+  EXPECT_FALSE(SingleInstance(dir.filePath("runtime")).TryFirst());
+  int showRequests = 0;
+  QObject::connect(&first, &SingleInstance::ShowRequested, [&showRequests] { ++showRequests; });
+
+  Program second;
+  start(second);
+  QString box;
+  ASSERT_TRUE(waitUntil([&] { return !(box = window(second.processId(), "^daVozazu$")).isEmpty(); }, kWaitMs))
+      << "show requests " << showRequests << ", state " << second.state() << ", exit code " << second.exitCode();
+  EXPECT_EQ(showRequests, 1);
+  ASSERT_TRUE(confirm(box, second));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(showRequests, 1);
 }
 
 TEST_F(EndToEndTest, ALockLeftByACrashDoesNotBlockTheNextStart) {
