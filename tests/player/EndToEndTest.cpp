@@ -204,7 +204,8 @@ TEST_F(EndToEndTest, AnOutputThatCannotOpenIsReportedAndThePlayerStillStarts) {
   Program player;
   start(player, "no-such-driver");
   QString box;
-  ASSERT_TRUE(waitUntil([&] { return !(box = window(player.processId(), "^Error$")).isEmpty(); }, kWaitMs));
+  ASSERT_TRUE(waitUntil([&] { return !(box = window(player.processId(), "^Error$")).isEmpty(); }, kWaitMs))
+      << "state " << player.state() << ", exit code " << player.exitCode();
   const QStringList shown{"search", "--all", "--onlyvisible", "--pid", QString::number(player.processId()), "--name", "^davozazu$"};
   ASSERT_TRUE(waitUntil([&] {
     pressReturn(box);
