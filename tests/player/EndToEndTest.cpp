@@ -22,16 +22,29 @@ constexpr int kWaitMs = 20000;
 // The programs lie beside the test program.
 QString binDir() { return qEnvironmentVariable("DAVOZAZU_BIN_DIR", QCoreApplication::applicationDirPath()); }
 
-// An Xvfb server on a display number it picks itself.
+// An Xvfb server of this test on a display number of its own. Low numbers
+// are left alone: other programs on the machine run X servers there, some
+// without lock files.
 class Xvfb {
  public:
   Xvfb() {
-    process_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-    if (!process_.waitForStarted(kWaitMs)) return;
-    QDeadlineTimer deadline(kWaitMs);
-    while (!process_.canReadLine() && !deadline.hasExpired()) process_.waitForReadyRead(200);
-    const QByteArray number = process_.readLine().trimmed();
-    if (!number.isEmpty()) display_ = ":" + number;
+    const int first = 300 + int(QCoreApplication::applicationPid() % 600);
+    for (int number = first; number < first + 40 && display_.isEmpty(); ++number) {
+      if (QFile::exists(QString("/tmp/.X%1-lock").arg(number)) ||
+          QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number)))
+        continue;
+      // Xvfb writes the number to -displayfd once it takes connections; it
+      // ends at once when the number was taken meanwhile.
+      process_.start("Xvfb", {QString(":%1").arg(number), "-displayfd", "1", "-screen", "0", "1280x800x24",
+                              "-nolisten", "tcp"});
+      if (!process_.waitForStarted(kWaitMs)) return;
+      QDeadlineTimer deadline(kWaitMs);
+      while (!process_.canReadLine() && process_.state() == QProcess::Running && !deadline.hasExpired())
+        process_.waitForReadyRead(200);
+      const QByteArray ready = process_.readLine().trimmed();
+      if (!ready.isEmpty()) display_ = ":" + ready;
+      else if (process_.state() != QProcess::NotRunning) return;
+    }
   }
   ~Xvfb() {
     process_.terminate();
