@@ -1,17 +1,68 @@
-// Entry point of the player. Until the main window exists it shows which
-// program folder and station it found.
-#include "Config.h"
-#include "DisplayText.h"
-#include "ProgramFolder.h"
+// Start of the player: one copy per user, the splash while the windows are
+// created, the message loop, and the main window's shutdown at the end.
+#include "ExitSignals.h"
+#include "SingleInstance.h"
+#include "Unit1.h"
+#include "f_select_.h"
+#include "f_splash_.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QLabel>
+#include <QSessionManager>
+
+namespace {
+
+// The skinned window places, shapes and moves itself, which Wayland does not
+// allow: on a Wayland session it runs through XWayland unless the user chose
+// a platform.
+void preferX11OnWayland() {
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY")) return;
+  if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
+    qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  preferX11OnWayland();
   QApplication app(argc, argv);
-  const KvConfig config(ProgramFolder::path());
-  QMessageBox box(QMessageBox::Information, QStringLiteral("daVozazu"),
-                  QStringLiteral("%1\n%2").arg(displayText(config.radioName()), ProgramFolder::path()));
-  box.setTextFormat(Qt::PlainText);
-  return box.exec() >= 0 ? 0 : 1;
+  SingleInstance instance;
+  if (!instance.TryFirst()) {
+    instance.AskFirstToShow();
+    ShowMessageBox(nullptr, QMessageBox::Information, QStringLiteral("daVozazu"),
+                   SingleInstance::OtherInstanceMessage());
+    return 0;
+  }
+  // From here on SIGTERM and SIGINT end the player as "Beenden" does, also
+  // while it is still starting.
+  ExitSignals exitSignals;
+  bool exitRequested = false;
+  QObject::connect(&exitSignals, &ExitSignals::Received, [&exitRequested] {
+    exitRequested = true;
+    if (Form1) Form1->EndProgram(true);
+  });
+
+  QApplication::setApplicationName(QStringLiteral("da-Vozazu"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/davozazu.png")));
+
+  Tf_splash splash;
+  splash.Panel1->setText(splash.Panel1->text() + QStringLiteral(" 1.1a..."));
+  splash.show();
+  splash.repaint();
+  splash.FadeIn();
+
+  auto* form = new TForm1;
+  f_select = new Tf_select;
+  splash.FadeOut();
+  form->ShowAtStartUp();
+
+  QObject::connect(&instance, &SingleInstance::ShowRequested, form, &TForm1::Fensterzeigen1Click);
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, form, [form](QSessionManager&) { form->EndProgram(true); });
+
+  const int result = exitRequested ? 0 : app.exec();
+  delete f_select;
+  f_select = nullptr;
+  delete form;
+  return result;
 }

@@ -35,7 +35,7 @@ std::string joinList(const char* list) {
 
 int failure() {
   int code = AudioLastError();
-  const char* text = AudioErrorText(code);
+  const char* text = AudioErrorCodeText(code);
   std::printf("error %d %s\n", code, text ? text : "unknown error");
   return 1;
 }

@@ -1,0 +1,9 @@
+// Texts of the audio library's error codes, as the player shows them.
+#pragma once
+
+#include <QByteArray>
+
+// The library's text of code; codes without a text read "Unbekannter Fehler".
+QByteArray AudioErrorMessage(int code);
+// "[ #<code>: <text> ]"
+QByteArray AudioErrorText(int code);

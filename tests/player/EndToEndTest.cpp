@@ -1,0 +1,232 @@
+// The real davozazu program on an Xvfb display with a scratch program
+// folder, a loopback station and SDL's disk output.
+#include "Config.h"
+#include "IcyServer.h"
+#include "PlayerFixture.h"
+#include "SingleInstance.h"
+#include "TestAudio.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <csignal>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+// The programs lie beside the test program.
+QString binDir() { return qEnvironmentVariable("DAVOZAZU_BIN_DIR", QCoreApplication::applicationDirPath()); }
+
+// An Xvfb server of this test on a display number of its own. Low numbers
+// are left alone: other programs on the machine run X servers there, some
+// without lock files.
+class Xvfb {
+ public:
+  Xvfb() {
+    const int first = 300 + int(QCoreApplication::applicationPid() % 600);
+    for (int number = first; number < first + 40 && display_.isEmpty(); ++number) {
+      if (QFile::exists(QString("/tmp/.X%1-lock").arg(number)) ||
+          QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number)))
+        continue;
+      // Xvfb writes the number to -displayfd once it takes connections; it
+      // ends at once when the number was taken meanwhile.
+      process_.start("Xvfb", {QString(":%1").arg(number), "-displayfd", "1", "-screen", "0", "1280x800x24",
+                              "-nolisten", "tcp"});
+      if (!process_.waitForStarted(kWaitMs)) return;
+      QDeadlineTimer deadline(kWaitMs);
+      while (!process_.canReadLine() && process_.state() == QProcess::Running && !deadline.hasExpired())
+        process_.waitForReadyRead(200);
+      const QByteArray ready = process_.readLine().trimmed();
+      if (!ready.isEmpty()) display_ = ":" + ready;
+      else if (process_.state() != QProcess::NotRunning) return;
+    }
+  }
+  ~Xvfb() {
+    process_.terminate();
+    process_.waitForFinished(kWaitMs);
+  }
+  QString display() const { return display_; }
+
+ private:
+  QProcess process_;
+  QString display_;
+};
+
+// A started program that a failed test does not leave running.
+class Program : public QProcess {
+ public:
+  ~Program() override {
+    if (state() == NotRunning) return;
+    kill();
+    waitForFinished(kWaitMs);
+  }
+};
+
+// Whether the disk output at path carries a second of the 440 Hz tone.
+bool playsTheTone(const QString& path) {
+  const ToneMeasure tone = measureTone(DiskOutput(path.toStdString()).leftChannel(0, 2), 44100, 4096);
+  return tone.samples > 44100 && std::abs(tone.frequency - 440) < 5 && tone.rms > 1000;
+}
+
+class EndToEndTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is needed";
+    ASSERT_TRUE(waitUntil([&] { return !xdotool({"getdisplaygeometry"}).isEmpty(); }, kWaitMs))
+        << "Xvfb takes no connections on " << xvfb.display().toStdString();
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("home")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("runtime")));
+    QFile(dir.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    server.route("/dsl", station("ICY 200 OK\r\nicy-name:E2E\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n"));
+    ASSERT_TRUE(server.listen());
+    write("kvurls.ini", "[Stream]\nDSL=" + QByteArray::fromStdString(server.url("/dsl")) + "\nModem=\n");
+    write("kvconfig.ini", "[Radio]\nname=E2E\n[Programm]\nStream_Auto_Play=0\nUpdateID=abc\n");
+  }
+
+  void write(const QString& name, const QByteArray& bytes) {
+    QFile file(dir.filePath("home/" + name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+
+  void start(QProcess& process, const QString& audioDriver = "disk") {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", xvfb.display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DAVOZAZU_HOME", dir.filePath("home"));
+    env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+    env.insert("SDL_AUDIODRIVER", audioDriver);
+    env.insert("SDL_DISKAUDIOFILE", dir.filePath(QString("audio-%1.raw").arg(++starts)));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(binDir() + "/davozazu", QStringList());
+    ASSERT_TRUE(process.waitForStarted(kWaitMs));
+  }
+
+  QString audio(int start) const { return dir.filePath(QString("audio-%1.raw").arg(start)); }
+
+  // The pid written into the single-instance lock.
+  qint64 lockHolder() const {
+    QFile lock(dir.filePath("runtime/daVozazu.lock"));
+    return lock.open(QIODevice::ReadOnly) ? lock.readLine().trimmed().toLongLong() : 0;
+  }
+
+  QString xdotool(const QStringList& arguments) {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", xvfb.display());
+    tool.setProcessEnvironment(env);
+    tool.start("xdotool", arguments);
+    if (!tool.waitForFinished(kWaitMs)) tool.kill();
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+  }
+
+  // The last window of process pid whose title matches the pattern, "" when none.
+  QString window(qint64 pid, const QString& pattern) {
+    return xdotool({"search", "--all", "--pid", QString::number(pid), "--name", pattern}).split('\n').last();
+  }
+
+  // Answers the message box window of process with Return until the
+  // process ends (a key that comes before the box takes input is lost).
+  void pressReturn(const QString& box) {
+    xdotool({"windowfocus", box});
+    xdotool({"key", "--window", box, "Return"});
+  }
+  bool confirm(const QString& box, QProcess& process) {
+    return waitUntil([&] {
+      pressReturn(box);
+      return process.waitForFinished(500);
+    }, kWaitMs);
+  }
+
+  Xvfb xvfb;
+  QTemporaryDir dir;
+  IcyServer server;
+  int starts = 0;
+};
+
+TEST_F(EndToEndTest, AutoplaysRefusesASecondCopyAndSavesOnSigterm) {
+  Program first;
+  start(first);
+  ASSERT_TRUE(waitUntil([&] { return playsTheTone(audio(1)); }, kWaitMs));
+  EXPECT_EQ(lockHolder(), first.processId());
+
+  // A second copy shows its message and ends; the first one plays on.
+  Program second;
+  start(second);
+  QString box;
+  ASSERT_TRUE(waitUntil([&] { return !(box = window(second.processId(), "^daVozazu$")).isEmpty(); }, kWaitMs));
+  ASSERT_TRUE(confirm(box, second));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  first.terminate();
+  ASSERT_TRUE(first.waitForFinished(kWaitMs));
+  EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first.exitCode(), 0);
+
+  const QByteArray written = [&] {
+    QFile file(dir.filePath("home/kvconfig.ini"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  for (const char* key : {"Volume=95", "Visu=2", "Pl_x=", "Pl_y=", "PlayKlick=-1", "UpdateID=abc", "UpdateLastVGot=?"})
+    EXPECT_TRUE(written.contains(key)) << key << "\n" << written.constData();
+}
+
+TEST_F(EndToEndTest, ASecondCopyAsksTheFirstToShowItsWindow) {
+  SingleInstance first(dir.filePath("runtime"));
+  ASSERT_TRUE(first.TryFirst());
+  EXPECT_FALSE(SingleInstance(dir.filePath("runtime")).TryFirst());
+  int showRequests = 0;
+  QObject::connect(&first, &SingleInstance::ShowRequested, [&showRequests] { ++showRequests; });
+
+  Program second;
+  start(second);
+  QString box;
+  ASSERT_TRUE(waitUntil([&] { return !(box = window(second.processId(), "^daVozazu$")).isEmpty(); }, kWaitMs))
+      << "show requests " << showRequests << ", state " << second.state() << ", exit code " << second.exitCode();
+  EXPECT_EQ(showRequests, 1);
+  ASSERT_TRUE(confirm(box, second));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(showRequests, 1);
+}
+
+TEST_F(EndToEndTest, ALockLeftByACrashDoesNotBlockTheNextStart) {
+  Program crashed;
+  start(crashed);
+  ASSERT_TRUE(waitUntil([&] { return lockHolder() == crashed.processId(); }, kWaitMs)) << lockHolder();
+  crashed.kill();
+  ASSERT_TRUE(crashed.waitForFinished(kWaitMs));
+
+  Program next;
+  start(next);
+  ASSERT_TRUE(waitUntil([&] { return lockHolder() == next.processId(); }, kWaitMs)) << lockHolder();
+  ASSERT_TRUE(waitUntil([&] { return playsTheTone(audio(2)); }, kWaitMs));
+  next.terminate();
+  ASSERT_TRUE(next.waitForFinished(kWaitMs));
+  EXPECT_EQ(next.exitCode(), 0);
+}
+
+TEST_F(EndToEndTest, AnOutputThatCannotOpenIsReportedAndThePlayerStillStarts) {
+  write("kvconfig.ini", "[Programm]\nStream_Auto_Play=-1\n");
+  Program player;
+  start(player, "no-such-driver");
+  QString box;
+  ASSERT_TRUE(waitUntil([&] { return !(box = window(player.processId(), "^Error$")).isEmpty(); }, kWaitMs))
+      << "state " << player.state() << ", exit code " << player.exitCode();
+  const QStringList shown{"search", "--all", "--onlyvisible", "--pid", QString::number(player.processId()), "--name", "^davozazu$"};
+  ASSERT_TRUE(waitUntil([&] {
+    pressReturn(box);
+    return !xdotool(shown).isEmpty();
+  }, kWaitMs));
+  player.terminate();
+  ASSERT_TRUE(player.waitForFinished(kWaitMs));
+  EXPECT_EQ(player.exitCode(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "PlayerFixture.h"
+
+#include "ProgramFolder.h"
+#include "TestAudio.h"
+#include "f_select_.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// This test program's own program folder and sound output file, so that
+// test programs running side by side share neither.
+const struct PrivateFolders {
+  QTemporaryDir dir;
+  PrivateFolders() {
+    QDir().mkpath(dir.filePath("home"));
+    qputenv("DAVOZAZU_HOME", dir.filePath("home").toLocal8Bit());
+    qputenv("SDL_DISKAUDIOFILE", dir.filePath("output.raw").toLocal8Bit());
+  }
+} privateFolders;
+
+}  // namespace
+
+IcyResponse station(const std::string& head, const std::string& title) {
+  IcyResponse response;
+  response.head = head;
+  response.audio = encodeTone("mp3", 440, 2);
+  EXPECT_FALSE(response.audio.empty()) << "ffmpeg is needed to make the test stream";
+  response.loop = true;
+  response.bytesPerSecond = 128000 / 8;
+  response.burst = response.bytesPerSecond;
+  if (!title.empty()) {
+    response.metaint = 4096;
+    response.metadata = [title](uint64_t) { return "StreamTitle='" + title + "';StreamUrl='';"; };
+  }
+  return response;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+ModalAnswerer::ModalAnswerer() {
+  connect(&timer_, &QTimer::timeout, this, &ModalAnswerer::poll);
+  timer_.start(10);
+}
+
+void ModalAnswerer::poll() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    // The audio output lives as long as the process; every window after the
+    // first one in a test program finds it initialised already.
+    if (!(box->windowTitle() == "Error" && box->text() == "already initialized"))
+      boxes.append({box->icon(), box->windowTitle(), box->text()});
+    box->button(QMessageBox::Ok)->click();
+  } else if (auto* select = qobject_cast<Tf_select*>(modal)) {
+    ++selectShown;
+    QPushButton* buttons[] = {select->dxButton1, select->dxButton2, select->dxButton3};
+    if (selectAnswer >= 1 && selectAnswer <= 3)
+      buttons[selectAnswer - 1]->click();
+    else
+      select->reject();
+  }
+}
+
+void PlayerTest::SetUp() {
+  for (const char* name : {"kvconfig.ini", "kvurls.ini"}) QFile::remove(QDir(folder()).absoluteFilePath(name));
+}
+
+void PlayerTest::TearDown() {
+  destroyForm();
+  delete f_select;
+  f_select = nullptr;
+}
+
+QString PlayerTest::folder() { return ProgramFolder::path(); }
+
+void PlayerTest::writeFile(const QString& name, const QByteArray& bytes) {
+  QFile file(QDir(folder()).absoluteFilePath(name));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name.toStdString();
+  file.write(bytes);
+}
+
+QByteArray PlayerTest::readFile(const QString& name) {
+  QFile file(QDir(folder()).absoluteFilePath(name));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TForm1& PlayerTest::createForm() {
+  form = std::make_unique<TForm1>();
+  if (!f_select) f_select = new Tf_select;
+  return *form;
+}
+
+void PlayerTest::destroyForm() { form.reset(); }
