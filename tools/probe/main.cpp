@@ -14,24 +14,13 @@
 #include <thread>
 
 #include "AudioErrorText.h"
+#include "StreamTags.h"
 #include "audio.h"
 
 namespace {
 
-// A tag list as the player joins it: every string followed by ";".
-std::string joinList(const char* list) {
-  if (!list) return "-";
-  std::string text;
-  for (const char* p = list;; ++p) {
-    if (*p) {
-      text += *p;
-      continue;
-    }
-    text += ';';
-    if (p[1] == '\0') break;
-  }
-  return text;
-}
+// A tag list as the player joins it, "-" when there is none.
+std::string joinList(const char* list) { return list ? JoinTagList(list).toStdString() : "-"; }
 
 int failure() {
   int code = AudioLastError();
