@@ -69,7 +69,11 @@ QByteArray FormatElapsed(TagSource& source) {
   const uint32_t position = source.bytesRead();
   // The stream's byte count taken as decoded sample data, times ten: the
   // way this player has always counted its play time.
-  const auto total = static_cast<long long>(std::nearbyint(source.bytesToSeconds(position) * 10.0));
+  double scaled = std::nearbyint(source.bytesToSeconds(position) * 10.0);
+  // A failed conversion (negative, or not a number when the stream's format
+  // is unknown) shows no time rather than a garbled one.
+  if (!(scaled >= 0 && scaled < 1e15)) scaled = 0;
+  const auto total = static_cast<long long>(scaled);
   return QString::asprintf("%.2lld:%.2lld:%.2lld", total / 3600, total % 3600 / 60, total % 3600 % 60).toLatin1();
 }
 

@@ -20,7 +20,8 @@ struct FixedSource : TagSource {
   int active = 1;
   uint32_t bytes = 0;
   // 44.1 kHz stereo 16-bit
-  float seconds(uint64_t n) const { return float(n) / 176400.0f; }
+  float rate = 176400.0f;
+  float seconds(uint64_t n) const { return float(n) / rate; }
 
   const char* icyTags() override { return icy ? icy->constData() : nullptr; }
   const char* httpTags() override { return http ? http->constData() : nullptr; }
@@ -94,6 +95,11 @@ TEST(ParseTags, AppendsWithoutClearing) {
 TEST(FindTag, MatchesNamesWithoutRegardToCase) {
   const TKeys keys{{"ICY-NAME", "first"}, {"icy-name", "second"}};
   EXPECT_EQ(FindTag("icy-name", keys).Value, "first");
+  // only ASCII letters fold: Latin-1 and UTF-8 umlauts keep their case
+  const TKeys umlauts{{"\xC4", "latin1"}, {"\xC3\x84", "utf8"}};
+  EXPECT_TRUE(FindTag("\xE4", umlauts).Value.isEmpty());
+  EXPECT_TRUE(FindTag("\xC3\xA4", umlauts).Value.isEmpty());
+  EXPECT_EQ(FindTag("\xC4", umlauts).Value, "latin1");
   const TKey none = FindTag("icy-genre", keys);
   EXPECT_TRUE(none.Name.isEmpty());
   EXPECT_TRUE(none.Value.isEmpty());
@@ -118,6 +124,18 @@ TEST(FormatElapsed, CountsStreamBytesTimesTen) {
     FixedSource source;
     source.bytes = bytes;
     EXPECT_EQ(FormatElapsed(source), expected) << bytes;
+  }
+}
+
+TEST(FormatElapsed, AFailedConversionShowsNoTime) {
+  // a stream without a known format converts to infinity, or to not a
+  // number for no bytes; an unknown channel to -1
+  const std::pair<float, uint32_t> cases[] = {{0.0f, 1000000}, {0.0f, 0}, {-1000000.0f, 1000000}};
+  for (const auto& [rate, bytes] : cases) {
+    FixedSource source;
+    source.rate = rate;
+    source.bytes = bytes;
+    EXPECT_EQ(FormatElapsed(source), "00:00:00") << rate << " " << bytes;
   }
 }
 
