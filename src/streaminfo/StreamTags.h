@@ -38,7 +38,8 @@ QByteArray JoinTagList(const char* list);
 void ParseTags(QByteArray text, TKeys& keys, char separator, bool clearFirst, char terminator);
 // The first pair named name (ASCII case-insensitive); an empty pair when none.
 TKey FindTag(const QByteArray& name, const TKeys& keys);
-// Elapsed play time "hh:mm:ss" as the program has always counted it.
+// Elapsed play time "hh:mm:ss" as the program has always counted it;
+// "00:00:00" when the stream cannot convert its bytes to seconds.
 QByteArray FormatElapsed(TagSource& source);
 // url without a leading "http://" and without one trailing "/".
 QByteArray ShortUrl(const QByteArray& url);
