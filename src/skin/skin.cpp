@@ -4,10 +4,13 @@
 #include "IniFile.h"
 #include "WindowShape.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QtEndian>
 #include <algorithm>
 
 QColor colorFromSkinValue(int value) { return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff); }
@@ -24,12 +27,41 @@ const SkinControl* SkinFace::control(const QByteArray& name) const {
   return const_cast<SkinFace*>(this)->control(name);
 }
 
+namespace {
+
+// An uncompressed BMP whose pixel rows end before the header says they do;
+// the decoder would fill the missing rows with garbage instead of failing.
+bool truncatedBmp(const QByteArray& bytes) {
+  if (!bytes.startsWith("BM") || bytes.size() < 34) return false;
+  const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+  const quint32 compression = u32(30);
+  if (compression != 0 && compression != 3) return false;
+  const qint64 width = qint32(u32(18));
+  const qint64 height = std::abs(qint64(qint32(u32(22))));
+  const qint64 bits = qFromLittleEndian<quint16>(bytes.constData() + 28);
+  const qint64 stride = (width * bits + 31) / 32 * 4;
+  return qint64(u32(10)) + stride * height > bytes.size();
+}
+
+}  // namespace
+
 QImage readSkinPicture(const QString& path, QString* problem) {
-  if (!QFileInfo(path).isFile()) {
+  QFile file(path);
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
     *problem = QStringLiteral("%1 fehlt").arg(path);
     return {};
   }
-  QImageReader reader(path);
+  // Four bytes a pixel at the largest size, and room for a header.
+  constexpr qint64 kMaxFileSize = qint64(kMaxSkinSide) * kMaxSkinSide * 4 + 65536;
+  if (file.size() > kMaxFileSize) {
+    *problem = QStringLiteral("%1 ist zu groß").arg(path);
+    return {};
+  }
+  const QByteArray bytes = file.readAll();
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
   const QSize announced = reader.size();
   if (announced.width() > kMaxSkinSide || announced.height() > kMaxSkinSide) {
     *problem = QStringLiteral("%1 ist mit %2 x %3 Pixeln zu groß (höchstens %4 x %4)")
@@ -37,6 +69,10 @@ QImage readSkinPicture(const QString& path, QString* problem) {
                    .arg(announced.width())
                    .arg(announced.height())
                    .arg(kMaxSkinSide);
+    return {};
+  }
+  if (truncatedBmp(bytes)) {
+    *problem = QStringLiteral("%1 ist unvollständig").arg(path);
     return {};
   }
   QImage picture = reader.read();
