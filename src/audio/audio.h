@@ -25,7 +25,23 @@ constexpr int CHANNEL_STALLED = 2;
 constexpr int CHANNEL_PAUSED = 3;
 
 // Error codes of AudioLastError; the player shows them with the texts of
-// the AudioErrors unit (0-37), any other code as unknown.
+// the AudioErrors unit (0-37), any other code as unknown. When each is
+// returned:
+//   3  AudioInit: the sound system or the output device cannot be opened
+//   5  a call with a handle that StreamOpenUrl did not return (or freed)
+//   6  StreamOpenUrl: the server sent no audio that could be decoded
+//      (unknown format, an empty body, non-audio bytes)
+//   8  a call that needs the output before a successful AudioInit
+//   14 AudioInit called again after it succeeded
+//   20 an argument out of range (null URL, volume beyond 0-100, flags)
+//   23 AudioInit: no such output device
+//   24 StreamPlay on a stopped channel (its connection is closed)
+//   25 AudioInit: an illegal output rate; ChannelSetVolume: a rate other than 0
+//   31 StreamOpenUrl: no connection (host unknown, refused, reset, timed
+//      out, the server's answer was not HTTP/ICY, an HTTP error status,
+//      too many redirects, a header block beyond 64 KiB, TLS failures)
+//   35 ChannelGetSpectrum: nothing is being heard
+//   37 anything else
 enum AudioErrorCode : int {
   AUDIO_OK = 0,
   AUDIO_ERROR_MEMORY = 1,
@@ -43,6 +59,7 @@ enum AudioErrorCode : int {
   AUDIO_ERROR_SAMPLE_RATE = 25,
   AUDIO_ERROR_NO_INTERNET = 31,
   AUDIO_ERROR_NOT_AVAILABLE = 35,
+  AUDIO_ERROR_OTHER = 37,
   AUDIO_ERROR_UNKNOWN = -1,
 };
 

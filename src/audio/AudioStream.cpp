@@ -1,0 +1,191 @@
+#include "AudioStream.h"
+
+#include <algorithm>
+
+#include "StreamDecoder.h"
+#include "audio.h"
+
+namespace {
+
+constexpr int kPending = -1000;  // open result not known yet
+
+}  // namespace
+
+AudioStream::AudioStream(const std::string& url, bool requestMetadata, Format output, HttpSource::Limits limits)
+    : format_(output),
+      source_(url, requestMetadata, limits),
+      // About 1.5 s of output; the transfer pauses while it is full.
+      ring_(size_t(output.rate) * size_t(output.channels)),
+      openResult_(kPending),
+      scratch_(size_t(output.bufferFrames) * size_t(output.channels)) {}
+
+AudioStream::~AudioStream() { halt(); }
+
+int AudioStream::open(std::chrono::milliseconds timeout) {
+  thread_ = std::thread([this] { run(); });
+  std::unique_lock lock(mutex_);
+  if (!wake_.wait_for(lock, timeout, [this] { return openResult_ != kPending; })) {
+    lock.unlock();
+    halt();
+    return AUDIO_ERROR_NO_INTERNET;  // timed out
+  }
+  int result = openResult_;
+  lock.unlock();
+  if (result != AUDIO_OK) halt();
+  return result;
+}
+
+void AudioStream::settle(int result) {
+  std::lock_guard lock(mutex_);
+  if (openResult_ == kPending) {
+    openResult_ = result;
+    wake_.notify_all();
+  }
+}
+
+void AudioStream::run() {
+  auto failure = [this] {
+    int error = source_.error();
+    return error != AUDIO_OK ? error : AUDIO_ERROR_FORMAT;
+  };
+  if (!source_.waitForBody()) {
+    settle(failure());
+    ended_ = true;
+    return;
+  }
+  StreamDecoder decoder([this](uint8_t* buffer, size_t size) { return source_.read(buffer, size); }, format_.rate,
+                        format_.channels);
+  if (decoder.open(source_.contentType())) {
+    auto sink = [this, &decoder](const int16_t* samples, int frames) {
+      sourceRate_ = decoder.sourceRate();
+      sourceChannels_ = decoder.sourceChannels();
+      return push(samples, frames);
+    };
+    while (decoder.decodeNext(sink)) bytesDecoded_ = decoder.bytesDecoded();
+    bytesDecoded_ = decoder.bytesDecoded();
+  }
+  settle(decoder.producedAudio() ? AUDIO_OK : failure());
+  ended_ = true;
+}
+
+bool AudioStream::push(const int16_t* samples, int frames) {
+  size_t left = size_t(frames) * size_t(format_.channels);
+  while (left > 0) {
+    size_t n = ring_.write(samples, left);
+    samples += n;
+    left -= n;
+    settle(AUDIO_OK);
+    if (left == 0) break;
+    // The callback never signals (it must not block); room is checked
+    // every few milliseconds, an abort wakes at once.
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return aborted_.load(); });
+    if (aborted_) return false;
+  }
+  return !aborted_;
+}
+
+void AudioStream::halt() {
+  {
+    std::lock_guard lock(mutex_);
+    aborted_ = true;
+    wake_.notify_all();
+  }
+  source_.abort();
+  if (thread_.joinable()) thread_.join();
+  // The callback skips a stopped stream, and the decoder is gone.
+  if (stopped_) ring_.clear();
+}
+
+bool AudioStream::play() {
+  if (stopped_) return false;
+  paused_ = false;
+  started_ = true;
+  return true;
+}
+
+void AudioStream::pause() {
+  if (started_ && !stopped_) paused_ = true;
+}
+
+void AudioStream::stop() {
+  stopped_ = true;
+  paused_ = false;
+}
+
+int AudioStream::state() const {
+  if (!started_ || stopped_) return CHANNEL_STOPPED;
+  if (paused_) return CHANNEL_PAUSED;
+  if (ended_ && ring_.available() == 0) return CHANNEL_STOPPED;
+  if (starving_) return CHANNEL_STALLED;
+  return CHANNEL_PLAYING;
+}
+
+double AudioStream::decodedBytesPerSecond() const {
+  int rate = sourceRate_, channels = sourceChannels_;
+  if (rate <= 0 || channels <= 0) {
+    rate = format_.rate;
+    channels = format_.channels;
+  }
+  return double(rate) * channels * 2.0;
+}
+
+void AudioStream::setVolume(int percent, int pan) {
+  int gain = percent * 32768 / 100;
+  gainLeft_ = pan > 0 ? gain * (100 - pan) / 100 : gain;
+  gainRight_ = pan < 0 ? gain * (100 + pan) / 100 : gain;
+}
+
+void AudioStream::mixInto(int32_t* sums, int frames) {
+  if (!started_ || paused_ || stopped_) return;
+  const size_t channels = size_t(format_.channels);
+  // After the buffer ran dry, wait for half a second of audio (or the end)
+  // so that a slow server does not make it stutter.
+  if (starving_ && !ended_ && ring_.available() < size_t(format_.rate) * channels / 2) {
+    for (int i = 0; i < frames; ++i) {
+      history_[historyPos_] = 0.0f;
+      historyPos_ = (historyPos_ + 1) % history_.size();
+    }
+    return;
+  }
+  const int32_t gains[2] = {gainLeft_, gainRight_};
+  const int32_t monoGain = (gains[0] + gains[1]) / 2;
+  while (frames > 0) {
+    size_t want = std::min(size_t(frames), scratch_.size() / channels);
+    size_t got = ring_.read(scratch_.data(), want * channels) / channels;
+    if (got > 0 && firstOutput_ == 0)
+      firstOutput_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (size_t f = 0; f < want; ++f) {
+      float mono = 0.0f;
+      if (f < got) {
+        const int16_t* frame = &scratch_[f * channels];
+        for (size_t c = 0; c < channels; ++c) {
+          int32_t gain = channels == 2 ? gains[c] : monoGain;
+          sums[c] += (int32_t(frame[c]) * gain) >> 15;
+          mono += frame[c];
+        }
+        mono /= 32768.0f * float(channels);
+      }
+      history_[historyPos_] = mono;
+      historyPos_ = (historyPos_ + 1) % history_.size();
+    }
+    sums += want * channels;
+    frames -= int(want);
+    if (got < want) {
+      starving_ = !ended_;
+      // the rest of this period is silence
+      for (int i = 0; i < frames; ++i) {
+        history_[historyPos_] = 0.0f;
+        historyPos_ = (historyPos_ + 1) % history_.size();
+      }
+      return;
+    }
+    starving_ = false;
+  }
+}
+
+void AudioStream::copyHistory(float* samples) const {
+  size_t tail = history_.size() - historyPos_;
+  std::copy_n(history_.begin() + long(historyPos_), tail, samples);
+  std::copy_n(history_.begin(), historyPos_, samples + tail);
+}

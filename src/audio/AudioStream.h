@@ -1,0 +1,95 @@
+// One stream of the library: its transfer and decoder on a thread of their
+// own, the decoded samples in a ring, and the playing state that the audio
+// callback and the calls of audio.h share.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HttpSource.h"
+#include "SampleRing.h"
+#include "SpectrumAnalyser.h"
+
+class AudioStream {
+ public:
+  struct Format {
+    int rate = 44100;
+    int channels = 2;
+    int bufferFrames = 1024;  // frames the output asks for per callback
+  };
+
+  AudioStream(const std::string& url, bool requestMetadata, Format output, HttpSource::Limits limits);
+  ~AudioStream();
+  AudioStream(const AudioStream&) = delete;
+  AudioStream& operator=(const AudioStream&) = delete;
+
+  // Connects and decodes until the first samples are ready: AUDIO_OK or the
+  // error code. Gives up after timeout.
+  int open(std::chrono::milliseconds timeout);
+
+  // Called with the output locked, so that the callback sees the change
+  // at once. play() returns false once the stream was stopped.
+  bool play();
+  void pause();
+  void stop();
+  // Ends the transfer and the thread (and empties the buffer of a stopped
+  // stream); without the output lock.
+  void halt();
+
+  // CHANNEL_STOPPED / PLAYING / STALLED / PAUSED.
+  int state() const;
+  HttpSource::Tags tags() const { return source_.tags(); }
+  uint64_t bytesDecoded() const { return bytesDecoded_; }
+  // Bytes per second of the decoded audio (16-bit samples of its own rate
+  // and channel count; the output's until the first frame is decoded).
+  double decodedBytesPerSecond() const;
+  void setVolume(int percent, int pan);
+  // When the first sample went to the output (time_since_epoch of the
+  // steady clock in nanoseconds), 0 before.
+  int64_t firstOutputNanos() const { return firstOutput_; }
+
+  // Audio callback: adds frames of this stream, at its volume, to the sums.
+  void mixInto(int32_t* sums, int frames);
+  // The last SpectrumAnalyser::kSize samples heard (mono, -1..1), oldest
+  // first; with the output locked.
+  void copyHistory(float* samples) const;
+
+ private:
+  void run();
+  bool push(const int16_t* samples, int frames);
+  void settle(int result);
+
+  const Format format_;
+  HttpSource source_;
+  SampleRing ring_;
+  std::thread thread_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;  // open result, abort
+  int openResult_;
+  std::atomic<bool> aborted_{false};
+  std::atomic<bool> ended_{false};  // no more samples will come
+
+  std::atomic<bool> started_{false};
+  std::atomic<bool> paused_{false};
+  std::atomic<bool> stopped_{false};
+  std::atomic<bool> starving_{false};
+  std::atomic<uint64_t> bytesDecoded_{0};
+  std::atomic<int> sourceRate_{0};
+  std::atomic<int> sourceChannels_{0};
+  std::atomic<int> gainLeft_{32768};  // 1.0 = 32768
+  std::atomic<int> gainRight_{32768};
+  std::atomic<int64_t> firstOutput_{0};
+
+  std::vector<int16_t> scratch_;  // callback side
+  std::array<float, SpectrumAnalyser::kSize> history_{};
+  size_t historyPos_ = 0;
+};

@@ -1,0 +1,84 @@
+// The network side of a stream: one HTTP/HTTPS (or ICY) transfer through a
+// curl multi handle, driven by the thread that reads from it. The body is
+// split into audio bytes and metadata as it arrives; the header lines and
+// the last metadata block are kept for the tag calls.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "IcyDemux.h"
+
+class HttpSource {
+ public:
+  // Limits of the transfer, shortened by the tests.
+  struct Limits {
+    std::chrono::milliseconds connectTimeout{10000};
+    std::chrono::milliseconds silenceTimeout{15000};  // no data while we wait for it
+    size_t maxHeaderBytes = 64 * 1024;
+  };
+
+  HttpSource(const std::string& url, bool requestMetadata, Limits limits);
+  ~HttpSource();
+  HttpSource(const HttpSource&) = delete;
+  HttpSource& operator=(const HttpSource&) = delete;
+
+  // Copies up to size audio bytes, driving the transfer while none are
+  // buffered. Returns 0 at the end of the body, after an error or abort().
+  size_t read(uint8_t* buffer, size_t size);
+  // Drives the transfer until the first body byte has arrived; false when
+  // the transfer ended before that.
+  bool waitForBody();
+  // Ends the transfer at once; any thread may call it.
+  void abort();
+
+  // The audio error code of the end of the transfer (AUDIO_OK while it
+  // runs or when the server closed the body normally).
+  int error() const { return error_; }
+  bool aborted() const { return aborted_; }
+  std::string contentType() const;
+
+  struct Tags {
+    std::vector<std::string> headerLines;  // status line first, as received
+    std::optional<std::string> metadata;   // the last non-empty block
+  };
+  Tags tags() const;
+
+ private:
+  static size_t onHeader(char* data, size_t size, size_t count, void* self);
+  static size_t onWrite(char* data, size_t size, size_t count, void* self);
+  size_t header(const char* data, size_t size);
+  size_t write(const char* data, size_t size);
+  void startBody();
+  void drive();
+  void finish(int code);
+  bool buffered() const { return pendingPos_ < pending_.size(); }
+
+  Limits limits_;
+  CURL* easy_ = nullptr;
+  CURLM* multi_ = nullptr;
+  curl_slist* requestHeaders_ = nullptr;
+  std::atomic<bool> aborted_{false};
+  bool done_ = false;
+  bool paused_ = false;
+  bool bodyStarted_ = false;
+  bool headerTooLarge_ = false;
+  int error_ = 0;
+  std::chrono::steady_clock::time_point lastData_;
+
+  size_t headerBytes_ = 0;
+  std::vector<std::string> headerLines_;  // of the response being received
+  IcyDemux demux_;
+  std::string pending_;  // audio bytes not yet read
+  size_t pendingPos_ = 0;
+
+  mutable std::mutex tagsMutex_;
+  Tags tags_;
+};

@@ -1,0 +1,35 @@
+// Only one copy of the player runs per user: the first copy holds a lock file
+// in the runtime folder (a lock left by a crashed copy is stale by its pid)
+// and listens on a local socket; a later copy asks it to show its window.
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <memory>
+
+class SingleInstance : public QObject {
+  Q_OBJECT
+
+ public:
+  // folder: where the lock and the socket live ($XDG_RUNTIME_DIR by default).
+  explicit SingleInstance(const QString& folder = {}, QObject* parent = nullptr);
+  ~SingleInstance() override;
+
+  // Takes the lock and listens; false when another copy holds it.
+  bool TryFirst();
+  // Asks the first copy to show its window; true when it took the request.
+  bool AskFirstToShow();
+
+  // The message the second copy shows.
+  static QString OtherInstanceMessage();
+
+ signals:
+  void ShowRequested();
+
+ private:
+  QString lockPath_;
+  QString socketPath_;
+  std::unique_ptr<QLockFile> lock_;
+  QLocalServer server_;
+};

@@ -1,0 +1,613 @@
+#include "Unit1.h"
+
+#include "AudioErrors.h"
+#include "Config.h"
+#include "DisplayText.h"
+#include "ProgramFolder.h"
+#include "f_select_.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const QString kTitle = QStringLiteral("daVozazu 1.1a");
+
+// The current stream as the tag poll reads it.
+class AudioTagSource : public TagSource {
+ public:
+  explicit AudioTagSource(AudioHandle handle) : handle_(handle) {}
+  const char* icyTags() override { return StreamTags(handle_, TAGS_ICY); }
+  const char* httpTags() override { return StreamTags(handle_, TAGS_HTTP); }
+  const char* metaTags() override { return StreamTags(handle_, TAGS_META); }
+  int isActive() override { return ChannelIsActive(handle_); }
+  uint32_t bytesRead() override { return StreamBytesRead(handle_, 0); }
+  float bytesToSeconds(uint64_t bytes) override { return ChannelBytesToSeconds(handle_, bytes); }
+
+ private:
+  AudioHandle handle_;
+};
+
+QLabel* makeLabel(QWidget* parent, const char* name, QRect geometry, const QString& family, int colorNumber,
+                  Qt::Alignment alignment) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QLatin1String(name));
+  label->setGeometry(geometry);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(alignment | Qt::AlignVCenter);
+  QFont font(family);
+  font.setPointSize(8);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, ColorFromNumber(colorNumber));
+  label->setPalette(palette);
+  return label;
+}
+
+void setCaption(QLabel* label, const QByteArray& text) { label->setText(displayText(text)); }
+
+// A face for the window when no skin picture is installed: the same places
+// as the standard skin, drawn plainly. The corners carry the key colour.
+QPixmap plainFace(const TForm1& form) {
+  QPixmap face(form.size());
+  face.fill(QColor(255, 0, 255));
+  QPainter painter(&face);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient body(0, 0, 0, face.height());
+  body.setColorAt(0, QColor(58, 66, 84));
+  body.setColorAt(1, QColor(24, 28, 38));
+  painter.setPen(QPen(QColor(110, 124, 150), 1));
+  painter.setBrush(body);
+  painter.drawRoundedRect(QRectF(face.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+
+  const auto well = [&painter](QRect r) {
+    painter.setPen(QColor(12, 14, 20));
+    painter.setBrush(QColor(6, 8, 12));
+    painter.drawRoundedRect(QRectF(r).adjusted(-1.5, -1.5, 1.5, 1.5), 3, 3);
+  };
+  well(form.l_time->geometry().united(form.l_status->geometry()));
+  well(form.p_info->geometry().united(form.l_progress->geometry()));
+  well(form.p_spec->geometry());
+  well(form.b_vol->geometry());
+
+  const QColor glyph(205, 214, 232);
+  const auto key = [&painter](QRect r) {
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, QColor(92, 104, 130));
+    g.setColorAt(1, QColor(44, 50, 66));
+    painter.setPen(QColor(20, 24, 32));
+    painter.setBrush(g);
+    painter.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+  };
+  painter.setBrush(glyph);
+  const auto c = [](const QWidget* w) { return QRectF(w->geometry()).center(); };
+
+  key(form.b_play->geometry());
+  {
+    const QPointF m = c(form.b_play);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(glyph);
+    painter.drawPolygon(QPolygonF{m + QPointF(-3.5, -5), m + QPointF(-3.5, 5), m + QPointF(5, 0)});
+  }
+  key(form.b_pause->geometry());
+  {
+    const QPointF m = c(form.b_pause);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(glyph);
+    painter.drawRect(QRectF(m.x() - 4, m.y() - 5, 3, 10));
+    painter.drawRect(QRectF(m.x() + 1, m.y() - 5, 3, 10));
+  }
+  key(form.b_stop->geometry());
+  {
+    const QPointF m = c(form.b_stop);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(glyph);
+    painter.drawRect(QRectF(m.x() - 4.5, m.y() - 4.5, 9, 9));
+  }
+  QFont font(QStringLiteral("Verdana"));
+  font.setPixelSize(9);
+  font.setBold(true);
+  painter.setFont(font);
+  const auto textKey = [&](const QWidget* w, const QString& text) {
+    key(w->geometry());
+    painter.setPen(glyph);
+    painter.drawText(w->geometry(), Qt::AlignCenter, text);
+  };
+  textKey(form.b_cfg, QStringLiteral("cfg"));
+  textKey(form.b_info, QStringLiteral("i"));
+  textKey(form.b_dsl, QStringLiteral("DSL"));
+  textKey(form.b_isdn, QStringLiteral("ISDN / Modem"));
+  textKey(form.b_chat, QStringLiteral("Chat"));
+  textKey(form.b_aktuelles, QStringLiteral("Aktuelles"));
+  {
+    const QRectF r = QRectF(form.b_close->geometry()).adjusted(1.5, 2, -1.5, -2);
+    painter.setPen(QPen(glyph, 1.5));
+    painter.drawLine(r.topLeft(), r.bottomRight());
+    painter.drawLine(r.bottomLeft(), r.topRight());
+  }
+  return face;
+}
+
+}  // namespace
+
+void ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+  QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), HasTray(QSystemTrayIcon::isSystemTrayAvailable()) {
+  Form1 = this;
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("davozazu"));
+  resize(300, 110);
+  if (const QScreen* screen = QApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+  CreateControls();
+  CreateMenus();
+  FormCreate();
+}
+
+TForm1::~TForm1() {
+  FormDestroy();
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::CreateControls() {
+  i_skin = new QLabel(this);
+  i_skin->setObjectName(QStringLiteral("i_skin"));
+  i_skin->setGeometry(0, 0, 300, 110);
+
+  l_time = makeLabel(this, "l_time", {10, 6, 90, 23}, QStringLiteral("Verdana"), 50420, Qt::AlignRight);
+  QFont timeFont = l_time->font();
+  timeFont.setPixelSize(19);
+  l_time->setFont(timeFont);
+  l_time->setText(QStringLiteral("00:00:00"));
+  l_time->setToolTip(QStringLiteral("Abspiel-Zeit"));
+  l_status = makeLabel(this, "l_status", {9, 27, 90, 17}, QStringLiteral("Courier New"), 16765817, Qt::AlignRight);
+  l_progress = makeLabel(this, "l_progress", {104, 27, 70, 14}, QStringLiteral("Courier New"), 57343, Qt::AlignLeft);
+
+  p_info = new TPaintBox(this);
+  p_info->setObjectName(QStringLiteral("p_info"));
+  p_info->setGeometry(102, 7, 183, 17);
+  p_spec = new TPaintBox(this);
+  p_spec->setObjectName(QStringLiteral("p_spec"));
+  p_spec->setGeometry(4, 45, 96, 25);
+
+  b_vol = new TVolumeBar(this);
+  b_vol->setObjectName(QStringLiteral("b_vol"));
+  b_vol->setGeometry(101, 45, 101, 12);
+  b_vol->setToolTip(QStringLiteral("Lautstärke"));
+  b_vol->OnMouseDown = [this](Qt::MouseButton button, int x, int y) { b_volMouseDown(button, x, y); };
+  b_vol->OnMouseMove = [this](int x, int y) { b_volMouseMove(x, y); };
+  b_vol->OnMouseUp = [this](Qt::MouseButton button) { b_volMouseUp(button); };
+
+  const auto button = [this](const char* name, QRect geometry, const QString& hint, void (TForm1::*click)()) {
+    auto* b = new TFlatButton(this);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(geometry);
+    b->setToolTip(hint);
+    connect(b, &QAbstractButton::clicked, this, click);
+    return b;
+  };
+  b_play = button("b_play", {16, 74, 20, 22}, QStringLiteral("Play"), &TForm1::b_playClick);
+  b_pause = button("b_pause", {40, 74, 20, 22}, QStringLiteral("Pause"), &TForm1::b_pauseClick);
+  b_pause->setEnabled(false);
+  b_stop = button("b_stop", {64, 74, 22, 22}, QStringLiteral("Stopp - Verbindung unterbrechen"), &TForm1::b_stopClick);
+  b_stop->setEnabled(false);
+  b_cfg = button("b_cfg", {92, 74, 25, 22}, QStringLiteral("Konfiguration / Einstellungen"), &TForm1::b_cfgClick);
+  b_info = button("b_info", {120, 74, 22, 22}, QStringLiteral("Info"), &TForm1::b_infoClick);
+  b_dsl = button("b_dsl", {206, 47, 82, 14}, QStringLiteral("DSL-Stream abspielen"), &TForm1::b_dslclick);
+  b_isdn = button("b_isdn", {206, 61, 82, 14}, QStringLiteral("ISDN / MODEM - Stream abspielen"), &TForm1::b_isdnClick);
+  b_chat = button("b_chat", {206, 75, 82, 13}, QStringLiteral("Chat"), &TForm1::Chat1Click);
+  b_aktuelles = button("b_aktuelles", {206, 88, 82, 13}, QStringLiteral("Aktuelle Inhalte des Radios"),
+                       &TForm1::b_aktuellesClick);
+  b_close = button("b_close", {286, 3, 9, 10}, QStringLiteral("Fenster schließen"), &TForm1::b_closeClick);
+
+  const auto timer = [this](const char* name, int interval) {
+    auto* t = new QTimer(this);
+    t->setObjectName(QLatin1String(name));
+    t->setInterval(interval);
+    return t;
+  };
+  tmrStreamTags = timer("tmrStreamTags", 300);
+  connect(tmrStreamTags, &QTimer::timeout, this, [this] { tmrStreamTagsTimer(tmrStreamTags); });
+  tmrScrollText = timer("tmrScrollText", 40);
+  tmrSpectrum = timer("tmrSpectrum", 15);
+}
+
+void TForm1::CreateMenus() {
+  BarPopupMenu1 = new TBannerMenu(this);
+  BarPopupMenu1->setObjectName(QStringLiteral("BarPopupMenu1"));
+  const auto item = [this](QMenu* menu, const char* name, const QString& caption, void (TForm1::*click)()) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    if (click) connect(action, &QAction::triggered, this, click);
+    return action;
+  };
+  Fensterzeigen1 = item(BarPopupMenu1, "Fensterzeigen1", QStringLiteral("Fenster anzeigen..."),
+                        &TForm1::Fensterzeigen1Click);
+  BarPopupMenu1->setDefaultAction(Fensterzeigen1);
+  BarPopupMenu1->addSeparator();
+  Streams1 = BarPopupMenu1->addMenu(QStringLiteral("Streams"));
+  Streams1->setObjectName(QStringLiteral("Streams1"));
+  DSLStream1 = item(Streams1, "DSLStream1", QStringLiteral("DSL-Stream"), &TForm1::b_dslclick);
+  ISDNStream1 = item(Streams1, "ISDNStream1", QStringLiteral("ISDN-Stream"), &TForm1::b_isdnClick);
+  Lautstrke1 = BarPopupMenu1->addMenu(QStringLiteral("Lautstärke"));
+  Lautstrke1->setObjectName(QStringLiteral("Lautstrke1"));
+  const auto volume = [&](const char* name, const QString& caption, int tag) {
+    QAction* action = item(Lautstrke1, name, caption, nullptr);
+    action->setData(tag);
+    connect(action, &QAction::triggered, this, [this, action] { m_vol_ch(action); });
+    return action;
+  };
+  N1001 = volume("N1001", QStringLiteral("100 %"), 100);
+  N751 = volume("N751", QStringLiteral("75 %"), 75);
+  N501 = volume("N501", QStringLiteral("50 %"), 50);
+  N251 = volume("N251", QStringLiteral("25 %"), 25);
+  Stumm01 = volume("Stumm01", QStringLiteral("Stumm ( 0 % )"), 0);
+  BarPopupMenu1->addSeparator();
+  Chat1 = item(BarPopupMenu1, "Chat1", QStringLiteral("Chat"), &TForm1::Chat1Click);
+  BarPopupMenu1->addSeparator();
+  m_play = item(BarPopupMenu1, "m_play", QStringLiteral("Play"), &TForm1::b_playClick);
+  m_stop = item(BarPopupMenu1, "m_stop", QStringLiteral("Stopp"), &TForm1::b_stopClick);
+  BarPopupMenu1->addSeparator();
+  Optionen1 = item(BarPopupMenu1, "Optionen1", QStringLiteral("Optionen"), &TForm1::b_cfgClick);
+  InfoAbout1 = item(BarPopupMenu1, "InfoAbout1", QStringLiteral("Info / About"), &TForm1::b_infoClick);
+  Beenden1 = item(BarPopupMenu1, "Beenden1", QStringLiteral("Beenden"), &TForm1::Beenden1Click);
+
+  TrayIcon1 = new QSystemTrayIcon(QIcon(QStringLiteral(":/davozazu.png")), this);
+  TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+  TrayIcon1->setContextMenu(BarPopupMenu1);
+  connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick) TrayIcon1DblClick();
+  });
+
+  p_aktuelles = new TBannerMenu(this);
+  p_aktuelles->setObjectName(QStringLiteral("p_aktuelles"));
+  p_aktuelles->SetBannerText(QStringLiteral("aktuelles"));
+  m_akt_upd = p_aktuelles->addAction(QStringLiteral("Links updaten..."));
+  m_akt_upd->setObjectName(QStringLiteral("m_akt_upd"));
+}
+
+void TForm1::FormCreate() {
+  QCoreApplication::setApplicationName(kTitle);
+  {
+    const KvConfig config(ProgramFolder::path());
+    b_vol->SetPosition(config.volume());
+    VisuMode = config.visu();
+    QPoint place(config.plX(x()), config.plY(y()));
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+      const QSize screenSize = screen->geometry().size();
+      if (screenSize.width() < place.x()) place.setX(screenSize.width() - width());
+      if (screenSize.height() < place.y()) place.setY(screenSize.height() - height() - 30);
+    }
+    move(place);
+    Stream_Auto_Play = config.streamAutoPlay();
+    RadioName = config.radioName();
+    RadioUrl = config.radioUrl();
+    PlayerName = config.playerName();
+    UpdateUrl = config.updateUrl();
+    ChatURL = config.chatUrl();
+    UpdateID = config.updateId();
+    UpdateLastVGot = config.updateLastVGot();
+    UpdateAtStartup = config.updateAtStartup();
+    m_akt_upd->setEnabled(!UpdateUrl.isEmpty());
+  }
+  ScrollFont = QFont();
+  ScrollFontColor = QColor(0, 255, 0);
+  ReadProgramSettings();
+  ReadStreamUrls();
+  TrayIcon1->setToolTip(displayText(PlayerName));
+  BarPopupMenu1->SetBannerText(displayText(RadioName));
+  setCaption(l_progress, ShortUrl(RadioUrl));
+  Tags.PlayerName = PlayerName;
+  Tags.Homepage = RadioUrl;
+  Tags.InfoText = "-";
+  ScrollOffset = 0;
+  ScrollFont.setFamily(QStringLiteral("Courier New"));
+
+  if (!AudioInit(AUDIO_DEFAULT_DEVICE, 44100, 0))
+    ShowMessageBox(this, QMessageBox::Critical, QStringLiteral("Error"),
+                   QString::fromLatin1(AudioErrorMessage(AudioLastError())));
+  AudioStart();
+  tmrStreamTagsTimer(tmrStreamTags);
+  l_status->setText(QStringLiteral("bereit"));
+  LinkEntries.clear();
+  LoadLinks();
+  Tags.BitrateText.clear();
+  tmrScrollText->start();
+  tmrStreamTags->start();
+  tmrSpectrum->start();
+  TrayIcon1->show();
+  if (Zeige_Start) show();
+  if (Stream_Auto_Play == 0)
+    StartStream(DslUrl);
+  else if (Stream_Auto_Play == 1)
+    StartStream(ModemUrl);
+}
+
+void TForm1::FormDestroy() {
+  for (const LinkEntry& entry : std::as_const(LinkEntries)) delete entry.MenuItem;
+  LinkEntries.clear();
+  // Playing or not, the stream and the output are released here, so that
+  // no audio thread outlives the window.
+  if (StreamHandle) StreamFree(StreamHandle);
+  StreamHandle = 0;
+  AudioStop();
+  ScrollBackground = QPixmap();
+  clearMask();
+  WriteSettings();
+  PeakLevels.clear();
+  Tags.InfoText.clear();
+  Tags.BitrateText.clear();
+}
+
+void TForm1::WriteSettings() {
+  KvConfig config(ProgramFolder::path());
+  const bool written = config.setVolume(b_vol->Position()) && config.setVisu(VisuMode) &&
+                       config.setPlayerPosition(x(), y()) && config.setPlayKlick(PlayKlick) &&
+                       config.setUpdateId(UpdateID) && config.setUpdateLastVGot(UpdateLastVGot);
+  if (written) return;
+  const QString text = QStringLiteral("Die Einstellungen konnten nicht gespeichert werden!\n\n%1\n%2")
+                           .arg(QDir::toNativeSeparators(config.path()), config.errorString());
+  qWarning("%s", qPrintable(text));
+  if (!quietEnd_) ShowMessageBox(nullptr, QMessageBox::Warning, kTitle, text);
+}
+
+void TForm1::ReadProgramSettings() {
+  const KvConfig config(ProgramFolder::path());
+  Zeige_Start = config.zeigeStart();
+  Volume_Maus = config.volumeMaus();
+  Skin = config.skin();
+  PlayKlick = config.playKlick();
+  ShowSkinPicture();
+}
+
+void TForm1::ShowSkinPicture() {
+  const QPixmap picture(ProgramFolder::file(QStringLiteral("skins/standard/kvskin.bmp")));
+  if (picture.isNull()) {
+    i_skin->setPixmap(plainFace(*this));
+    return;
+  }
+  resize(picture.size());
+  i_skin->setGeometry(0, 0, picture.width(), picture.height());
+  i_skin->setPixmap(picture);
+}
+
+void TForm1::ReadStreamUrls() {
+  const KvUrls urls(ProgramFolder::path());
+  DslUrl = urls.dsl();
+  ModemUrl = urls.modem();
+}
+
+void TForm1::LoadLinks() {
+  for (const LinkEntry& entry : std::as_const(LinkEntries)) delete entry.MenuItem;
+  LinkEntries.clear();
+  const KvUrls urls(ProgramFolder::path());
+  if (urls.sectionNames().isEmpty()) {
+    ShowMessageBox(this, QMessageBox::Critical, kTitle,
+                   QStringLiteral("URLs konnten wegen eines Fehlers in der Update-Datei nicht \n"
+                                  "geupdated werden!!\n"
+                                  "Daher sind jetzt keine \"Aktuelles\"-Links und Stream-URLs \n"
+                                  "verfügbar.\n"
+                                  "Aus diesem Grund werden die Funktionen des Player \n"
+                                  "eingeschränkt, bis eine fehlerfreie Update-Datei verfügbar ist!\n"
+                                  "\n"
+                                  "|| Melden Sie diesen Fehler am besten sofort ihrem Internet-Radio!!"));
+    DslUrl.clear();
+    ModemUrl.clear();
+    return;
+  }
+  for (const LinkSection& link : urls.links()) {
+    LinkEntry separator;
+    separator.MenuItem = p_aktuelles->addSeparator();
+    LinkEntries.append(separator);
+    LinkEntry entry;
+    entry.Url = link.url;
+    entry.Caption = link.caption;
+    entry.MenuItem = p_aktuelles->addAction(displayText(link.caption));
+    entry.MenuItem->setData(int(LinkEntries.size()));  // tag 2n+1
+    LinkEntries.append(entry);
+  }
+}
+
+void TForm1::StartStream(const QByteArray& url) {
+  if (url.isEmpty()) {
+    ShowMessageBox(this, QMessageBox::Information, kTitle, QStringLiteral("Keine Stream URLs verfügbar!"));
+    return;
+  }
+  if (StreamHandle) StreamFree(StreamHandle);
+  StreamHandle = 0;
+  l_status->setText(QStringLiteral("Verbinde..."));
+  l_status->repaint();
+  StreamHandle = StreamOpenUrl(url.constData(), 0, STREAM_OPEN_METADATA, nullptr);
+  if (StreamHandle) {
+    StreamPlay(StreamHandle, true, 0);
+    ChannelSetVolume(StreamHandle, 0, b_vol->Position(), 0);
+    return;
+  }
+  ShowMessageBox(this, QMessageBox::Information, kTitle,
+                 QStringLiteral("Stream kann nicht abgespielt werden!\n\n"
+                                "|| Es ist möglich, dass zur Zeit kein Programm gesendet wird,\n"
+                                "|| oder dass ihr PC keine Verbindung zum Radio-Server aufbauen kann.\n"
+                                "|| ") +
+                     QString::fromLatin1(AudioErrorText(AudioLastError())));
+}
+
+void TForm1::b_playClick() {
+  if (PlayKlick == -1 && f_select) {
+    switch (f_select->exec()) {
+      case Tf_select::ResultDsl:
+        PlayKlick = 0;
+        break;
+      case Tf_select::ResultModem:
+        PlayKlick = 1;
+        break;
+      case Tf_select::ResultNone:
+        ShowMessageBox(this, QMessageBox::Information, kTitle,
+                       QStringLiteral("Wenn Sie keine Internet-Verbindung benutzen, können sie \n"
+                                      "logischerweise leider auch kein Internet-Radio hören.\n"
+                                      "Erkundigen Sie sich bei Ihrem örtlichen \n"
+                                      "Internet-Service-Provider nach einem Internetzugang, der Ihren \n"
+                                      "Wünschen entspricht und nicht allzuviel kostet und es sollte \n"
+                                      "mindestens ISDN sein."));
+        break;
+      default:
+        break;
+    }
+  }
+  if (PlayKlick == 0)
+    StartStream(DslUrl);
+  else if (PlayKlick == 1)
+    StartStream(ModemUrl);
+}
+
+void TForm1::b_dslclick() { StartStream(DslUrl); }
+
+void TForm1::b_isdnClick() { StartStream(ModemUrl); }
+
+void TForm1::b_pauseClick() {
+  ChannelPause(StreamHandle);
+  l_status->setText(QStringLiteral("pausiert"));
+}
+
+void TForm1::b_stopClick() {
+  ChannelStop(StreamHandle);
+  l_status->setText(QStringLiteral("gestoppt"));
+  p_spec->repaint();
+}
+
+void TForm1::tmrStreamTagsTimer(QTimer* Sender) {
+  const TimerHold hold(Sender);
+  AudioTagSource source(StreamHandle);
+  const TagTick tick = Tags.Tick(source, VisuMode);
+  if (tick.playing) {
+    setCaption(l_time, tick.elapsed);
+    if (l_progress->text() != displayText(tick.progress)) setCaption(l_progress, tick.progress);
+    b_pause->setEnabled(true);
+    b_stop->setEnabled(true);
+    m_play->setEnabled(true);
+    m_stop->setEnabled(true);
+  } else {
+    setCaption(l_progress, tick.progress);
+  }
+  setCaption(l_status, tick.status);
+}
+
+void TForm1::b_volMouseDown(Qt::MouseButton Button, int X, int) {
+  DragStartX = X;
+  DragStartVolume = b_vol->Position();
+  VolumeDragging = Button == Qt::LeftButton && Volume_Maus;
+}
+
+void TForm1::b_volMouseMove(int X, int) {
+  if (!VolumeDragging && Volume_Maus) return;
+  SetVolume(X - DragStartX + DragStartVolume);
+}
+
+void TForm1::b_volMouseUp(Qt::MouseButton Button) {
+  if (Button == Qt::LeftButton) VolumeDragging = false;
+}
+
+void TForm1::m_vol_ch(QAction* Sender) { SetVolume(Sender->data().toInt()); }
+
+void TForm1::SetVolume(int volume) {
+  b_vol->SetPosition(volume);
+  ChannelSetVolume(StreamHandle, 0, b_vol->Position(), 0);
+}
+
+void TForm1::TrayIcon1DblClick() { Fensterzeigen1Click(); }
+
+void TForm1::Fensterzeigen1Click() {
+  if (isMinimized())
+    showNormal();
+  else
+    show();
+  raise();
+  activateWindow();
+}
+
+void TForm1::b_closeClick() {
+  if (HasTray)
+    hide();
+  else
+    showMinimized();
+}
+
+void TForm1::Beenden1Click() { EndProgram(false); }
+
+void TForm1::EndProgram(bool quiet) {
+  ending_ = true;
+  quietEnd_ = quiet;
+  close();
+  QCoreApplication::quit();
+}
+
+void TForm1::b_cfgClick() {
+  if (!OptionsWindow) return;
+  OptionsWindow->show();
+  OptionsWindow->raise();
+}
+
+void TForm1::b_infoClick() {
+  if (!AboutWindow) return;
+  AboutWindow->show();
+  AboutWindow->raise();
+}
+
+void TForm1::Chat1Click() {
+  if (!ChatURL.isEmpty()) {
+    if (OpenChatInBrowser) OpenChatInBrowser(ChatURL);
+    return;
+  }
+  if (!ChatWindow) return;
+  ChatWindow->show();
+  ChatWindow->raise();
+}
+
+void TForm1::b_aktuellesClick() { p_aktuelles->popup(QCursor::pos()); }
+
+void TForm1::FormShow() {
+  raise();
+  activateWindow();
+  if (VisuMode != -1) tmrSpectrum->start();
+  tmrScrollText->start();
+}
+
+void TForm1::FormHide() {
+  tmrSpectrum->stop();
+  tmrScrollText->stop();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FormShow();
+}
+
+void TForm1::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  FormHide();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // Only "Beenden" ends the program; closing the window otherwise hides it.
+  if (ending_) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  b_closeClick();
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) { BarPopupMenu1->popup(event->globalPos()); }

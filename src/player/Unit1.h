@@ -1,0 +1,185 @@
+// The main window: a borderless skinned face with the player's controls, its
+// tray icon and menus. It owns the player state: the current stream, the
+// stream URLs, the settings of kvconfig.ini and the texts of the tag poll.
+#pragma once
+
+#include "PlayerControls.h"
+#include "StreamTags.h"
+#include "audio.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+class QAction;
+
+struct LinkEntry {
+  QByteArray Url;
+  QByteArray Caption;
+  QAction* MenuItem = nullptr;
+};
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Runs the main window's creation (FormCreate) with the settings of the
+  // program folder; autoplay may start a stream before it returns.
+  explicit TForm1(QWidget* parent = nullptr);
+  // Runs the shutdown (FormDestroy): writes the settings back.
+  ~TForm1() override;
+
+  // Controls, at their design places.
+  QLabel* i_skin;
+  QLabel* l_time;
+  QLabel* l_status;
+  QLabel* l_progress;
+  TPaintBox* p_info;
+  TPaintBox* p_spec;
+  TVolumeBar* b_vol;
+  TFlatButton* b_play;
+  TFlatButton* b_pause;
+  TFlatButton* b_stop;
+  TFlatButton* b_cfg;
+  TFlatButton* b_info;
+  TFlatButton* b_dsl;
+  TFlatButton* b_isdn;
+  TFlatButton* b_chat;
+  TFlatButton* b_aktuelles;
+  TFlatButton* b_close;
+
+  QTimer* tmrStreamTags;
+  QTimer* tmrScrollText;
+  QTimer* tmrSpectrum;
+
+  QSystemTrayIcon* TrayIcon1;
+  TBannerMenu* BarPopupMenu1;
+  QAction* Fensterzeigen1;
+  QMenu* Streams1;
+  QAction* DSLStream1;
+  QAction* ISDNStream1;
+  QMenu* Lautstrke1;
+  QAction* N1001;
+  QAction* N751;
+  QAction* N501;
+  QAction* N251;
+  QAction* Stumm01;
+  QAction* Chat1;
+  QAction* m_play;
+  QAction* m_stop;
+  QAction* Optionen1;
+  QAction* InfoAbout1;
+  QAction* Beenden1;
+
+  TBannerMenu* p_aktuelles;
+  QAction* m_akt_upd;
+
+  // Player state.
+  AudioHandle StreamHandle = 0;
+  QByteArray DslUrl;
+  QByteArray ModemUrl;
+  int VisuMode = 2;
+  int Stream_Auto_Play = -1;
+  bool Zeige_Start = true;
+  bool Volume_Maus = false;
+  QByteArray Skin;
+  int PlayKlick = -1;
+  // [Radio]
+  QByteArray RadioName;
+  QByteArray RadioUrl;
+  QByteArray PlayerName;
+  QByteArray UpdateUrl;
+  QByteArray ChatURL;
+  bool UpdateAtStartup = false;
+  // [Programm] kept for the update check.
+  QByteArray UpdateID;
+  QByteArray UpdateLastVGot;
+
+  StreamTagPoll Tags;  // TagList, InfoText, BitrateText, TagDump
+  QFont ScrollFont;
+  QColor ScrollFontColor;
+  QPixmap ScrollBackground;
+  QList<int> PeakLevels;
+  int ScrollOffset = 0;
+  QList<LinkEntry> LinkEntries;
+
+  // Volume drag state.
+  int DragStartX = 0;
+  int DragStartVolume = 0;
+  bool VolumeDragging = false;
+
+  // Whether a system tray shows the icon; without one the close button
+  // minimises, so the player can always be reached.
+  bool HasTray;
+
+  // The windows the commands open, set as they are created after this one.
+  QWidget* OptionsWindow = nullptr;
+  QWidget* AboutWindow = nullptr;
+  QWidget* ChatWindow = nullptr;
+  // Shows the built-in browser captioned "Browser - CHAT" at the given address.
+  std::function<void(const QByteArray& url)> OpenChatInBrowser;
+
+  // Loaders.
+  void ReadProgramSettings();
+  void ReadStreamUrls();
+  void LoadLinks();
+
+  // Playback.
+  void StartStream(const QByteArray& url);
+  void b_playClick();
+  void b_dslclick();
+  void b_isdnClick();
+  void b_pauseClick();
+  void b_stopClick();
+  void tmrStreamTagsTimer(QTimer* Sender);
+
+  // Volume.
+  void b_volMouseDown(Qt::MouseButton Button, int X, int Y);
+  void b_volMouseMove(int X, int Y);
+  void b_volMouseUp(Qt::MouseButton Button);
+  void m_vol_ch(QAction* Sender);
+  void SetVolume(int volume);
+
+  // Window commands.
+  void TrayIcon1DblClick();
+  void Fensterzeigen1Click();
+  void b_closeClick();
+  void Beenden1Click();
+  void b_cfgClick();
+  void b_infoClick();
+  void Chat1Click();
+  void b_aktuellesClick();
+
+  // Ends the program as "Beenden" does; quiet: a failed settings write at
+  // exit is only printed (the session is going away, nobody can answer).
+  void EndProgram(bool quiet);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormDestroy();
+  void FormShow();
+  void FormHide();
+  void CreateControls();
+  void CreateMenus();
+  void ShowSkinPicture();
+  void WriteSettings();
+
+  bool ending_ = false;
+  bool quietEnd_ = false;
+};
+
+// The program-wide main window.
+extern TForm1* Form1;
+
+// A message box of the program: plain text, OK button.
+void ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text);

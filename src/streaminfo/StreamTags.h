@@ -1,0 +1,86 @@
+// The stream tag poll: reads the current stream's header lists and title
+// metadata, parses them into name/value pairs and builds the texts the main
+// window shows (info line, bitrate, elapsed time, status word, tag list).
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <cstdint>
+
+class QTimer;
+
+struct TKey {
+  QByteArray Name;
+  QByteArray Value;
+};
+using TKeys = QList<TKey>;
+
+// What the poll reads of the current stream (the audio library in the
+// program; a stream without a handle answers with nothing).
+class TagSource {
+ public:
+  virtual ~TagSource() = default;
+  // Header lists: NUL-terminated strings ended by an empty one; the
+  // metadata: one NUL-terminated string. nullptr when there is none.
+  virtual const char* icyTags() = 0;
+  virtual const char* httpTags() = 0;
+  virtual const char* metaTags() = 0;
+  virtual int isActive() = 0;  // 0 = stopped
+  virtual uint32_t bytesRead() = 0;
+  virtual float bytesToSeconds(uint64_t bytes) = 0;
+};
+
+// A list of NUL-terminated strings as one text, each string followed by ";".
+// nullptr gives "", the empty list ";".
+QByteArray JoinTagList(const char* list);
+// Splits text into pairs (name before the first separator of an entry,
+// value up to the terminator) and appends them to keys.
+void ParseTags(QByteArray text, TKeys& keys, char separator, bool clearFirst, char terminator);
+// The first pair named name (ASCII case-insensitive); an empty pair when none.
+TKey FindTag(const QByteArray& name, const TKeys& keys);
+// Elapsed play time "hh:mm:ss" as the program has always counted it.
+QByteArray FormatElapsed(TagSource& source);
+// url without a leading "http://" and without one trailing "/".
+QByteArray ShortUrl(const QByteArray& url);
+
+// Keeps a timer stopped while its handler runs and starts it again however
+// the handler ends.
+class TimerHold {
+ public:
+  explicit TimerHold(QTimer* timer);
+  ~TimerHold();
+  TimerHold(const TimerHold&) = delete;
+  TimerHold& operator=(const TimerHold&) = delete;
+
+ private:
+  QTimer* timer_;
+};
+
+// One tick's captions for the main window.
+struct TagTick {
+  bool playing = false;
+  QByteArray status;    // "bereit" or "abspielen"
+  QByteArray progress;  // idle: the short homepage; playing: BitrateText
+  QByteArray elapsed;   // playing only
+};
+
+class StreamTagPoll {
+ public:
+  // [Radio] player-name and url.
+  QByteArray PlayerName;
+  QByteArray Homepage;
+
+  TKeys TagList;
+  QByteArray RawTagText;
+  bool IsAudiocast = false;
+  QByteArray InfoText;
+  QByteArray BitrateText;
+  QByteArray TagDump;
+
+  // Reads the stream once and rebuilds the texts; visuMode numbers the
+  // visualisation in BitrateText (-1 = off).
+  TagTick Tick(TagSource& source, int visuMode);
+
+  // The idle info line.
+  QByteArray CreditText() const;
+};

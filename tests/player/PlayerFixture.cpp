@@ -1,0 +1,65 @@
+#include "PlayerFixture.h"
+
+#include "ProgramFolder.h"
+#include "f_select_.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+
+ModalAnswerer::ModalAnswerer() {
+  connect(&timer_, &QTimer::timeout, this, &ModalAnswerer::poll);
+  timer_.start(10);
+}
+
+void ModalAnswerer::poll() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    // The audio output lives as long as the process; every window after the
+    // first one in a test program finds it initialised already.
+    if (!(box->windowTitle() == "Error" && box->text() == "already initialized"))
+      boxes.append({box->icon(), box->windowTitle(), box->text()});
+    box->button(QMessageBox::Ok)->click();
+  } else if (auto* select = qobject_cast<Tf_select*>(modal)) {
+    ++selectShown;
+    QPushButton* buttons[] = {select->dxButton1, select->dxButton2, select->dxButton3};
+    if (selectAnswer >= 1 && selectAnswer <= 3)
+      buttons[selectAnswer - 1]->click();
+    else
+      select->reject();
+  }
+}
+
+void PlayerTest::SetUp() {
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("DAVOZAZU_HOME")) << "run with a scratch DAVOZAZU_HOME (./test does)";
+  for (const char* name : {"kvconfig.ini", "kvurls.ini"}) QFile::remove(QDir(folder()).absoluteFilePath(name));
+}
+
+void PlayerTest::TearDown() {
+  destroyForm();
+  delete f_select;
+  f_select = nullptr;
+}
+
+QString PlayerTest::folder() { return ProgramFolder::path(); }
+
+void PlayerTest::writeFile(const QString& name, const QByteArray& bytes) {
+  QFile file(QDir(folder()).absoluteFilePath(name));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name.toStdString();
+  file.write(bytes);
+}
+
+QByteArray PlayerTest::readFile(const QString& name) {
+  QFile file(QDir(folder()).absoluteFilePath(name));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TForm1& PlayerTest::createForm() {
+  form = std::make_unique<TForm1>();
+  if (!f_select) f_select = new Tf_select;
+  return *form;
+}
+
+void PlayerTest::destroyForm() { form.reset(); }

@@ -1,0 +1,48 @@
+// What the player tests share: a clean program folder, a main window built
+// the way the program builds it, and an answerer for the modal boxes and
+// the stream-selection dialog that the window raises.
+#pragma once
+
+#include "Unit1.h"
+
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Answers every modal box while it is open and remembers what it said.
+class ModalAnswerer : public QObject {
+ public:
+  struct Box {
+    QMessageBox::Icon icon;
+    QString caption;
+    QString text;
+  };
+
+  ModalAnswerer();
+  QList<Box> boxes;
+  int selectAnswer = 0;  // the Tf_select button to press: 1, 2 or 3
+  int selectShown = 0;
+
+ private:
+  void poll();
+  QTimer timer_;
+};
+
+class PlayerTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  static QString folder();
+  static void writeFile(const QString& name, const QByteArray& bytes);
+  static QByteArray readFile(const QString& name);
+
+  // A main window created as at start-up, with f_select beside it.
+  TForm1& createForm();
+  // Destroys the window as at exit (settings written).
+  void destroyForm();
+
+  ModalAnswerer answers;
+  std::unique_ptr<TForm1> form;
+};

@@ -1,0 +1,425 @@
+#include "AudioErrors.h"
+#include "Config.h"
+#include "PlayerFixture.h"
+#include "f_select_.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString kLinkFileError =
+    "URLs konnten wegen eines Fehlers in der Update-Datei nicht \ngeupdated werden!!\nDaher sind jetzt keine "
+    "\"Aktuelles\"-Links und Stream-URLs \nverfügbar.\nAus diesem Grund werden die Funktionen des Player "
+    "\neingeschränkt, bis eine fehlerfreie Update-Datei verfügbar ist!\n\n|| Melden Sie diesen Fehler am besten "
+    "sofort ihrem Internet-Radio!!";
+
+QStringList menuCaptions(const QMenu* menu) {
+  QStringList captions;
+  for (const QAction* action : menu->actions()) captions << (action->isSeparator() ? "-" : action->text());
+  return captions;
+}
+
+TEST(AudioErrors, TextsOfTheCodes) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "[ #0: all is OK ]"},
+      {31, "[ #31: no internet connection could be opened ]"},
+      {36, "[ #36: the channel is a \"decoding channel\" ]"},
+      {37, "[ #37: some other mystery error ]"},
+      {38, "[ #38: Unbekannter Fehler ]"},
+      {-1, "[ #-1: Unbekannter Fehler ]"},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(AudioErrorText(code), text) << code;
+}
+
+TEST_F(PlayerTest, ControlsSitAtTheirDesignPlacesWithTheirHints) {
+  writeFile("kvurls.ini", "[Stream]\nDSL=http://127.0.0.1:1/\n");
+  TForm1& f = createForm();
+  EXPECT_EQ(f.windowTitle(), "davozazu");
+  EXPECT_TRUE(f.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(f.size(), QSize(300, 110));
+  EXPECT_EQ(QCoreApplication::applicationName(), "daVozazu 1.1a");
+  struct Control {
+    QWidget* widget;
+    QRect geometry;
+    const char* hint;
+  };
+  const Control controls[] = {
+      {f.i_skin, {0, 0, 300, 110}, ""},
+      {f.l_time, {10, 6, 90, 23}, "Abspiel-Zeit"},
+      {f.l_status, {9, 27, 90, 17}, ""},
+      {f.l_progress, {104, 27, 70, 14}, ""},
+      {f.p_info, {102, 7, 183, 17}, ""},
+      {f.p_spec, {4, 45, 96, 25}, ""},
+      {f.b_vol, {101, 45, 101, 12}, "Lautstärke"},
+      {f.b_play, {16, 74, 20, 22}, "Play"},
+      {f.b_pause, {40, 74, 20, 22}, "Pause"},
+      {f.b_stop, {64, 74, 22, 22}, "Stopp - Verbindung unterbrechen"},
+      {f.b_cfg, {92, 74, 25, 22}, "Konfiguration / Einstellungen"},
+      {f.b_info, {120, 74, 22, 22}, "Info"},
+      {f.b_dsl, {206, 47, 82, 14}, "DSL-Stream abspielen"},
+      {f.b_isdn, {206, 61, 82, 14}, "ISDN / MODEM - Stream abspielen"},
+      {f.b_chat, {206, 75, 82, 13}, "Chat"},
+      {f.b_aktuelles, {206, 88, 82, 13}, "Aktuelle Inhalte des Radios"},
+      {f.b_close, {286, 3, 9, 10}, "Fenster schließen"},
+  };
+  for (const Control& c : controls) {
+    const std::string name = c.widget->objectName().toStdString();
+    EXPECT_EQ(c.widget->geometry(), c.geometry) << name;
+    EXPECT_EQ(c.widget->toolTip(), QString(c.hint)) << name;
+  }
+  EXPECT_FALSE(f.b_pause->isEnabled());
+  EXPECT_FALSE(f.b_stop->isEnabled());
+  EXPECT_EQ(f.l_time->text(), "00:00:00");
+  EXPECT_FALSE(f.i_skin->pixmap().isNull());
+  EXPECT_EQ(f.tmrStreamTags->interval(), 300);
+  EXPECT_EQ(f.tmrScrollText->interval(), 40);
+  EXPECT_EQ(f.tmrSpectrum->interval(), 15);
+  EXPECT_TRUE(answers.boxes.isEmpty());
+}
+
+TEST_F(PlayerTest, StartUpShowsIdleTextsAndTheMenus) {
+  writeFile("kvconfig.ini",
+            "[Radio]\nname=Radio <b>Eins</b>\nurl=http://www.radio-eins.de/\nplayer-name=EinsPlayer\n");
+  writeFile("kvurls.ini", "[Stream]\nDSL=http://127.0.0.1:1/dsl\nModem=http://127.0.0.1:1/modem\n");
+  TForm1& f = createForm();
+  EXPECT_EQ(f.l_status->text(), "bereit");
+  EXPECT_EQ(f.l_progress->text(), "www.radio-eins.de");
+  EXPECT_EQ(f.Tags.InfoText, "[ EinsPlayer ] powered & coded by www.davozazu.de");
+  EXPECT_TRUE(f.Tags.BitrateText.isEmpty());
+  EXPECT_EQ(f.TrayIcon1->toolTip(), "EinsPlayer");
+  EXPECT_EQ(f.BarPopupMenu1->BannerText(), "Radio <b>Eins</b>");
+  EXPECT_FALSE(f.m_akt_upd->isEnabled());
+  EXPECT_TRUE(f.tmrStreamTags->isActive());
+  EXPECT_TRUE(f.tmrScrollText->isActive());
+  EXPECT_TRUE(f.tmrSpectrum->isActive());
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_EQ(f.StreamHandle, 0u);
+
+  EXPECT_EQ(menuCaptions(f.BarPopupMenu1),
+            QStringList({"Fenster anzeigen...", "-", "Streams", "Lautstärke", "-", "Chat", "-", "Play", "Stopp", "-",
+                         "Optionen", "Info / About", "Beenden"}));
+  EXPECT_EQ(f.BarPopupMenu1->defaultAction(), f.Fensterzeigen1);
+  EXPECT_EQ(menuCaptions(f.Streams1), QStringList({"DSL-Stream", "ISDN-Stream"}));
+  EXPECT_EQ(menuCaptions(f.Lautstrke1), QStringList({"100 %", "75 %", "50 %", "25 %", "Stumm ( 0 % )"}));
+}
+
+TEST_F(PlayerTest, StoredPositionsOffTheScreenAreBroughtBack) {
+  const QSize screen = QApplication::primaryScreen()->geometry().size();
+  struct Case {
+    QPoint stored, expected;
+  };
+  const Case cases[] = {
+      {{40, 50}, {40, 50}},
+      {{screen.width() + 500, 50}, {screen.width() - 300, 50}},
+      {{40, screen.height() + 500}, {40, screen.height() - 110 - 30}},
+      {{screen.width() + 1, screen.height() + 1}, {screen.width() - 300, screen.height() - 140}},
+      {{screen.width() - 100, screen.height() - 50}, {screen.width() - 100, screen.height() - 50}},  // overhangs
+      {{-200, -100}, {-200, -100}},
+  };
+  writeFile("kvurls.ini", "[Stream]\n");
+  for (const Case& c : cases) {
+    writeFile("kvconfig.ini", QStringLiteral("[Fenster]\nPl_x=%1\nPl_y=%2\n").arg(c.stored.x()).arg(c.stored.y()).toLatin1());
+    EXPECT_EQ(createForm().pos(), c.expected) << c.stored.x() << "," << c.stored.y();
+    destroyForm();
+  }
+}
+
+TEST_F(PlayerTest, VolumeAndVisuComeFromTheFileAndAreClamped) {
+  const std::tuple<const char*, int, int> cases[] = {
+      {"", 95, 2}, {"Volume=40\nVisu=-1\n", 40, -1}, {"Volume=150\n", 100, 2},
+      {"Volume=-5\n", 0, 2}, {"Volume=laut\nVisu=x\n", 95, 2}};
+  writeFile("kvurls.ini", "[Stream]\n");
+  for (const auto& [lines, volume, visu] : cases) {
+    writeFile("kvconfig.ini", QByteArray("[Programm]\n") + lines);
+    TForm1& f = createForm();
+    EXPECT_EQ(f.b_vol->Position(), volume) << lines;
+    EXPECT_EQ(f.VisuMode, visu) << lines;
+    destroyForm();
+    EXPECT_TRUE(readFile("kvconfig.ini").contains("Volume=" + QByteArray::number(volume))) << lines;
+  }
+}
+
+TEST_F(PlayerTest, ExitWritesThePlayerSettingsAndLeavesTheRest) {
+  const QByteArray radio = "[Radio]\nname=R\nupdate-url=http://u/\n";
+  writeFile("kvconfig.ini", radio + "[Programm]\nUpdateID=0123456789abcdefXYZ\nStream_Auto_Play=7\nZeige_Start=1\n");
+  writeFile("kvurls.ini", "[Stream]\n");
+  TForm1& f = createForm();
+  EXPECT_EQ(f.UpdateID, "0123456789abcdef");
+  EXPECT_TRUE(f.m_akt_upd->isEnabled());
+  EXPECT_EQ(f.StreamHandle, 0u);  // Stream_Auto_Play 7 starts nothing
+  f.move(123, 45);
+  destroyForm();
+  KvConfig config(folder());
+  EXPECT_EQ(config.volume(), 95);
+  EXPECT_EQ(config.visu(), 2);
+  EXPECT_EQ(config.plX(-1), 123);
+  EXPECT_EQ(config.plY(-1), 45);
+  EXPECT_EQ(config.playKlick(), -1);
+  EXPECT_EQ(config.updateLastVGot(), "?");
+  const QByteArray written = readFile("kvconfig.ini");
+  EXPECT_TRUE(written.contains("UpdateID=0123456789abcdef") && !written.contains("XYZ")) << written.constData();
+  EXPECT_TRUE(written.startsWith(radio)) << written.constData();
+  EXPECT_TRUE(written.contains("PlayKlick=-1")) << written.constData();
+  EXPECT_TRUE(written.contains("Stream_Auto_Play=7")) << written.constData();
+  EXPECT_TRUE(answers.boxes.isEmpty());
+}
+
+TEST_F(PlayerTest, AFailedWriteAtExitIsReported) {
+  writeFile("kvurls.ini", "[Stream]\n");
+  // A folder in the file's place cannot be replaced by the written file
+  // (a read-only folder would not stop root).
+  ASSERT_TRUE(QDir(folder()).mkdir("kvconfig.ini"));
+  createForm();
+  EXPECT_TRUE(answers.boxes.isEmpty());
+  destroyForm();
+  QDir(folder()).rmdir("kvconfig.ini");
+  ASSERT_EQ(answers.boxes.size(), 1);
+  EXPECT_EQ(answers.boxes[0].icon, QMessageBox::Warning);
+  EXPECT_TRUE(answers.boxes[0].text.startsWith("Die Einstellungen konnten nicht gespeichert werden!"))
+      << answers.boxes[0].text.toStdString();
+}
+
+TEST_F(PlayerTest, LinksBecomeTheAktuellesMenu) {
+  writeFile("kvurls.ini",
+            "[Stream]\nDSL=http://a/\nurl=http://stream-link/\n[News]\nurl=http://news/\n[Leer]\nurl=\n"
+            "[NoLink]\nfoo=bar\n[Chat <i>Raum</i>]\nurl=http://chat/\n");
+  TForm1& f = createForm();
+  EXPECT_TRUE(answers.boxes.isEmpty());
+  EXPECT_EQ(menuCaptions(f.p_aktuelles), QStringList({"Links updaten...", "-", "Stream", "-", "News", "-", "Leer", "-",
+                                                      "Chat <i>Raum</i>"}));
+  ASSERT_EQ(f.LinkEntries.size(), 8);
+  const std::tuple<int, const char*, const char*> links[] = {
+      {1, "Stream", "http://stream-link/"}, {3, "News", "http://news/"}, {5, "Leer", ""}, {7, "Chat <i>Raum</i>", "http://chat/"}};
+  for (const auto& [index, caption, url] : links) {
+    EXPECT_EQ(f.LinkEntries[index].Caption, caption);
+    EXPECT_EQ(f.LinkEntries[index].Url, url);
+    EXPECT_EQ(f.LinkEntries[index].MenuItem->data().toInt(), index);
+    EXPECT_TRUE(f.LinkEntries[index - 1].MenuItem->isSeparator());
+    EXPECT_TRUE(f.LinkEntries[index - 1].Url.isEmpty());
+  }
+  EXPECT_EQ(f.DslUrl, "http://a/");
+
+  // Reloading replaces the items rather than adding to them.
+  writeFile("kvurls.ini", "[Stream]\nDSL=http://a/\n");
+  f.LoadLinks();
+  EXPECT_TRUE(f.LinkEntries.isEmpty());
+  EXPECT_EQ(menuCaptions(f.p_aktuelles), QStringList({"Links updaten..."}));
+}
+
+TEST_F(PlayerTest, WithoutALinkFileNoStreamCanBeStarted) {
+  for (const QByteArray& urls : {QByteArray(), QByteArray("; nur ein Kommentar\nDSL=http://x/\n")}) {
+    if (urls.isNull())
+      QFile::remove(folder() + "/kvurls.ini");
+    else
+      writeFile("kvurls.ini", urls);
+    TForm1& f = createForm();
+    ASSERT_EQ(answers.boxes.size(), 1);
+    EXPECT_EQ(answers.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(answers.boxes[0].text, kLinkFileError);
+    EXPECT_TRUE(f.DslUrl.isEmpty());
+    EXPECT_TRUE(f.ModemUrl.isEmpty());
+    answers.boxes.clear();
+
+    f.PlayKlick = 0;
+    f.b_play->click();
+    f.b_isdn->click();
+    ASSERT_EQ(answers.boxes.size(), 2);
+    for (const auto& box : answers.boxes) {
+      EXPECT_EQ(box.text, "Keine Stream URLs verfügbar!");
+      EXPECT_EQ(box.icon, QMessageBox::Information);
+    }
+    EXPECT_EQ(f.l_status->text(), "bereit");
+    answers.boxes.clear();
+    destroyForm();
+  }
+}
+
+TEST_F(PlayerTest, PlayAsksForTheConnectionUntilAnswered) {
+  writeFile("kvurls.ini", "[Stream]\nDSL=\nModem=\n");
+  TForm1& f = createForm();
+  answers.selectAnswer = 3;  // "Keine"
+  f.b_play->click();
+  EXPECT_EQ(answers.selectShown, 1);
+  ASSERT_EQ(answers.boxes.size(), 1);
+  EXPECT_TRUE(answers.boxes[0].text.startsWith("Wenn Sie keine Internet-Verbindung benutzen, können sie \nlogischerweise"));
+  EXPECT_TRUE(answers.boxes[0].text.endsWith("mindestens ISDN sein."));
+  EXPECT_EQ(f.PlayKlick, -1);
+
+  answers.boxes.clear();
+  answers.selectAnswer = 0;  // closed without an answer
+  f.m_play->trigger();
+  EXPECT_EQ(answers.selectShown, 2);
+  EXPECT_TRUE(answers.boxes.isEmpty());
+  EXPECT_EQ(f.PlayKlick, -1);
+
+  answers.selectAnswer = 2;  // "Modem-ISDN": the (empty) modem URL is tried
+  f.b_play->click();
+  EXPECT_EQ(answers.selectShown, 3);
+  EXPECT_EQ(f.PlayKlick, 1);
+  ASSERT_EQ(answers.boxes.size(), 1);
+  EXPECT_EQ(answers.boxes[0].text, "Keine Stream URLs verfügbar!");
+
+  // Answered once, Play no longer asks; the DSL and ISDN commands never do.
+  f.b_play->click();
+  f.b_dsl->click();
+  f.DSLStream1->trigger();
+  EXPECT_EQ(answers.selectShown, 3);
+  destroyForm();
+  EXPECT_EQ(KvConfig(folder()).playKlick(), 1);
+}
+
+TEST_F(PlayerTest, PauseAndStopSetTheirWordUntilTheNextTick) {
+  writeFile("kvurls.ini", "[Stream]\n");
+  TForm1& f = createForm();
+  f.b_pause->setEnabled(true);
+  f.b_stop->setEnabled(true);
+  f.b_pause->click();
+  EXPECT_EQ(f.l_status->text(), "pausiert");
+  f.tmrStreamTagsTimer(f.tmrStreamTags);
+  EXPECT_EQ(f.l_status->text(), "bereit");
+  f.m_stop->trigger();
+  EXPECT_EQ(f.l_status->text(), "gestoppt");
+  QTRY_COMPARE_WITH_TIMEOUT(f.l_status->text(), QString("bereit"), 10000);
+  EXPECT_TRUE(f.tmrStreamTags->isActive());
+}
+
+struct VolumeStep {
+  enum Kind { Press, Release, Move } kind;
+  Qt::MouseButton button;
+  int x;
+  int expected;
+};
+
+TEST_F(PlayerTest, VolumeFollowsTheMouse) {
+  struct Case {
+    const char* name;
+    bool volumeMaus;
+    int start;
+    std::vector<VolumeStep> steps;
+  };
+  using S = VolumeStep;
+  const Case cases[] = {
+      {"follows the pointer from start-up", false, 80, {{S::Move, Qt::NoButton, 30, 30}, {S::Move, Qt::NoButton, 99, 99}}},
+      {"relative to the click", false, 80,
+       {{S::Press, Qt::RightButton, 50, 80}, {S::Move, Qt::NoButton, 40, 70}, {S::Move, Qt::NoButton, 0, 30}}},
+      {"only while the left button is held", true, 80,
+       {{S::Move, Qt::NoButton, 10, 80},
+        {S::Press, Qt::LeftButton, 50, 80},
+        {S::Move, Qt::LeftButton, 70, 100},
+        {S::Move, Qt::LeftButton, 90, 100},
+        {S::Move, Qt::LeftButton, -500, 0},
+        {S::Release, Qt::LeftButton, 20, 0},
+        {S::Move, Qt::NoButton, 60, 0}}},
+      {"a right press never drags", true, 50, {{S::Press, Qt::RightButton, 10, 50}, {S::Move, Qt::RightButton, 60, 50}}},
+      {"a right release keeps a left drag", true, 50,
+       {{S::Press, Qt::LeftButton, 10, 50},
+        {S::Release, Qt::RightButton, 10, 50},
+        {S::Move, Qt::LeftButton, 30, 70}}},
+  };
+  writeFile("kvurls.ini", "[Stream]\n");
+  for (const Case& c : cases) {
+    writeFile("kvconfig.ini", QStringLiteral("[Programm]\nVolume=%1\nVolume_Maus=%2\n")
+                                  .arg(c.start)
+                                  .arg(c.volumeMaus ? 1 : 0)
+                                  .toLatin1());
+    TForm1& f = createForm();
+    const int y = f.b_vol->height() / 2;
+    for (const VolumeStep& step : c.steps) {
+      const QPoint at(step.x, y);
+      switch (step.kind) {
+        case VolumeStep::Press:
+          QTest::mousePress(f.b_vol, step.button, {}, at);
+          break;
+        case VolumeStep::Release:
+          QTest::mouseRelease(f.b_vol, step.button, {}, at);
+          break;
+        case VolumeStep::Move: {
+          QMouseEvent move(QEvent::MouseMove, at, f.b_vol->mapToGlobal(at), Qt::NoButton, step.button, {});
+          QApplication::sendEvent(f.b_vol, &move);
+          break;
+        }
+      }
+      EXPECT_EQ(f.b_vol->Position(), step.expected) << c.name << " at x=" << step.x;
+    }
+    destroyForm();
+  }
+}
+
+TEST_F(PlayerTest, VolumeMenuSetsTheBar) {
+  writeFile("kvurls.ini", "[Stream]\n");
+  TForm1& f = createForm();
+  const std::pair<QAction*, int> items[] = {{f.N251, 25}, {f.N1001, 100}, {f.N501, 50}, {f.N751, 75}, {f.Stumm01, 0}};
+  for (const auto& [item, volume] : items) {
+    item->trigger();
+    EXPECT_EQ(f.b_vol->Position(), volume) << item->text().toStdString();
+  }
+  destroyForm();
+  EXPECT_EQ(KvConfig(folder()).volume(), 0);
+}
+
+TEST_F(PlayerTest, CloseHidesToTheTrayOrMinimisesWithoutOne) {
+  writeFile("kvconfig.ini", "[Programm]\nVisu=-1\n");
+  writeFile("kvurls.ini", "[Stream]\n");
+  TForm1& f = createForm();
+  f.HasTray = true;
+  f.b_close->click();
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_FALSE(f.tmrScrollText->isActive());
+  EXPECT_FALSE(f.tmrSpectrum->isActive());
+  EXPECT_TRUE(f.tmrStreamTags->isActive());
+  // The window manager's close does the same as the close button.
+  f.show();
+  f.close();
+  EXPECT_FALSE(f.isVisible());
+  emit f.TrayIcon1->activated(QSystemTrayIcon::DoubleClick);
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_TRUE(f.tmrScrollText->isActive());
+  EXPECT_FALSE(f.tmrSpectrum->isActive());  // Visu -1: no spectrum
+  f.VisuMode = 0;
+  f.b_close->click();
+  f.Fensterzeigen1->trigger();
+  EXPECT_TRUE(f.tmrSpectrum->isActive());
+
+  f.HasTray = false;
+  f.b_close->click();
+  EXPECT_TRUE(f.isMinimized());
+  f.Fensterzeigen1Click();
+  EXPECT_FALSE(f.isMinimized());
+}
+
+TEST_F(PlayerTest, BeendenEndsTheEventLoop) {
+  writeFile("kvurls.ini", "[Stream]\n");
+  TForm1& f = createForm();
+  QTimer::singleShot(0, f.Beenden1, &QAction::trigger);
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(PlayerTest, ChatOpensTheWebChatWhenOneIsConfigured) {
+  writeFile("kvurls.ini", "[Stream]\n");
+  for (const QByteArray& chatUrl : {QByteArray("http://chat.example/"), QByteArray()}) {
+    writeFile("kvconfig.ini", "[Radio]\nChatURL=" + chatUrl + "\n");
+    TForm1& f = createForm();
+    QWidget chatWindow;
+    QList<QByteArray> opened;
+    f.ChatWindow = &chatWindow;
+    f.OpenChatInBrowser = [&opened](const QByteArray& url) { opened << url; };
+    f.b_chat->click();
+    f.Chat1->trigger();
+    if (chatUrl.isEmpty()) {
+      EXPECT_TRUE(opened.isEmpty());
+      EXPECT_TRUE(chatWindow.isVisible());
+    } else {
+      EXPECT_EQ(opened, QList<QByteArray>({chatUrl, chatUrl}));
+      EXPECT_FALSE(chatWindow.isVisible());
+    }
+    destroyForm();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+#include "StreamTags.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+// A header list as the audio library hands it out: each string NUL-ended,
+// the list ended by an empty string.
+QByteArray tagList(std::initializer_list<const char*> strings) {
+  QByteArray list;
+  for (const char* s : strings) list.append(s).append('\0');
+  return list.append('\0');
+}
+
+// A stream as the poll sees it, from fixed bytes.
+struct FixedSource : TagSource {
+  std::optional<QByteArray> icy, http, meta;
+  int active = 1;
+  uint32_t bytes = 0;
+  // 44.1 kHz stereo 16-bit
+  float seconds(uint64_t n) const { return float(n) / 176400.0f; }
+
+  const char* icyTags() override { return icy ? icy->constData() : nullptr; }
+  const char* httpTags() override { return http ? http->constData() : nullptr; }
+  const char* metaTags() override { return meta ? meta->constData() : nullptr; }
+  int isActive() override { return active; }
+  uint32_t bytesRead() override { return bytes; }
+  float bytesToSeconds(uint64_t n) override { return seconds(n); }
+};
+
+TEST(JoinTagList, JoinsEveryStringWithASemicolon) {
+  EXPECT_EQ(JoinTagList(nullptr), "");
+  EXPECT_EQ(JoinTagList(tagList({}).constData()), ";");
+  EXPECT_EQ(JoinTagList(tagList({"a", "b"}).constData()), "a;b;");
+  EXPECT_EQ(JoinTagList(tagList({"ICY 200 OK", "icy-br:128"}).constData()), "ICY 200 OK;icy-br:128;");
+  // An empty first string ends the list.
+  EXPECT_EQ(JoinTagList(tagList({"", "b"}).constData()), ";");
+}
+
+struct ParseCase {
+  const char* text;
+  char separator;
+  TKeys expected;
+};
+
+class ParseTagsTable : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseTagsTable, Pairs) {
+  const ParseCase& c = GetParam();
+  TKeys keys{{"old", "pair"}};
+  ParseTags(c.text, keys, c.separator, true, ';');
+  ASSERT_EQ(keys.size(), c.expected.size()) << c.text;
+  for (qsizetype i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(keys[i].Name, c.expected[i].Name) << c.text;
+    EXPECT_EQ(keys[i].Value, c.expected[i].Value) << c.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseTagsTable,
+    testing::Values(
+        ParseCase{"", ':', {}},
+        ParseCase{";", ':', {}},
+        // the status line is skipped
+        ParseCase{"ICY 200 OK;icy-name:Radio X;icy-br:128;", ':', {{"icy-name", "Radio X"}, {"icy-br", "128"}}},
+        ParseCase{"HTTP/1.0 200 OK;junk;a:1;", ':', {{"a", "1"}}},
+        // a blank after the separator stays in the value
+        ParseCase{"icy-name: Radio X;", ':', {{"icy-name", " Radio X"}}},
+        // blank values and names are dropped
+        ParseCase{"icy-genre:   ;icy-br:64;", ':', {{"icy-br", "64"}}},
+        ParseCase{":value;", ':', {}},
+        // only the first separator counts
+        ParseCase{"icy-url:http://host:8000/x;", ':', {{"icy-url", "http://host:8000/x"}}},
+        // quotes: the outer pair only; two quotes make it empty; one stays
+        ParseCase{"StreamTitle='A - B';StreamUrl='';", '=', {{"StreamTitle", "A - B"}}},
+        ParseCase{"t=''x'';", '=', {{"t", "'x'"}}},
+        ParseCase{"t=';", '=', {{"t", "'"}}},
+        // a terminator inside a value ends it; the rest reads as a name
+        ParseCase{"StreamTitle='Rock; Roll';", '=', {{"StreamTitle", "'Rock"}}},
+        // an entry whose separator lies past its terminator
+        ParseCase{"a:1;b;c:2;", ':', {{"a", "1"}, {"b;c", "2"}}},
+        // text after the last terminator is not a pair
+        ParseCase{"a:1;b:2", ':', {{"a", "1"}}}));
+
+TEST(ParseTags, AppendsWithoutClearing) {
+  TKeys keys{{"icy-name", "N"}};
+  ParseTags("StreamTitle='T';", keys, '=', false, ';');
+  ASSERT_EQ(keys.size(), 2);
+  EXPECT_EQ(keys[1].Value, "T");
+}
+
+TEST(FindTag, MatchesNamesWithoutRegardToCase) {
+  const TKeys keys{{"ICY-NAME", "first"}, {"icy-name", "second"}};
+  EXPECT_EQ(FindTag("icy-name", keys).Value, "first");
+  const TKey none = FindTag("icy-genre", keys);
+  EXPECT_TRUE(none.Name.isEmpty());
+  EXPECT_TRUE(none.Value.isEmpty());
+}
+
+TEST(ShortUrl, DropsSchemeAndOneSlash) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://www.radio.de/", "www.radio.de"}, {"http://www.radio.de//", "www.radio.de/"},
+      {"HTTP://www.radio.de/", "HTTP://www.radio.de"}, {"https://x.de", "https://x.de"},
+      {"", ""}, {"http://", ""}, {"/", ""}};
+  for (const auto& [url, expected] : cases) EXPECT_EQ(ShortUrl(url), expected) << url;
+}
+
+TEST(FormatElapsed, CountsStreamBytesTimesTen) {
+  const std::pair<uint32_t, const char*> cases[] = {
+      {0, "00:00:00"},
+      {1000000, "00:00:57"},        // 5.669 s, times ten
+      {63504000, "01:00:00"},       // 360 s, times ten
+      {4294967295u, "67:37:59"},    // hours are not cut to two digits
+  };
+  for (const auto& [bytes, expected] : cases) {
+    FixedSource source;
+    source.bytes = bytes;
+    EXPECT_EQ(FormatElapsed(source), expected) << bytes;
+  }
+}
+
+TEST(TimerHold, StartsTheTimerAgainOnEveryExit) {
+  QTimer timer;
+  timer.setInterval(300);
+  auto handler = [&](bool fail) {
+    TimerHold hold(&timer);
+    EXPECT_FALSE(timer.isActive());
+    if (fail) throw std::runtime_error("tick failed");
+  };
+  handler(false);
+  EXPECT_TRUE(timer.isActive());
+  timer.stop();
+  EXPECT_THROW(handler(true), std::runtime_error);
+  EXPECT_TRUE(timer.isActive());
+}
+
+struct TickCase {
+  const char* name;
+  std::optional<QByteArray> icy, http, meta;
+  int visuMode;
+  const char* info;
+  const char* progress;
+  const char* dump;
+};
+
+class TickTable : public testing::TestWithParam<TickCase> {};
+
+TEST_P(TickTable, PlayingStream) {
+  const TickCase& c = GetParam();
+  FixedSource source;
+  source.icy = c.icy;
+  source.http = c.http;
+  source.meta = c.meta;
+  source.bytes = 1000000;
+  StreamTagPoll poll;
+  const TagTick tick = poll.Tick(source, c.visuMode);
+  EXPECT_TRUE(tick.playing);
+  EXPECT_EQ(tick.status, "abspielen");
+  EXPECT_EQ(poll.InfoText, c.info) << c.name;
+  EXPECT_EQ(tick.progress, c.progress) << c.name;
+  EXPECT_EQ(poll.BitrateText, c.progress) << c.name;
+  EXPECT_EQ(tick.elapsed, "00:00:57");
+  if (c.dump) {
+    EXPECT_EQ(poll.TagDump, c.dump) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TickTable,
+    testing::Values(
+        TickCase{"icy", tagList({"ICY 200 OK", "icy-name:Radio X", "icy-genre:Pop", "icy-br:128"}), {},
+                 QByteArray("StreamTitle='A - B';StreamUrl='';"), 2, "Radio X * Pop * A - B",
+                 "128 kbps - (Visu #3)",
+                 "icy-name = Radio X\r\nicy-genre = Pop\r\nicy-br = 128\r\nStreamTitle = A - B\r\n"},
+        TickCase{"visu off", tagList({"ICY 200 OK", "icy-br:128"}), {}, {}, -1, " *  * ", "128 kbps", nullptr},
+        TickCase{"visu 6", tagList({"icy-br:56"}), {}, {}, 6, " *  * ", "56 kbps - (Visu #7)", nullptr},
+        TickCase{"name only", tagList({"icy-name:N", "icy-genre:  "}), {}, {}, -1, "N *  * ", " kbps", nullptr},
+        TickCase{"upper-case names", tagList({"ICY-NAME:N", "ICY-BR:32"}), {}, {}, -1, "N *  * ", "32 kbps",
+                 nullptr},
+        TickCase{"audiocast", {},
+                 tagList({"HTTP/1.0 200 OK", "x-audiocast-name:N", "x-audiocast-description:D",
+                          "x-audiocast-genre:G", "x-audiocast-bitrate:64"}),
+                 {}, -1, "N * D * G", "64 kbps", nullptr},
+        // an ICY list without headers is still an ICY stream
+        TickCase{"empty icy list", tagList({}), tagList({"x-audiocast-name:N"}), {}, -1, " *  * ", " kbps", ""},
+        TickCase{"no tags at all", {}, {}, {}, -1, " *  * ", " kbps", ""},
+        TickCase{"metadata only", {}, {}, QByteArray("StreamTitle='T';"), -1, " *  * ", " kbps",
+                 "StreamTitle = T\r\n"}));
+
+TEST(StreamTagPoll, IdleShowsCreditAndHomepageAndKeepsTheRest) {
+  FixedSource source;
+  source.icy = tagList({"icy-name:Radio X"});
+  StreamTagPoll poll;
+  poll.PlayerName = "Mein Player";
+  poll.Homepage = "http://www.radio.de/";
+  poll.Tick(source, 2);
+  ASSERT_EQ(poll.BitrateText, " kbps - (Visu #3)");
+
+  source.active = 0;
+  const TagTick tick = poll.Tick(source, 2);
+  EXPECT_FALSE(tick.playing);
+  EXPECT_EQ(tick.status, "bereit");
+  EXPECT_EQ(tick.progress, "www.radio.de");
+  EXPECT_TRUE(tick.elapsed.isEmpty());
+  EXPECT_EQ(poll.InfoText, "[ Mein Player ] powered & coded by www.davozazu.de");
+  EXPECT_EQ(poll.BitrateText, " kbps - (Visu #3)");
+  // the tags are still read while idle
+  EXPECT_EQ(poll.TagDump, "icy-name = Radio X\r\n");
+}
+
+}  // namespace
