@@ -5,12 +5,16 @@
 #include "Unit1.h"
 #include "f_select_.h"
 #include "f_splash_.h"
+#include "f_strminfo_.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QSessionManager>
 
 int main(int argc, char** argv) {
+  // The skinned window is scaled by whole factors only, so its pixels and
+  // its shape stay sharp.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   QApplication app(argc, argv);
   SingleInstance instance;
   if (!instance.TryFirst()) {
@@ -30,6 +34,7 @@ int main(int argc, char** argv) {
   splash.FadeIn();
 
   auto* form = new TForm1;
+  f_strminfo = new Tf_strminfo;
   f_select = new Tf_select;
   splash.FadeOut();
   // Unticked "Hauptfenster beim Start anzeigen" keeps the player in the tray;
@@ -44,6 +49,8 @@ int main(int argc, char** argv) {
   const int result = app.exec();
   delete f_select;
   f_select = nullptr;
+  delete f_strminfo;
+  f_strminfo = nullptr;
   delete form;
   return result;
 }

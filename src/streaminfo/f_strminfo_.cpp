@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+Tf_strminfo* f_strminfo = nullptr;
+
 Tf_strminfo::Tf_strminfo(QWidget* parent) : QWidget(parent, Qt::Tool), m_info(new QPlainTextEdit(this)) {
   setObjectName(QStringLiteral("f_strminfo"));
   setWindowTitle(QStringLiteral("Stream-Info"));
