@@ -24,7 +24,8 @@ AudioStream::~AudioStream() { halt(); }
 int AudioStream::open(std::chrono::milliseconds timeout) {
   thread_ = std::thread([this] { run(); });
   std::unique_lock lock(mutex_);
-  if (!wake_.wait_for(lock, timeout, [this] { return openResult_ != kPending; })) {
+  if (!wake_.wait_for(lock, timeout, [this] { return openResult_ != kPending || aborted_; }) ||
+      openResult_ == kPending) {
     lock.unlock();
     halt();
     return AUDIO_ERROR_NO_INTERNET;  // timed out
@@ -92,6 +93,7 @@ void AudioStream::halt() {
     wake_.notify_all();
   }
   source_.abort();
+  std::lock_guard lock(haltMutex_);  // halt() may come from two threads
   if (thread_.joinable()) thread_.join();
   // The callback skips a stopped stream, and the decoder is gone.
   if (stopped_) ring_.clear();
@@ -161,7 +163,7 @@ void AudioStream::mixInto(int32_t* sums, int frames) {
         const int16_t* frame = &scratch_[f * channels];
         for (size_t c = 0; c < channels; ++c) {
           int32_t gain = channels == 2 ? gains[c] : monoGain;
-          sums[c] += (int32_t(frame[c]) * gain) >> 15;
+          sums[f * channels + c] += (int32_t(frame[c]) * gain) >> 15;
           mono += frame[c];
         }
         mono /= 32768.0f * float(channels);

@@ -71,6 +71,7 @@ class AudioStream {
   HttpSource source_;
   SampleRing ring_;
   std::thread thread_;
+  std::mutex haltMutex_;
 
   std::mutex mutex_;
   std::condition_variable wake_;  // open result, abort

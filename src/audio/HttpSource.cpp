@@ -120,7 +120,11 @@ size_t HttpSource::header(const char* data, size_t size) {
     headerTooLarge_ = true;
     return 0;
   }
-  if (line.empty()) return size;
+  if (line.empty()) {
+    headerComplete_ = true;
+    return size;
+  }
+  headerComplete_ = false;
   std::lock_guard lock(tagsMutex_);
   if (status) tags_.headerLines.clear();
   tags_.headerLines.push_back(std::move(line));
@@ -172,8 +176,8 @@ void HttpSource::drive() {
     CURLcode result = msg->data.result;
     if (aborted_)
       finish(AUDIO_OK);
-    else if (headerTooLarge_)
-      finish(AUDIO_ERROR_NO_INTERNET);
+    else if (headerTooLarge_ || (result == CURLE_OK && !headerComplete_))
+      finish(AUDIO_ERROR_NO_INTERNET);  // no complete answer
     else
       finish(audioErrorFromCurl(result));
   }

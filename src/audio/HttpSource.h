@@ -70,6 +70,7 @@ class HttpSource {
   bool paused_ = false;
   bool bodyStarted_ = false;
   bool headerTooLarge_ = false;
+  bool headerComplete_ = false;  // the blank line after the headers came
   int error_ = 0;
   std::chrono::steady_clock::time_point lastData_;
 

@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -45,7 +46,12 @@ const char* StreamDecoder::formatForContentType(const std::string& contentType) 
 }
 
 StreamDecoder::StreamDecoder(Read read, int outRate, int outChannels)
-    : read_(std::move(read)), outRate_(outRate), outChannels_(outChannels) {}
+    : read_(std::move(read)), outRate_(outRate), outChannels_(outChannels) {
+  // Broken frames of a radio stream are normal and skipped; FFmpeg's
+  // messages about them would only fill the terminal.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+}
 
 StreamDecoder::~StreamDecoder() {
   av_freep(&out_);

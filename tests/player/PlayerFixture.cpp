@@ -1,12 +1,39 @@
 #include "PlayerFixture.h"
 
 #include "ProgramFolder.h"
+#include "TestAudio.h"
 #include "f_select_.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
+
+IcyResponse station(const std::string& head, const std::string& title) {
+  IcyResponse response;
+  response.head = head;
+  response.audio = encodeTone("mp3", 440, 2);
+  EXPECT_FALSE(response.audio.empty()) << "ffmpeg is needed to make the test stream";
+  response.loop = true;
+  response.bytesPerSecond = 128000 / 8;
+  response.burst = response.bytesPerSecond;
+  if (!title.empty()) {
+    response.metaint = 4096;
+    response.metadata = [title](uint64_t) { return "StreamTitle='" + title + "';StreamUrl='';"; };
+  }
+  return response;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
 
 ModalAnswerer::ModalAnswerer() {
   connect(&timer_, &QTimer::timeout, this, &ModalAnswerer::poll);

@@ -3,12 +3,22 @@
 // the stream-selection dialog that the window raises.
 #pragma once
 
+#include "IcyServer.h"
 #include "Unit1.h"
 
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
+
+// An endless station of a 440 Hz MP3 tone at 128 kbps with the given
+// response head; a title makes it send metadata every 4096 bytes.
+IcyResponse station(const std::string& head, const std::string& title = {});
+
+// Runs the event loop until condition holds, at most timeoutMs; returns
+// whether it held.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 
 // Answers every modal box while it is open and remembers what it said.
 class ModalAnswerer : public QObject {

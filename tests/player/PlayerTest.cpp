@@ -284,7 +284,7 @@ TEST_F(PlayerTest, PauseAndStopSetTheirWordUntilTheNextTick) {
   EXPECT_EQ(f.l_status->text(), "bereit");
   f.m_stop->trigger();
   EXPECT_EQ(f.l_status->text(), "gestoppt");
-  QTRY_COMPARE_WITH_TIMEOUT(f.l_status->text(), QString("bereit"), 10000);
+  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("bereit"); }, 10000)) << f.l_status->text().toStdString();
   EXPECT_TRUE(f.tmrStreamTags->isActive());
 }
 

@@ -196,6 +196,11 @@ void IcyServer::serve(int socket) {
   const auto start = Clock::now();
   std::string out;
   while (open) {
+    if (sent == response->stallAfter) {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return released_ || stopping_; });
+      if (stopping_) break;
+    }
     size_t allowance = response->chunk;
     if (response->bytesPerSecond) {
       double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
@@ -213,7 +218,7 @@ void IcyServer::serve(int socket) {
     if (out.empty()) break;
     audioSent += audio;
     size_t offset = 0;
-    if (response->stallAfter >= sent && response->stallAfter < sent + out.size()) {
+    if (response->stallAfter > sent && response->stallAfter < sent + out.size()) {
       size_t cut = size_t(response->stallAfter - sent);
       open = sendAll(socket, out.data(), cut);
       offset = cut;

@@ -1,0 +1,99 @@
+// What reaches the sound output, read back from the SDL disk driver's
+// file: the tone's frequency and level for every format, the volume, and
+// the spectrum of what is heard.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "AudioEngine.h"
+#include "AudioTestSupport.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kChannels = 2;
+constexpr uint64_t kBytesPerSecond = kRate * kChannels * 2;
+
+class Playback : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server.listen()); }
+
+  // Plays path, calls during() once `seconds` of it were written, then
+  // again as long (if given), stops and returns the left channel written.
+  std::vector<int16_t> play(const std::string& path, int volume, double seconds,
+                            const std::function<void(AudioHandle)>& during = {}) {
+    DiskOutput& output = testOutput();
+    AudioHandle handle = StreamOpenUrl(server.url(path).c_str(), 0, STREAM_OPEN_METADATA, nullptr);
+    EXPECT_NE(handle, 0u) << AudioLastError();
+    if (!handle) return {};
+    uint64_t from = output.size();
+    StreamPlay(handle, true, 0);
+    ChannelSetVolume(handle, 0, volume, 0);
+    auto played = [&](double s) {
+      return waitUntil([&] { return output.size() >= from + uint64_t(s * kBytesPerSecond); });
+    };
+    EXPECT_TRUE(played(seconds));
+    if (during) {
+      during(handle);
+      EXPECT_TRUE(played(2 * seconds));
+    }
+    EXPECT_NE(ChannelFirstOutputNanos(handle), 0);
+    ChannelStop(handle);
+    StreamFree(handle);
+    return output.leftChannel(from, kChannels);
+  }
+
+  IcyServer server;
+};
+
+}  // namespace
+
+TEST_F(Playback, EveryFormatPlaysTheToneAtItsVolume) {
+  struct Case {
+    std::string format;
+    int volume;
+  };
+  for (const Case& c : {Case{"mp3", 100}, Case{"aac", 50}, Case{"vorbis", 25}, Case{"opus", 100}, Case{"flac", 50}}) {
+    SCOPED_TRACE(c.format);
+    server.route("/" + c.format, toneResponse(c.format));
+    ToneMeasure tone = measureTone(play("/" + c.format, c.volume, 1.2), kRate, 4096);
+    EXPECT_GT(tone.samples, size_t(kRate * 0.8));
+    EXPECT_NEAR(tone.frequency, 440.0, 2.0);
+    EXPECT_NEAR(tone.rms / (referenceRms(c.format, 440, 20) * c.volume / 100), 1.0, 0.02);
+  }
+}
+
+TEST_F(Playback, VolumeChangesWhilePlaying) {
+  server.route("/tone", toneResponse("mp3"));
+  std::vector<int16_t> left =
+      play("/tone", 100, 0.8, [](AudioHandle handle) { EXPECT_TRUE(ChannelSetVolume(handle, 0, 25, 0)); });
+  std::vector<double> windows = windowRms(left, 2048);
+  // leading and trailing silence out
+  auto sounding = [](double rms) { return rms > 50; };
+  auto first = std::find_if(windows.begin(), windows.end(), sounding);
+  auto last = std::find_if(windows.rbegin(), windows.rend(), sounding).base();
+  ASSERT_GT(last - first, 20);
+  double full = referenceRms("mp3", 440, 20);
+  EXPECT_NEAR(*(first + 3) / full, 1.0, 0.02);
+  EXPECT_NEAR(*(last - 3) / full, 0.25, 0.005);
+}
+
+TEST_F(Playback, SpectrumOfTheToneBeingHeard) {
+  server.route("/tone", toneResponse("mp3"));
+  float spectrum[2048];
+  std::vector<float> heard;
+  play("/tone", 30, 0.5, [&](AudioHandle handle) {
+    ASSERT_TRUE(ChannelGetSpectrum(handle, spectrum, SPECTRUM_FFT2048));
+    heard.assign(spectrum, spectrum + 1024);
+    ChannelStop(handle);
+    EXPECT_FALSE(ChannelGetSpectrum(handle, spectrum, SPECTRUM_FFT2048));
+    EXPECT_EQ(std::count(spectrum, spectrum + 1024, 0.0f), 1024);
+  });
+  ASSERT_EQ(heard.size(), 1024u);
+  // 440 Hz lies between bins 20 and 21 (21.5 Hz each); amplitude 1/8.
+  size_t peak = size_t(std::max_element(heard.begin(), heard.end()) - heard.begin());
+  EXPECT_TRUE(peak == 20 || peak == 21) << peak;
+  EXPECT_GT(heard[peak], 0.08f);
+  EXPECT_LT(heard[peak], 0.13f);
+  EXPECT_LT(heard[100], 0.001f);
+}

@@ -1,0 +1,105 @@
+// davozazu-probe against the scripted server and a real icecast2 fed by
+// ffmpeg: its records show what the servers sent.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+
+#include "AudioTestSupport.h"
+#include "IcecastPeer.h"
+
+namespace {
+
+QString probePath() { return qEnvironmentVariable("DAVOZAZU_BIN_DIR") + "/davozazu-probe"; }
+
+QProcessEnvironment probeEnvironment() {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("SDL_AUDIODRIVER", "disk");
+  environment.insert("SDL_DISKAUDIOFILE", "/dev/null");
+  return environment;
+}
+
+struct ProbeRun {
+  int exitCode = -1;
+  QStringList lines;
+};
+
+ProbeRun runProbe(const QStringList& arguments) {
+  QProcess probe;
+  probe.setProcessEnvironment(probeEnvironment());
+  probe.start(probePath(), arguments);
+  EXPECT_TRUE(probe.waitForFinished(60000));
+  return {probe.exitCode(), QString::fromLatin1(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)};
+}
+
+}  // namespace
+
+TEST(Probe, RecordsWhatTheServerSent) {
+  IcyServer server;
+  ASSERT_TRUE(server.listen());
+  IcyResponse tone = toneResponse("mp3", 440, 1);
+  tone.head = responseHead("ICY 200 OK", {"icy-name:Radio X", "icy-genre:Pop", "icy-br:128",
+                                          "content-type:audio/mpeg", "icy-metaint:4000"});
+  tone.metaint = 4000;
+  tone.metadata = [](uint64_t i) { return i == 0 ? std::string("StreamTitle='A - B';StreamUrl='';") : std::string(); };
+  server.route("/radio", tone);
+
+  ProbeRun run = runProbe({"--seconds", "20", "--volume", "10", QString::fromStdString(server.url("/radio"))});
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_GE(run.lines.size(), 8);
+  EXPECT_TRUE(run.lines[0].startsWith("open 1 ")) << run.lines[0].toStdString();
+  EXPECT_EQ(run.lines[1], "icy ICY 200 OK;icy-name:Radio X;icy-genre:Pop;icy-br:128;content-type:audio/mpeg;"
+                          "icy-metaint:4000;");
+  EXPECT_EQ(run.lines[2], "http -");
+  EXPECT_TRUE(run.lines.contains("meta StreamTitle='A - B';StreamUrl='';"));
+  // the one-second stream plays, ends and stops
+  EXPECT_TRUE(run.lines.contains("state 1"));
+  EXPECT_EQ(run.lines[run.lines.size() - 3], "state 0");
+  EXPECT_EQ(run.lines[run.lines.size() - 2], QString("bytes %1").arg(tone.audio.size()));
+  EXPECT_EQ(run.lines.last(), QString("seconds %1").arg(tone.audio.size() / (44100.0 * 4), 0, 'f', 3));
+}
+
+TEST(Probe, ReportsAnErrorCode) {
+  IcyServer server;
+  ASSERT_TRUE(server.listen());
+  ProbeRun run = runProbe({QString::fromStdString(server.url("/nothing"))});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.lines, QStringList{"error 31 no internet connection could be opened"});
+}
+
+TEST(Probe, PlaysARealIcecastServerAndShowsItsTitle) {
+  QTemporaryDir folder;
+  std::string file = folder.filePath("tone.mp3").toStdString();
+  {
+    std::string mp3 = encodeTone("mp3", 440, 20);
+    ASSERT_FALSE(mp3.empty());
+    QFile out(QString::fromStdString(file));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(mp3.data(), qint64(mp3.size()));
+  }
+  IcecastPeer icecast;
+  ASSERT_TRUE(icecast.start(file, "Ice Test", "Tones")) << icecast.error();
+
+  QProcess probe;
+  probe.setProcessEnvironment(probeEnvironment());
+  probe.start(probePath(), {"--seconds", "15", QString::fromStdString(icecast.url())});
+  QString output;
+  auto sawLine = [&](const QString& line) {
+    return waitUntil([&] {
+      probe.waitForReadyRead(10);
+      output += QString::fromLatin1(probe.readAllStandardOutput());
+      return output.split('\n').contains(line);
+    });
+  };
+  ASSERT_TRUE(sawLine("state 1")) << output.toStdString();
+  ASSERT_TRUE(icecast.setTitle("A - B"));
+  EXPECT_TRUE(sawLine("meta StreamTitle='A - B';")) << output.toStdString();
+  probe.kill();
+  probe.waitForFinished();
+  QStringList lines = output.split('\n');
+  EXPECT_TRUE(lines[0].startsWith("open 1 "));
+  EXPECT_TRUE(lines[1].startsWith("icy HTTP/1.0 200 OK;")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[1].contains(";icy-name:Ice Test;")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[1].contains(";icy-genre:Tones;")) << lines[1].toStdString();
+  EXPECT_EQ(lines[2], "http " + lines[1].mid(4));
+}

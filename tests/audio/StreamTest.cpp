@@ -1,0 +1,330 @@
+// The calls of audio.h against the scripted server: tags, errors, states,
+// byte counts, and the faults a stream server can show.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "AudioEngine.h"
+#include "AudioStream.h"
+#include "AudioTestSupport.h"
+
+namespace {
+
+// A tag list (NUL-terminated strings ended by an empty one) as a vector.
+std::optional<std::vector<std::string>> tagList(const char* list) {
+  if (!list) return std::nullopt;
+  std::vector<std::string> lines;
+  for (const char* p = list; *p; p += std::strlen(p) + 1) lines.emplace_back(p);
+  return lines;
+}
+
+// Limits shortened for the fault tests, restored afterwards.
+class ShortLimits {
+ public:
+  explicit ShortLimits(std::chrono::milliseconds connect, std::chrono::milliseconds silence) {
+    HttpSource::Limits limits;
+    limits.connectTimeout = connect;
+    limits.silenceTimeout = silence;
+    AudioSetTransferLimits(limits);
+  }
+  ~ShortLimits() { AudioSetTransferLimits({}); }
+};
+
+class Stream : public testing::Test {
+ protected:
+  void SetUp() override {
+    testOutput();
+    ASSERT_TRUE(server.listen());
+  }
+  AudioHandle open(const std::string& path) {
+    return StreamOpenUrl(server.url(path).c_str(), 0, STREAM_OPEN_METADATA, nullptr);
+  }
+  IcyServer server;
+};
+
+}  // namespace
+
+TEST_F(Stream, TagListsByStatusLineAndHeaders) {
+  struct Case {
+    std::string status;
+    std::vector<std::string> headers;
+    bool icy, http;
+  };
+  const std::vector<Case> cases = {
+      {"ICY 200 OK", {"icy-name:Radio X", "icy-genre:Pop", "icy-br:128", "content-type:audio/mpeg"}, true, false},
+      {"HTTP/1.0 200 OK", {"Content-Type: audio/mpeg", "icy-name:Ice", "icy-metadata:1"}, true, true},
+      {"HTTP/1.1 200 OK",
+       {"Content-Type: audio/mpeg", "x-audiocast-name:N", "x-audiocast-genre:G", "x-audiocast-bitrate:64"},
+       false,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    IcyResponse tone = toneResponse("mp3");
+    tone.head = responseHead(c.status, c.headers);
+    server.route("/tags", tone);
+    AudioHandle handle = open("/tags");
+    ASSERT_NE(handle, 0u) << AudioLastError();
+    std::vector<std::string> lines{c.status};
+    lines.insert(lines.end(), c.headers.begin(), c.headers.end());
+    auto none = std::optional<std::vector<std::string>>();
+    EXPECT_EQ(tagList(StreamTags(handle, TAGS_ICY)), c.icy ? lines : none);
+    EXPECT_EQ(tagList(StreamTags(handle, TAGS_HTTP)), c.http ? lines : none);
+    EXPECT_EQ(StreamTags(handle, TAGS_META), nullptr);  // no metadata in this stream
+    EXPECT_EQ(StreamTags(handle, 7), nullptr);
+    EXPECT_EQ(AudioLastError(), AUDIO_ERROR_ILLEGAL_TYPE);
+    EXPECT_TRUE(StreamFree(handle));
+  }
+}
+
+// Type 5 is null until the first block, then the last non-empty one.
+TEST_F(Stream, MetadataFollowsTheStream) {
+  IcyResponse tone = toneResponse("mp3");
+  tone.head = responseHead("ICY 200 OK", {"content-type:audio/mpeg", "icy-metaint:8000"});
+  tone.metaint = 8000;
+  const std::vector<std::string> blocks = {"", std::string("StreamTitle='Caf\xe9 - \"A; B\"';StreamUrl='';"), "",
+                                           "StreamTitle='Second';"};
+  tone.metadata = [&](uint64_t i) { return i < blocks.size() ? blocks[i] : std::string(); };
+  tone.stallAfter = 2 * 8000 + 1 + 1 + 4 * 16 + 100;  // after the first title
+  server.route("/meta", tone);
+  AudioHandle handle = open("/meta");
+  ASSERT_NE(handle, 0u) << AudioLastError();
+  ASSERT_TRUE(waitUntil([&] { return StreamTags(handle, TAGS_META) != nullptr; }));
+  EXPECT_STREQ(StreamTags(handle, TAGS_META), blocks[1].c_str());
+  server.release();
+  ASSERT_TRUE(waitUntil([&] { return StreamTags(handle, TAGS_META) == std::string("StreamTitle='Second';"); }));
+  StreamFree(handle);
+}
+
+TEST_F(Stream, OpenFailuresGiveTheirErrorCodes) {
+  ShortLimits limits(std::chrono::milliseconds(1500), std::chrono::milliseconds(1500));
+  IcyServer closed;
+  ASSERT_TRUE(closed.listen());
+  std::string refusedUrl = closed.url("/stream");
+  closed.stop();
+
+  std::string noise(300000, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+  IcyResponse neverEnds = response("ICY 200 OK\r\ncontent-type:audio/mpeg\r\n", "");
+  neverEnds.stallAfter = 0;
+  IcyResponse trickle = response(responseHead("ICY 200 OK", {"content-type:audio/mpeg"}), encodeTone("mp3", 440, 5));
+  trickle.bytesPerSecond = 1;
+  IcyResponse hugeHead = response(
+      responseHead("ICY 200 OK", {"content-type:audio/mpeg", "X-Filler: " + std::string(70000, 'f')}),
+      encodeTone("mp3", 440, 5));
+
+  struct Case {
+    std::string name;
+    IcyResponse response;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"not found", response("HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nno!", ""), AUDIO_ERROR_NO_INTERNET},
+      {"server error", response("HTTP/1.0 500 Oops\r\n\r\n", ""), AUDIO_ERROR_NO_INTERNET},
+      {"garbage status", response("GARBAGE\x01\x02 here\r\n\r\n", "more garbage"), AUDIO_ERROR_NO_INTERNET},
+      {"header never ends", neverEnds, AUDIO_ERROR_NO_INTERNET},
+      {"header beyond 64 KiB", hugeHead, AUDIO_ERROR_NO_INTERNET},
+      {"one byte a second", trickle, AUDIO_ERROR_NO_INTERNET},
+      {"html page", response(responseHead("HTTP/1.0 200 OK", {"Content-Type: text/html"}), "<html>hi</html>"),
+       AUDIO_ERROR_FORMAT},
+      {"noise as audio/mpeg", response(responseHead("ICY 200 OK", {"content-type:audio/mpeg"}), noise),
+       AUDIO_ERROR_FORMAT},
+      {"noise without type", response(responseHead("HTTP/1.0 200 OK", {}), noise), AUDIO_ERROR_FORMAT},
+      {"empty body", response(responseHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}), ""),
+       AUDIO_ERROR_FORMAT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.route("/fail", c.response);
+    EXPECT_EQ(open("/fail"), 0u);
+    EXPECT_EQ(AudioLastError(), c.code);
+  }
+  // A redirect loop ends after five hops.
+  server.route("/loop", response(responseHead("HTTP/1.1 302 Found", {"Location: /loop", "Content-Length: 0"}), ""));
+  EXPECT_EQ(open("/loop"), 0u);
+  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_NO_INTERNET);
+  EXPECT_EQ(server.requests().size(), cases.size() + 6);
+
+  EXPECT_EQ(StreamOpenUrl(refusedUrl.c_str(), 0, STREAM_OPEN_METADATA, nullptr), 0u);
+  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_NO_INTERNET);
+  EXPECT_EQ(StreamOpenUrl(nullptr, 0, STREAM_OPEN_METADATA, nullptr), 0u);
+  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_ILLEGAL_PARAMETER);
+}
+
+TEST_F(Stream, CallsWithAnInvalidHandle) {
+  float spectrum[2048];
+  EXPECT_FALSE(StreamPlay(12345, true, 0));
+  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_HANDLE);
+  EXPECT_FALSE(ChannelSetVolume(0, 0, 50, 0));
+  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_HANDLE);
+  EXPECT_FALSE(ChannelPause(0));
+  EXPECT_FALSE(ChannelStop(0));
+  EXPECT_EQ(ChannelIsActive(0), CHANNEL_STOPPED);
+  EXPECT_EQ(StreamTags(0, TAGS_ICY), nullptr);
+  EXPECT_EQ(StreamBytesRead(0, 0), 0u);
+  EXPECT_FALSE(ChannelGetSpectrum(0, spectrum, SPECTRUM_FFT2048));
+  EXPECT_FALSE(StreamFree(0));
+  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_HANDLE);
+  EXPECT_FALSE(AudioInit(AUDIO_DEFAULT_DEVICE, 44100, 0));
+  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_ALREADY_INITIALISED);
+}
+
+TEST_F(Stream, PlayPauseStop) {
+  server.route("/tone", toneResponse("mp3"));
+  AudioHandle handle = open("/tone");
+  ASSERT_NE(handle, 0u) << AudioLastError();
+  EXPECT_EQ(ChannelIsActive(handle), CHANNEL_STOPPED);  // not started yet
+  EXPECT_TRUE(StreamPlay(handle, true, 0));
+  EXPECT_EQ(ChannelIsActive(handle), CHANNEL_PLAYING);
+  EXPECT_TRUE(ChannelSetVolume(handle, 0, 40, 0));
+  EXPECT_FALSE(ChannelSetVolume(handle, 0, 101, 0));
+  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_ILLEGAL_PARAMETER);
+  EXPECT_TRUE(ChannelPause(handle));
+  EXPECT_EQ(ChannelIsActive(handle), CHANNEL_PAUSED);
+  EXPECT_TRUE(StreamPlay(handle, true, 0));  // resumes
+  EXPECT_EQ(ChannelIsActive(handle), CHANNEL_PLAYING);
+  EXPECT_TRUE(ChannelStop(handle));
+  EXPECT_EQ(ChannelIsActive(handle), CHANNEL_STOPPED);
+  // The handle stays valid with its tags; the connection is gone.
+  EXPECT_NE(StreamTags(handle, TAGS_ICY), nullptr);
+  EXPECT_FALSE(StreamPlay(handle, true, 0));
+  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_NOT_PLAYING);
+  EXPECT_TRUE(StreamFree(handle));
+  EXPECT_FALSE(StreamFree(handle));
+}
+
+// A stream that ends plays its buffer out, then the channel is stopped;
+// every audio byte (none of the metadata) reached the decoder.
+TEST_F(Stream, EndedStreamPlaysOutAndCountsItsBytes) {
+  struct Case {
+    std::string format;
+    double secondsPerMillionBytes;
+  };
+  for (const Case& c : {Case{"mp3", 1e6 / (44100.0 * 4)}, Case{"mp3-22k-mono", 1e6 / (22050.0 * 2)}}) {
+    SCOPED_TRACE(c.format);
+    IcyResponse tone = toneResponse(c.format, 440, 1);
+    tone.head = responseHead("ICY 200 OK", {"content-type:audio/mpeg", "icy-metaint:500"});
+    tone.metaint = 500;
+    tone.metadata = [](uint64_t i) { return i % 3 ? std::string() : std::string(255 * 16, 'x'); };
+    server.route("/short", tone);
+    AudioHandle handle = open("/short");
+    ASSERT_NE(handle, 0u) << AudioLastError();
+    StreamPlay(handle, true, 0);
+    ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(handle) == CHANNEL_STOPPED; }));
+    EXPECT_EQ(StreamBytesRead(handle, 0), tone.audio.size());
+    EXPECT_NEAR(ChannelBytesToSeconds(handle, 1000000), c.secondsPerMillionBytes, 0.001);
+    StreamFree(handle);
+  }
+}
+
+// A format change in mid-stream (44.1 kHz stereo, then 22.05 kHz mono).
+TEST_F(Stream, FormatChangeInMidStream) {
+  IcyResponse tone = toneResponse("mp3", 440, 1);
+  tone.audio += encodeTone("mp3-22k-mono", 440, 1);
+  server.route("/change", tone);
+  AudioHandle handle = open("/change");
+  ASSERT_NE(handle, 0u) << AudioLastError();
+  StreamPlay(handle, true, 0);
+  ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(handle) == CHANNEL_STOPPED; }));
+  EXPECT_EQ(StreamBytesRead(handle, 0), tone.audio.size());
+  EXPECT_NEAR(ChannelBytesToSeconds(handle, 44100), 1.0, 0.001);
+  StreamFree(handle);
+}
+
+// A server that stops sending leaves the channel stalled; it plays again
+// when data comes.
+TEST_F(Stream, StallAndResume) {
+  IcyResponse tone = toneResponse("mp3");
+  tone.stallAfter = 16000;  // one second of audio
+  server.route("/stall", tone);
+  AudioHandle handle = open("/stall");
+  ASSERT_NE(handle, 0u) << AudioLastError();
+  StreamPlay(handle, true, 0);
+  ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(handle) == CHANNEL_STALLED; }));
+  server.release();
+  ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(handle) == CHANNEL_PLAYING; }));
+  StreamFree(handle);
+}
+
+// Silence past the limit, a close in the middle of a metadata block or a
+// reset: the stream ends, its buffer plays out, the channel stops.
+TEST_F(Stream, ServerFaultsEndTheStream) {
+  ShortLimits limits(std::chrono::seconds(10), std::chrono::milliseconds(800));
+  IcyResponse silent = toneResponse("mp3");
+  silent.stallAfter = 8000;
+  IcyResponse midMeta = toneResponse("mp3");
+  midMeta.head = responseHead("ICY 200 OK", {"content-type:audio/mpeg", "icy-metaint:8000"});
+  midMeta.metaint = 8000;
+  midMeta.metadata = [](uint64_t) { return std::string(255 * 16, 'y'); };
+  midMeta.closeAfter = 8000 + 1 + 100;
+  for (const IcyResponse& fault : {silent, midMeta}) {
+    server.route("/fault", fault);
+    AudioHandle handle = open("/fault");
+    ASSERT_NE(handle, 0u) << AudioLastError();
+    StreamPlay(handle, true, 0);
+    ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(handle) == CHANNEL_STOPPED; }));
+    EXPECT_EQ(StreamBytesRead(handle, 0), 8000u);
+    StreamFree(handle);
+  }
+}
+
+TEST_F(Stream, SeveralStreamsAndFreeWhilePlaying) {
+  server.route("/a", toneResponse("mp3"));
+  server.route("/b", toneResponse("vorbis"));
+  AudioHandle a = open("/a");
+  AudioHandle b = open("/b");
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  EXPECT_NE(a, b);
+  StreamPlay(a, true, 0);
+  StreamPlay(b, true, 0);
+  ASSERT_TRUE(waitUntil([&] { return StreamBytesRead(a, 0) > 20000; }));
+  EXPECT_TRUE(StreamFree(a));
+  EXPECT_EQ(ChannelIsActive(b), CHANNEL_PLAYING);
+  AudioStop();  // stops every stream, the handle stays
+  EXPECT_EQ(ChannelIsActive(b), CHANNEL_STOPPED);
+  EXPECT_TRUE(AudioStart());
+  EXPECT_TRUE(StreamFree(b));
+}
+
+// Stopping while the server has not answered yet ends the open at once.
+TEST_F(Stream, HaltDuringConnect) {
+  IcyResponse mute = response("", "");
+  mute.stallAfter = 0;
+  server.route("/mute", mute);
+  AudioStream stream(server.url("/mute"), true, {}, {});
+  std::thread stopper([&] {
+    waitUntil([&] { return server.requests().size() == 1; });
+    stream.halt();
+  });
+  EXPECT_NE(stream.open(std::chrono::seconds(60)), AUDIO_OK);
+  stopper.join();
+}
+
+TEST(AudioOutput, CallsBeforeInitAndWithoutDriver) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        bool opened = StreamOpenUrl("http://127.0.0.1:1/", 0, STREAM_OPEN_METADATA, nullptr) != 0;
+        std::exit(!opened && AudioLastError() == AUDIO_ERROR_NOT_INITIALISED && !AudioStart() &&
+                          AudioLastError() == AUDIO_ERROR_NOT_INITIALISED
+                      ? 0
+                      : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        std::exit(!AudioInit(AUDIO_DEFAULT_DEVICE, 44100, 0) && AudioLastError() == AUDIO_ERROR_DRIVER ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+        bool rate = !AudioInit(AUDIO_DEFAULT_DEVICE, 1000, 0) && AudioLastError() == AUDIO_ERROR_SAMPLE_RATE;
+        bool device = !AudioInit(57, 44100, 0) && AudioLastError() == AUDIO_ERROR_DEVICE;
+        std::exit(rate && device ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}

@@ -1,0 +1,167 @@
+// The real davozazu program on an Xvfb display with a scratch program
+// folder, a loopback station and SDL's disk output.
+#include "Config.h"
+#include "IcyServer.h"
+#include "PlayerFixture.h"
+#include "TestAudio.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <csignal>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+QString binDir() { return qEnvironmentVariable("DAVOZAZU_BIN_DIR"); }
+
+// An Xvfb server on a display number it picks itself.
+class Xvfb {
+ public:
+  Xvfb() {
+    process_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    if (!process_.waitForStarted(kWaitMs)) return;
+    QDeadlineTimer deadline(kWaitMs);
+    while (!process_.canReadLine() && !deadline.hasExpired()) process_.waitForReadyRead(200);
+    const QByteArray number = process_.readLine().trimmed();
+    if (!number.isEmpty()) display_ = ":" + number;
+  }
+  ~Xvfb() {
+    process_.terminate();
+    process_.waitForFinished(kWaitMs);
+  }
+  QString display() const { return display_; }
+
+ private:
+  QProcess process_;
+  QString display_;
+};
+
+// A started program that a failed test does not leave running.
+class Program : public QProcess {
+ public:
+  ~Program() override {
+    if (state() == NotRunning) return;
+    kill();
+    waitForFinished(kWaitMs);
+  }
+};
+
+// Whether the disk output at path carries a second of the 440 Hz tone.
+bool playsTheTone(const QString& path) {
+  const ToneMeasure tone = measureTone(DiskOutput(path.toStdString()).leftChannel(0, 2), 44100, 4096);
+  return tone.samples > 44100 && std::abs(tone.frequency - 440) < 5 && tone.rms > 1000;
+}
+
+class EndToEndTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is needed";
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("home")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("runtime")));
+    QFile(dir.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    server.route("/dsl", station("ICY 200 OK\r\nicy-name:E2E\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n"));
+    ASSERT_TRUE(server.listen());
+    write("kvurls.ini", "[Stream]\nDSL=" + QByteArray::fromStdString(server.url("/dsl")) + "\nModem=\n");
+    write("kvconfig.ini", "[Radio]\nname=E2E\n[Programm]\nStream_Auto_Play=0\nUpdateID=abc\n");
+  }
+
+  void write(const QString& name, const QByteArray& bytes) {
+    QFile file(dir.filePath("home/" + name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+
+  void start(QProcess& process) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", xvfb.display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DAVOZAZU_HOME", dir.filePath("home"));
+    env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+    env.insert("SDL_AUDIODRIVER", "disk");
+    env.insert("SDL_DISKAUDIOFILE", dir.filePath(QString("audio-%1.raw").arg(++starts)));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(binDir() + "/davozazu", QStringList());
+    ASSERT_TRUE(process.waitForStarted(kWaitMs));
+  }
+
+  QString audio(int start) const { return dir.filePath(QString("audio-%1.raw").arg(start)); }
+
+  // The pid written into the single-instance lock.
+  qint64 lockHolder() const {
+    QFile lock(dir.filePath("runtime/daVozazu.lock"));
+    return lock.open(QIODevice::ReadOnly) ? lock.readLine().trimmed().toLongLong() : 0;
+  }
+
+  QString xdotool(const QStringList& arguments) {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", xvfb.display());
+    tool.setProcessEnvironment(env);
+    tool.start("xdotool", arguments);
+    tool.waitForFinished(kWaitMs);
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+  }
+
+  Xvfb xvfb;
+  QTemporaryDir dir;
+  IcyServer server;
+  int starts = 0;
+};
+
+TEST_F(EndToEndTest, AutoplaysRefusesASecondCopyAndSavesOnSigterm) {
+  Program first;
+  start(first);
+  ASSERT_TRUE(waitUntil([&] { return playsTheTone(audio(1)); }, kWaitMs));
+  EXPECT_EQ(lockHolder(), first.processId());
+
+  // A second copy shows its message and ends; the first one plays on.
+  Program second;
+  start(second);
+  QString box;
+  ASSERT_TRUE(waitUntil(
+      [&] { return !(box = xdotool({"search", "--pid", QString::number(second.processId())})).isEmpty(); }, kWaitMs));
+  box = box.split('\n').last();
+  EXPECT_EQ(xdotool({"getwindowname", box}), "daVozazu");
+  xdotool({"windowfocus", "--sync", box});
+  xdotool({"key", "--window", box, "Return"});
+  ASSERT_TRUE(second.waitForFinished(kWaitMs));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  ::kill(pid_t(first.processId()), SIGTERM);
+  ASSERT_TRUE(first.waitForFinished(kWaitMs));
+  EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first.exitCode(), 0);
+
+  const QByteArray written = [&] {
+    QFile file(dir.filePath("home/kvconfig.ini"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  for (const char* key : {"Volume=95", "Visu=2", "Pl_x=", "Pl_y=", "PlayKlick=-1", "UpdateID=abc", "UpdateLastVGot=?"})
+    EXPECT_TRUE(written.contains(key)) << key << "\n" << written.constData();
+}
+
+TEST_F(EndToEndTest, ALockLeftByACrashDoesNotBlockTheNextStart) {
+  Program crashed;
+  start(crashed);
+  ASSERT_TRUE(waitUntil([&] { return lockHolder() == crashed.processId(); }, kWaitMs)) << lockHolder();
+  crashed.kill();
+  ASSERT_TRUE(crashed.waitForFinished(kWaitMs));
+
+  Program next;
+  start(next);
+  ASSERT_TRUE(waitUntil([&] { return lockHolder() == next.processId(); }, kWaitMs)) << lockHolder();
+  ASSERT_TRUE(waitUntil([&] { return playsTheTone(audio(2)); }, kWaitMs));
+  next.terminate();
+  ASSERT_TRUE(next.waitForFinished(kWaitMs));
+  EXPECT_EQ(next.exitCode(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The player against a real stream server on loopback, played through the
+// audio library (SDL's disk driver in the test run).
+#include "IcyServer.h"
+#include "PlayerFixture.h"
+#include "TestAudio.h"
+
+#include <QTest>
+
+namespace {
+
+class PlaybackTest : public PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    server.route("/dsl", station("ICY 200 OK\r\nicy-name:Radio X\r\nicy-genre:Pop\r\nicy-br:128\r\n"
+                                 "content-type:audio/mpeg\r\nicy-metaint:4096\r\n\r\n",
+                                 "A - B"));
+    server.route("/modem", station("ICY 200 OK\r\nicy-name:Radio X <klein>\r\nicy-br:32\r\n"
+                                   "content-type:audio/mpeg\r\n\r\n"));
+    server.route("/audiocast", station("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nx-audiocast-name:N\r\n"
+                                       "x-audiocast-description:D\r\nx-audiocast-genre:G\r\n"
+                                       "x-audiocast-bitrate:64\r\n\r\n"));
+    IcyResponse page;
+    page.head = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n";
+    page.audio = std::string(20000, 'x');
+    server.route("/page", page);
+    ASSERT_TRUE(server.listen());
+  }
+  void TearDown() override {
+    PlayerTest::TearDown();
+    server.stop();
+  }
+
+  QByteArray url(const char* path) { return QByteArray::fromStdString(server.url(path)); }
+  void writeUrls(const QByteArray& dsl, const QByteArray& modem) {
+    writeFile("kvurls.ini", "[Stream]\nDSL=" + dsl + "\nModem=" + modem + "\n");
+  }
+  int requestsFor(const std::string& path) {
+    int count = 0;
+    for (const std::string& request : server.requests()) count += request.starts_with("GET " + path + " ");
+    return count;
+  }
+
+  IcyServer server;
+};
+
+TEST_F(PlaybackTest, PlaysTheChosenStreamAndShowsItsTags) {
+  writeUrls(url("/dsl"), url("/modem"));
+  writeFile("kvconfig.ini", "[Programm]\nPlayKlick=0\n");
+  TForm1& f = createForm();
+  f.b_play->click();
+  ASSERT_NE(f.StreamHandle, 0u);
+  EXPECT_EQ(requestsFor("/dsl"), 1);
+  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text().toStdString();
+  EXPECT_EQ(f.l_progress->text(), "128 kbps - (Visu #3)");
+  EXPECT_TRUE(f.b_pause->isEnabled());
+  EXPECT_TRUE(f.b_stop->isEnabled());
+  ASSERT_TRUE(waitUntil([&] { return f.Tags.InfoText == QByteArray("Radio X * Pop * A - B"); }, 10000)) << f.Tags.InfoText.constData();
+  EXPECT_TRUE(f.Tags.TagDump.contains("icy-br = 128\r\n"));
+  ASSERT_TRUE(waitUntil([&] { return f.l_time->text() != "00:00:00"; }, 20000));
+  EXPECT_TRUE(answers.boxes.isEmpty());
+
+  // Pause counts as active: the next tick says "abspielen" again.
+  f.b_pause->click();
+  EXPECT_EQ(f.l_status->text(), "pausiert");
+  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text().toStdString();
+
+  // ISDN replaces the stream: the DSL one is freed first.
+  const AudioHandle dsl = f.StreamHandle;
+  f.ISDNStream1->trigger();
+  ASSERT_NE(f.StreamHandle, 0u);
+  EXPECT_NE(f.StreamHandle, dsl);
+  EXPECT_EQ(ChannelIsActive(dsl), 0);
+  EXPECT_EQ(requestsFor("/modem"), 1);
+  ASSERT_TRUE(waitUntil([&] { return f.Tags.InfoText == QByteArray("Radio X <klein> *  * "); }, 10000)) << f.Tags.InfoText.constData();
+  ASSERT_TRUE(waitUntil([&] { return f.l_progress->text() == QString("32 kbps - (Visu #3)"); }, 10000)) << f.l_progress->text().toStdString();
+
+  // Stop keeps the handle and the elapsed time; the next tick is idle.
+  const QString elapsed = f.l_time->text();
+  f.b_stop->click();
+  EXPECT_EQ(f.l_status->text(), "gestoppt");
+  EXPECT_NE(f.StreamHandle, 0u);
+  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("bereit"); }, 10000)) << f.l_status->text().toStdString();
+  EXPECT_EQ(f.l_progress->text(), "www.davozazu.de");
+  EXPECT_EQ(f.l_time->text(), elapsed);
+
+  // Play always connects anew.
+  f.m_play->trigger();
+  EXPECT_EQ(requestsFor("/dsl"), 2);
+  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text().toStdString();
+  EXPECT_TRUE(answers.boxes.isEmpty());
+}
+
+TEST_F(PlaybackTest, AnAudiocastStreamIsDescribedByItsHttpHeaders) {
+  writeUrls(url("/audiocast"), "");
+  writeFile("kvconfig.ini", "[Programm]\nVisu=-1\n");
+  TForm1& f = createForm();
+  f.b_dsl->click();
+  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text().toStdString();
+  EXPECT_EQ(f.Tags.InfoText, "N * D * G");
+  EXPECT_EQ(f.l_progress->text(), "64 kbps");
+  EXPECT_TRUE(f.Tags.IsAudiocast);
+}
+
+TEST_F(PlaybackTest, AStreamThatCannotPlayIsReportedWithTheLibraryError) {
+  const QByteArray unreachable = "http://127.0.0.1:" + QByteArray::number(freeLoopbackPort()) + "/";
+  const std::pair<QByteArray, const char*> cases[] = {
+      {unreachable, "[ #31: no internet connection could be opened ]"},
+      {url("/missing"), "[ #31: no internet connection could be opened ]"},
+      {url("/page"), "[ #6: unsupported format ]"},
+  };
+  writeUrls(url("/dsl"), "");
+  TForm1& f = createForm();
+  for (const auto& [badUrl, error] : cases) {
+    f.b_dsl->click();
+    ASSERT_NE(f.StreamHandle, 0u);
+    f.StartStream(badUrl);
+    EXPECT_EQ(f.StreamHandle, 0u) << badUrl.constData();
+    ASSERT_EQ(answers.boxes.size(), 1) << badUrl.constData();
+    EXPECT_EQ(answers.boxes[0].text,
+              "Stream kann nicht abgespielt werden!\n\n"
+              "|| Es ist möglich, dass zur Zeit kein Programm gesendet wird,\n"
+              "|| oder dass ihr PC keine Verbindung zum Radio-Server aufbauen kann.\n"
+              "|| " +
+                  QString(error));
+    EXPECT_EQ(f.l_status->text(), "Verbinde...");
+    ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("bereit"); }, 10000)) << f.l_status->text().toStdString();
+    answers.boxes.clear();
+  }
+}
+
+TEST_F(PlaybackTest, AutoplayStartsTheConfiguredStream) {
+  writeUrls(url("/dsl"), url("/modem"));
+  const std::tuple<const char*, int, int> cases[] = {{"1", 0, 1}, {"0", 1, 0}, {"-1", 0, 0}, {"2", 0, 0}};
+  int dsl = 0, modem = 0;
+  for (const auto& [value, dslStarts, modemStarts] : cases) {
+    writeFile("kvconfig.ini", QByteArray("[Programm]\nStream_Auto_Play=") + value + "\n");
+    TForm1& f = createForm();
+    dsl += dslStarts;
+    modem += modemStarts;
+    EXPECT_EQ(requestsFor("/dsl"), dsl) << value;
+    EXPECT_EQ(requestsFor("/modem"), modem) << value;
+    EXPECT_EQ(f.StreamHandle != 0, dslStarts + modemStarts > 0) << value;
+    EXPECT_EQ(answers.selectShown, 0);
+    destroyForm();
+  }
+}
+
+}  // namespace
