@@ -2,6 +2,7 @@
 // drawing (also at a whole scale factor), the drag that snaps to the work
 // area, and the display timers.
 #include "../player/PlayerFixture.h"
+#include "IcyServer.h"
 #include "ProgramFolder.h"
 #include "Spectrum.h"
 #include "Unit1.h"
@@ -20,14 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Waits for a condition, up to 20 s, while the event loop runs.
-template <typename Condition>
-bool waitFor(Condition condition) {
-  for (QDeadlineTimer deadline(20000); !condition(); QTest::qWait(10))
-    if (deadline.hasExpired()) return false;
-  return true;
-}
 
 // A program folder of this program's own, with the shipped skins.
 class ProgramFolderEnvironment : public testing::Environment {
@@ -49,13 +42,13 @@ class ProgramFolderEnvironment : public testing::Environment {
 
 const auto* const environment = testing::AddGlobalTestEnvironment(new ProgramFolderEnvironment);
 
-void writeConfig(const QByteArray& programm) {
+void writeConfig(const QByteArray& programm, const QByteArray& dsl = "http://127.0.0.1:1/") {
   QFile config(ProgramFolder::file("kvconfig.ini"));
   ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
   config.write("[Programm]\r\n" + programm + "\r\n[Fenster]\r\nPl_x=200\r\nPl_y=150\r\n");
   QFile urls(ProgramFolder::file("kvurls.ini"));
   ASSERT_TRUE(urls.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  urls.write("[Stream]\r\nDSL=http://127.0.0.1:1/\r\n");
+  urls.write("[Stream]\r\nDSL=" + dsl + "\r\n");
 }
 
 class Screen : public testing::Test {
@@ -72,8 +65,8 @@ class Screen : public testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktop));
   }
 
-  TForm1& open(const QByteArray& skin) {
-    writeConfig("Skin=" + skin);
+  TForm1& open(const QByteArray& skin, const QByteArray& dsl = "http://127.0.0.1:1/") {
+    writeConfig("Skin=" + skin, dsl);
     form = std::make_unique<TForm1>();
     f_strminfo = strminfo.get();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -95,7 +88,7 @@ class Screen : public testing::Test {
   void pointerTo(QPoint p) {
     const qreal r = form->devicePixelRatioF();
     xdotool({"mousemove", QString::number(int(p.x() * r)), QString::number(int(p.y() * r))});
-    EXPECT_TRUE(waitFor([p] { return QCursor::pos() == p; }))
+    EXPECT_TRUE(waitUntil([p] { return QCursor::pos() == p; }))
         << "pointer at " << QCursor::pos().x() << "," << QCursor::pos().y() << " not " << p.x() << "," << p.y();
   }
 
@@ -179,32 +172,32 @@ TEST_F(Screen, DraggingThePictureMovesTheWindowAndSnapsItToTheWorkArea) {
   QPoint start = f.pos();
   // Free: exactly where the pointer took it.
   drag(start + grip, start + grip + QPoint(37, 21));
-  EXPECT_TRUE(waitFor([&] { return f.pos() == start + QPoint(37, 21); })) << "at " << f.pos().x() << "," << f.pos().y();
+  EXPECT_TRUE(waitUntil([&] { return f.pos() == start + QPoint(37, 21); })) << "at " << f.pos().x() << "," << f.pos().y();
 
   // Within 15 pixels of the left and top edges: onto them.
   start = f.pos();
   drag(start + grip, grip + area.topLeft() + QPoint(12, 9));
-  EXPECT_TRUE(waitFor([&] { return f.pos() == area.topLeft(); })) << "at " << f.pos().x() << "," << f.pos().y();
+  EXPECT_TRUE(waitUntil([&] { return f.pos() == area.topLeft(); })) << "at " << f.pos().x() << "," << f.pos().y();
 
   // Within 15 pixels of the right and bottom edges: onto them.
   start = f.pos();
   const QPoint bottomRight = area.bottomRight() + QPoint(1, 1) - QPoint(f.width(), f.height());
   drag(start + grip, grip + bottomRight + QPoint(-14, -13));
-  EXPECT_TRUE(waitFor([&] { return f.pos() == bottomRight; })) << "at " << f.pos().x() << "," << f.pos().y();
+  EXPECT_TRUE(waitUntil([&] { return f.pos() == bottomRight; })) << "at " << f.pos().x() << "," << f.pos().y();
 
   // A press on a control never moves the window.
   start = f.pos();
   const QPoint onButton = f.b_info->geometry().center();
   drag(start + onButton, start + onButton + QPoint(-60, -60));
   // Once the release has arrived, every move before it has been handled.
-  EXPECT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
+  EXPECT_TRUE(waitUntil([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
   EXPECT_EQ(f.pos(), start);
   EXPECT_FALSE(f.i_skin->dragging());
 }
 
 TEST_F(Screen, HiddenWindowRunsNoDisplayTimerAndShowingResumesTheTicker) {
   TForm1& f = open("standard");
-  EXPECT_TRUE(waitFor([&] { return f.ScrollOffset > 3; }));
+  EXPECT_TRUE(waitUntil([&] { return f.ScrollOffset > 3; }));
   EXPECT_TRUE(f.tmrScrollText->isActive());
   EXPECT_TRUE(f.tmrSpectrum->isActive());
   f.hide();
@@ -214,7 +207,7 @@ TEST_F(Screen, HiddenWindowRunsNoDisplayTimerAndShowingResumesTheTicker) {
   const int offset = f.ScrollOffset;
   f.show();
   EXPECT_TRUE(f.tmrScrollText->isActive());
-  EXPECT_TRUE(waitFor([&] { return f.ScrollOffset > offset; }));
+  EXPECT_TRUE(waitUntil([&] { return f.ScrollOffset > offset; }));
   EXPECT_LT(f.ScrollOffset, offset + 50);  // went on from where it was
 }
 
@@ -248,6 +241,44 @@ TEST_F(Screen, DoubleClicksStepTheSpectrumAndOpenTheStreamInfo) {
   f.hide();
   f.show();
   EXPECT_FALSE(f.tmrSpectrum->isActive());
+}
+
+TEST_F(Screen, WhilePlayingTheSpectrumDrawsBarsOnScreenAndStopWipesThem) {
+  IcyServer server;
+  server.route("/dsl", station("ICY 200 OK\r\nicy-name:Radio X\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n"));
+  ASSERT_TRUE(server.listen());
+  TForm1& f = open("standard", QByteArray::fromStdString(server.url("/dsl")));
+  ASSERT_EQ(f.VisuMode, 2);
+  f.b_dsl->click();
+  ASSERT_NE(f.StreamHandle, 0u);
+
+  // A bar pixel (green 80) of the frame, and the same pixel on the screen.
+  const auto barOnScreen = [&] {
+    if (f.SpecFrame.isNull()) return false;
+    qreal ratio = 1;
+    const QImage screen = screenshot(&ratio);
+    for (int y = 0; y < f.SpecFrame.height(); ++y)
+      for (int x = 0; x < f.SpecFrame.width(); ++x)
+        if (qGreen(f.SpecFrame.pixel(x, y)) == 80 &&
+            screen.pixel((f.mapToGlobal(f.p_spec->geometry().topLeft()) + QPoint(x, y)) * ratio) == f.SpecFrame.pixel(x, y))
+          return true;
+    return false;
+  };
+  EXPECT_TRUE(waitUntil(barOnScreen));
+  const int offset = f.ScrollOffset;
+  EXPECT_TRUE(waitUntil([&] { return f.ScrollOffset > offset + 2; }));
+
+  ASSERT_TRUE(waitUntil([&] { return f.b_stop->isEnabled(); }));
+  f.b_stop->click();
+  EXPECT_TRUE(f.SpecFrame.isNull());
+  const QPoint corner = f.p_spec->geometry().topLeft() + QPoint(1, 1);
+  const QRgb skin = f.i_skin->picture().pixel(corner) | 0xff000000;
+  EXPECT_TRUE(waitUntil([&] {
+    qreal ratio = 1;
+    return screenshot(&ratio).pixel(f.mapToGlobal(corner) * ratio) == skin;
+  }));
+  form.reset();
+  server.stop();
 }
 
 }  // namespace
