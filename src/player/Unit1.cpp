@@ -104,13 +104,27 @@ void TForm1::CreateControls() {
   p_info->setObjectName(QStringLiteral("p_info"));
   p_info->setGeometry(102, 7, 183, 17);
   p_info->setToolTip(QStringLiteral("Stream-Info [ Doppelklick für erweiterte Infos ]"));
-  p_info->OnPaint = [this](QPainter& painter) { painter.drawImage(0, 0, InfoFrame); };
+  // The boxes paint every pixel themselves (their frame, or the skin under
+  // them), so the skin beneath is not painted again for every frame.
+  p_info->setAttribute(Qt::WA_OpaquePaintEvent);
+  p_info->OnPaint = [this](QPainter& painter) {
+    if (InfoFrame.isNull())
+      i_skin->drawPiece(painter, p_info->geometry());
+    else
+      painter.drawImage(0, 0, InfoFrame);
+  };
   p_info->OnDblClick = [this] { p_infoDblClick(); };
   p_spec = new TPaintBox(this);
   p_spec->setObjectName(QStringLiteral("p_spec"));
   p_spec->setGeometry(4, 45, 96, 25);
   p_spec->setToolTip(QStringLiteral("..:Visu:..  [ Doppelklick zum Ändern ]"));
-  p_spec->OnPaint = [this](QPainter& painter) { painter.drawImage(0, 0, SpecFrame); };
+  p_spec->setAttribute(Qt::WA_OpaquePaintEvent);
+  p_spec->OnPaint = [this](QPainter& painter) {
+    if (SpecFrame.isNull())
+      i_skin->drawPiece(painter, p_spec->geometry());
+    else
+      painter.drawImage(0, 0, SpecFrame);
+  };
   p_spec->OnDblClick = [this] { p_specDblClick(); };
 
   b_vol = new TVolumeBar(this);

@@ -11,7 +11,13 @@ SkinPicture::SkinPicture(QWidget* parent) : QWidget(parent) { setAttribute(Qt::W
 
 void SkinPicture::setPicture(const QImage& picture) {
   picture_ = picture;
+  shown_ = QPixmap::fromImage(picture);
   update();
+}
+
+void SkinPicture::drawPiece(QPainter& painter, const QRect& area) const {
+  painter.fillRect(QRect(QPoint(0, 0), area.size()), Qt::black);
+  painter.drawPixmap(QPoint(0, 0), shown_, area);
 }
 
 QImage SkinPicture::designPicture() {
@@ -22,9 +28,9 @@ QImage SkinPicture::designPicture() {
 void SkinPicture::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  const QRect dirty = event->rect();
-  painter.fillRect(dirty, Qt::black);
-  painter.drawImage(dirty, picture_, dirty);
+  const QRegion beyond = QRegion(event->rect()) - QRegion(shown_.rect());
+  for (const QRect& r : beyond) painter.fillRect(r, Qt::black);
+  painter.drawPixmap(event->rect().topLeft(), shown_, event->rect());
 }
 
 void SkinPicture::mousePressEvent(QMouseEvent* event) {

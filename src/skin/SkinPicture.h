@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
 #include <QPoint>
 #include <QWidget>
 
@@ -18,6 +19,10 @@ class SkinPicture : public QWidget {
 
   void setPicture(const QImage& picture);
   const QImage& picture() const { return picture_; }
+  // Draws the piece of the picture under `area` (in this widget's
+  // coordinates) at the painter's origin: what a control over the picture
+  // shows where it has nothing of its own to draw.
+  void drawPiece(QPainter& painter, const QRect& area) const;
   bool dragging() const { return dragging_; }
 
   // The picture the window shows before any skin folder was read.
@@ -31,6 +36,7 @@ class SkinPicture : public QWidget {
 
  private:
   QImage picture_;
+  QPixmap shown_;  // the picture in the screen's format, drawn without conversion
   bool dragging_ = false;
   QPoint pressPointer_;  // global position of the press
   QPoint pressWindow_;   // the window's position at the press
