@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-const char* AudioErrorText(int code) {
+const char* AudioErrorCodeText(int code) {
   static const char* const texts[] = {
       "all is OK",
       "memory error",

@@ -2,4 +2,4 @@
 #pragma once
 
 // The text of code, nullptr for a code outside 0-37.
-const char* AudioErrorText(int code);
+const char* AudioErrorCodeText(int code);

@@ -77,10 +77,13 @@ bool AudioStream::push(const int16_t* samples, int frames) {
     left -= n;
     settle(AUDIO_OK);
     if (left == 0) break;
-    // The callback never signals (it must not block); room is checked
-    // every few milliseconds, an abort wakes at once.
+    // The callback never signals (it must not block): sleep until about
+    // half the ring has played, so the decoder wakes rarely; an abort
+    // wakes it at once.
+    size_t excess = ring_.available() > ring_.capacity() / 2 ? ring_.available() - ring_.capacity() / 2 : 0;
+    auto pause = std::chrono::milliseconds(10 + excess * 1000 / (size_t(format_.rate) * size_t(format_.channels)));
     std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return aborted_.load(); });
+    wake_.wait_for(lock, pause, [this] { return aborted_.load(); });
     if (aborted_) return false;
   }
   return !aborted_;

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -62,11 +63,13 @@ HttpSource::HttpSource(const std::string& url, bool requestMetadata, Limits limi
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy_, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, long(limits_.connectTimeout.count()));
-  curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, nullptr);  // audio arrives as sent
   curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &HttpSource::onHeader);
   curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &HttpSource::onWrite);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  // A private CA (a company proxy, a station's own certificate) the way the
+  // curl tool takes it.
+  if (const char* caFile = std::getenv("CURL_CA_BUNDLE")) curl_easy_setopt(easy_, CURLOPT_CAINFO, caFile);
   // SHOUTcast-style servers answer "ICY 200 OK".
   static curl_slist* aliases = curl_slist_append(nullptr, "ICY 200 OK");
   curl_easy_setopt(easy_, CURLOPT_HTTP200ALIASES, aliases);

@@ -73,30 +73,42 @@ void AudioStop();
 // Code of the last failure of a call on this thread (AUDIO_OK after success).
 int AudioLastError();
 
-// Connects to url and prepares decoding; offset 0, flags STREAM_OPEN_METADATA,
-// saveFile nullptr. Returns the stream handle, 0 on failure.
+// Connects to url (http or https, at most 5 redirects) and decodes until
+// the first samples are ready; offset 0, flags 0 or STREAM_OPEN_METADATA,
+// saveFile nullptr. Returns the stream handle, 0 on failure; never takes
+// longer than the connect timeout (10 s).
 AudioHandle StreamOpenUrl(const char* url, uint32_t offset, uint32_t flags, const char* saveFile);
+// Starts the channel, or resumes it after ChannelPause; flags 0. A live
+// stream has nothing to flush. Fails after ChannelStop.
 bool StreamPlay(AudioHandle handle, bool flush, uint32_t flags);
+// Ends the stream's connection and releases it; also while it plays.
 bool StreamFree(AudioHandle handle);
 
-// rate 0 = unchanged, volume 0-100 percent, pan -100..100 (0 = centre).
+// rate 0 (the stream's own; no other rate is offered), volume 0-100
+// percent, pan -100..100 (0 = centre). Takes effect at once.
 bool ChannelSetVolume(AudioHandle handle, int rate, int volume, int pan);
 bool ChannelPause(AudioHandle handle);
 // Stops playback; the handle stays valid until StreamFree.
 bool ChannelStop(AudioHandle handle);
-// One of CHANNEL_STOPPED, CHANNEL_PLAYING, CHANNEL_STALLED, CHANNEL_PAUSED.
+// CHANNEL_STOPPED (not started, stopped, failed, or ended and played
+// out), CHANNEL_PLAYING, CHANNEL_STALLED (connected, buffer ran dry) or
+// CHANNEL_PAUSED.
 int ChannelIsActive(AudioHandle handle);
 
 // TAGS_ICY / TAGS_HTTP: a list of NUL-terminated strings ended by an empty
 // string; TAGS_META: one NUL-terminated string. nullptr when there is none.
-// The pointer stays valid until the next StreamTags call for this handle or
+// The ICY list exists when the status line begins with "ICY" or any header
+// begins with "icy-"; the HTTP list when it begins with "HTTP/". Lines are
+// the final response's, as received, without CR LF. The pointer stays
+// valid until the next StreamTags call for this handle and type, or
 // StreamFree.
 const char* StreamTags(AudioHandle handle, uint32_t type);
 // Mode 0: bytes of the stream's data handed to the decoder so far.
 uint32_t StreamBytesRead(AudioHandle handle, uint32_t mode);
-// Converts a byte count of the output format (16-bit samples at the output
-// rate and channel count) into seconds.
+// Converts a byte count into seconds of the stream's decoded audio: bytes /
+// (its sample rate * channels * 2).
 float ChannelBytesToSeconds(AudioHandle handle, uint64_t bytes);
-// Fills buffer with SPECTRUM_FFT2048: 1024 magnitudes of what is being played
-// (Hann window, full-scale sine = 1.0). Returns false when nothing plays.
+// Fills buffer with SPECTRUM_FFT2048: 1024 magnitudes of the last 2048
+// samples heard (mono mix, before the volume; Hann window, a full-scale
+// sine gives 1.0 in its bin). Zeros, and false, unless the channel plays.
 bool ChannelGetSpectrum(AudioHandle handle, float* buffer, uint32_t flags);

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTextDocument>
 
 TForm1* Form1 = nullptr;
 
@@ -253,7 +254,8 @@ void TForm1::FormCreate() {
   ScrollFontColor = kDefaultScrollColor;
   ReadProgramSettings();
   ReadStreamUrls();
-  TrayIcon1->setToolTip(displayText(PlayerName));
+  // Tooltips take markup when they look like it; the name is text.
+  TrayIcon1->setToolTip(Qt::convertFromPlainText(displayText(PlayerName), Qt::WhiteSpaceNormal));
   BarPopupMenu1->SetBannerText(displayText(RadioName));
   setCaption(l_progress, ShortUrl(RadioUrl));
   Tags.PlayerName = PlayerName;
@@ -393,7 +395,8 @@ void TForm1::LoadLinks() {
     LinkEntry entry;
     entry.Url = link.url;
     entry.Caption = link.caption;
-    entry.MenuItem = p_aktuelles->addAction(displayText(link.caption));
+    // "&" in a section name is text, not a shortcut mark.
+    entry.MenuItem = p_aktuelles->addAction(displayText(link.caption).replace(QLatin1Char('&'), QLatin1String("&&")));
     entry.MenuItem->setData(int(LinkEntries.size()));  // tag 2n+1
     LinkEntries.append(entry);
   }
@@ -410,8 +413,10 @@ void TForm1::StartStream(const QByteArray& url) {
   l_status->repaint();
   StreamHandle = StreamOpenUrl(url.constData(), 0, STREAM_OPEN_METADATA, nullptr);
   if (StreamHandle) {
-    StreamPlay(StreamHandle, true, 0);
+    // The volume goes first, so that not a moment of the new stream is heard
+    // louder than the bar says.
     ChannelSetVolume(StreamHandle, 0, b_vol->Position(), 0);
+    StreamPlay(StreamHandle, true, 0);
     return;
   }
   ShowMessageBox(this, QMessageBox::Information, kTitle,
@@ -557,6 +562,10 @@ void TForm1::b_closeClick() {
     hide();
   else
     showMinimized();
+}
+
+void TForm1::ShowAtStartUp() {
+  if (Zeige_Start || !HasTray) show();
 }
 
 void TForm1::Beenden1Click() { EndProgram(false); }

@@ -167,6 +167,10 @@ class TForm1 : public QWidget {
   void Chat1Click();
   void b_aktuellesClick();
 
+  // Shows the window when start-up is over, unless the user wants it kept
+  // in the tray ("Zeige_Start" off) and there is a tray to keep it in.
+  void ShowAtStartUp();
+
   // Ends the program as "Beenden" does; quiet: a failed settings write at
   // exit is only printed (the session is going away, nobody can answer).
   void EndProgram(bool quiet);

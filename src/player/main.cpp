@@ -11,7 +11,21 @@
 #include <QLabel>
 #include <QSessionManager>
 
+namespace {
+
+// The skinned window places, shapes and moves itself, which Wayland does not
+// allow: on a Wayland session it runs through XWayland unless the user chose
+// a platform.
+void preferX11OnWayland() {
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY")) return;
+  if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
+    qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  preferX11OnWayland();
   // The skinned window is scaled by whole factors only, so its pixels and
   // its shape stay sharp.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
@@ -23,6 +37,15 @@ int main(int argc, char** argv) {
                    SingleInstance::OtherInstanceMessage());
     return 0;
   }
+  // From here on SIGTERM and SIGINT end the player as "Beenden" does, also
+  // while it is still starting.
+  ExitSignals exitSignals;
+  bool exitRequested = false;
+  QObject::connect(&exitSignals, &ExitSignals::Received, [&exitRequested] {
+    exitRequested = true;
+    if (Form1) Form1->EndProgram(true);
+  });
+
   QApplication::setApplicationName(QStringLiteral("da-Vozazu"));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/davozazu.png")));
@@ -37,16 +60,12 @@ int main(int argc, char** argv) {
   f_strminfo = new Tf_strminfo;
   f_select = new Tf_select;
   splash.FadeOut();
-  // Unticked "Hauptfenster beim Start anzeigen" keeps the player in the tray;
-  // without a tray it could not be reached, so it is shown.
-  if (!form->isVisible() && (form->Zeige_Start || !form->HasTray)) form->show();
+  form->ShowAtStartUp();
 
   QObject::connect(&instance, &SingleInstance::ShowRequested, form, &TForm1::Fensterzeigen1Click);
-  ExitSignals exitSignals;
-  QObject::connect(&exitSignals, &ExitSignals::Received, form, [form] { form->EndProgram(true); });
   QObject::connect(&app, &QGuiApplication::commitDataRequest, form, [form](QSessionManager&) { form->EndProgram(true); });
 
-  const int result = app.exec();
+  const int result = exitRequested ? 0 : app.exec();
   delete f_select;
   f_select = nullptr;
   delete f_strminfo;

@@ -34,6 +34,12 @@ std::string responseHead(const std::string& status, const std::vector<std::strin
   return head + "\r\n";
 }
 
+std::string pattern(size_t size) {
+  std::string audio(size, '\0');
+  for (size_t i = 0; i < size; ++i) audio[i] = char(i * 13 + 1);
+  return audio;
+}
+
 IcyResponse response(std::string head, std::string audio) {
   IcyResponse result;
   result.head = std::move(head);

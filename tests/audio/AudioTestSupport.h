@@ -20,6 +20,9 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // A response head with the given status line and header lines.
 std::string responseHead(const std::string& status, const std::vector<std::string>& headers);
 
+// size bytes of every value, standing in for audio.
+std::string pattern(size_t size);
+
 // A response of head and audio, nothing else set.
 IcyResponse response(std::string head, std::string audio);
 

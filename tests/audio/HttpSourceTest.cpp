@@ -15,12 +15,6 @@ std::string readAll(HttpSource& source) {
   return audio;
 }
 
-std::string pattern(size_t size) {
-  std::string audio(size, '\0');
-  for (size_t i = 0; i < size; ++i) audio[i] = char(i * 13 + 1);
-  return audio;
-}
-
 }  // namespace
 
 TEST(HttpSource, DeliversExactlyTheAudioBytesAndTheLastMetadata) {
@@ -56,6 +50,21 @@ TEST(HttpSource, DeliversExactlyTheAudioBytesAndTheLastMetadata) {
     for (const std::string& block : c.blocks)
       if (!block.empty()) last = block;
     EXPECT_EQ(source.tags().metadata, last);
+  }
+}
+
+// A negative, absurd or garbled icy-metaint is no metadata interval.
+TEST(HttpSource, InvalidMetaintMeansNoMetadata) {
+  IcyServer server;
+  ASSERT_TRUE(server.listen());
+  for (const char* metaint : {"-5", "0", "99999999999", "12abc", ""}) {
+    SCOPED_TRACE(metaint);
+    server.route("/s", response(responseHead("ICY 200 OK", {"content-type:audio/mpeg",
+                                                            std::string("icy-metaint:") + metaint}),
+                                pattern(5000)));
+    HttpSource source(server.url("/s"), true, {});
+    ASSERT_TRUE(source.waitForBody());
+    EXPECT_EQ(readAll(source), pattern(5000));
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "IcyServer.h"
+#include "AudioTestSupport.h"
 
 namespace {
 
@@ -22,12 +22,6 @@ Demuxed demux(uint32_t metaint, const std::string& body, size_t chunk) {
         [&](const char* data, size_t size) { out.audio.append(data, size); },
         [&](std::string block) { out.metadata.push_back(std::move(block)); });
   return out;
-}
-
-std::string pattern(size_t size) {
-  std::string audio(size, '\0');
-  for (size_t i = 0; i < size; ++i) audio[i] = char(i * 7 + 3);
-  return audio;
 }
 
 }  // namespace

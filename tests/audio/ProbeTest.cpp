@@ -103,3 +103,30 @@ TEST(Probe, PlaysARealIcecastServerAndShowsItsTitle) {
   EXPECT_TRUE(lines[1].contains(";icy-genre:Tones;")) << lines[1].toStdString();
   EXPECT_EQ(lines[2], "http " + lines[1].mid(4));
 }
+
+TEST(Probe, DemoStationServesBothQualities) {
+  QProcess station;
+  station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  uint16_t port = freeLoopbackPort();
+  station.start(qEnvironmentVariable("DAVOZAZU_BIN_DIR") + "/davozazu-demo-station", {QString::number(port)});
+  ASSERT_TRUE(waitUntil([&] {
+    station.waitForReadyRead(10);
+    return station.canReadLine() || station.state() == QProcess::NotRunning;
+  }, std::chrono::seconds(60)));
+  QString base = QString("http://127.0.0.1:%1").arg(port);
+  EXPECT_EQ(station.readLine().trimmed(), "demo-station: " + base + "/dsl and " + base + "/modem");
+
+  for (auto [path, bitrate] : {std::pair{"/dsl", "128"}, std::pair{"/modem", "32"}}) {
+    SCOPED_TRACE(path);
+    ProbeRun run = runProbe({"--seconds", "1", base + path});
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_GE(run.lines.size(), 3);
+    EXPECT_TRUE(run.lines[1].contains(QString(";icy-name:daVozazu Demo Station (%1);").arg(path)));
+    EXPECT_TRUE(run.lines[1].contains(QString(";icy-br:%1;").arg(bitrate)));
+    EXPECT_TRUE(run.lines.contains("meta StreamTitle='Demo Station - Loopback Serenade';StreamUrl='';"));
+    EXPECT_TRUE(run.lines.contains("state 1"));
+  }
+  station.terminate();
+  EXPECT_TRUE(station.waitForFinished(10000));
+  EXPECT_EQ(station.exitCode(), 0);
+}

@@ -2,6 +2,9 @@
 // byte counts, and the faults a stream server can show.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <thread>
 
 #include "AudioEngine.h"
@@ -123,6 +126,7 @@ TEST_F(Stream, OpenFailuresGiveTheirErrorCodes) {
       {"server error", response("HTTP/1.0 500 Oops\r\n\r\n", ""), AUDIO_ERROR_NO_INTERNET},
       {"garbage status", response("GARBAGE\x01\x02 here\r\n\r\n", "more garbage"), AUDIO_ERROR_NO_INTERNET},
       {"header never ends", neverEnds, AUDIO_ERROR_NO_INTERNET},
+      {"closed inside the header", response("ICY 200 OK\r\nicy-na", ""), AUDIO_ERROR_NO_INTERNET},
       {"header beyond 64 KiB", hugeHead, AUDIO_ERROR_NO_INTERNET},
       {"one byte a second", trickle, AUDIO_ERROR_NO_INTERNET},
       {"html page", response(responseHead("HTTP/1.0 200 OK", {"Content-Type: text/html"}), "<html>hi</html>"),
@@ -327,4 +331,48 @@ TEST(AudioOutput, CallsBeforeInitAndWithoutDriver) {
         std::exit(rate && device ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// HTTPS against a real TLS server (openssl s_server) with its own
+// certificate: trusted through CURL_CA_BUNDLE it plays, else it fails.
+TEST_F(Stream, Https) {
+  QTemporaryDir folder;
+  auto path = [&](const char* name) { return folder.filePath(name); };
+  ASSERT_EQ(QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                                          "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                                          path("key.pem"), "-out", path("cert.pem")}),
+            0);
+  QFile tone(path("tone.mp3"));
+  ASSERT_TRUE(tone.open(QIODevice::WriteOnly));
+  std::string mp3 = encodeTone("mp3", 440, 1);
+  tone.write(mp3.data(), qint64(mp3.size()));
+  tone.close();
+
+  uint16_t port = freeLoopbackPort();
+  QProcess tls;
+  tls.setWorkingDirectory(folder.path());
+  tls.start("openssl", {"s_server", "-quiet", "-WWW", "-accept", QString("127.0.0.1:%1").arg(port), "-cert",
+                        path("cert.pem"), "-key", path("key.pem")});
+  ASSERT_TRUE(tls.waitForStarted());
+  std::string url = "https://127.0.0.1:" + std::to_string(port) + "/tone.mp3";
+  ASSERT_TRUE(waitUntil([&] {
+    IcyServer probe;  // the port is taken once s_server listens
+    return !probe.listen(port);
+  }));
+
+  EXPECT_EQ(StreamOpenUrl(url.c_str(), 0, STREAM_OPEN_METADATA, nullptr), 0u);
+  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_NO_INTERNET);
+
+  setenv("CURL_CA_BUNDLE", qPrintable(path("cert.pem")), 1);
+  AudioHandle handle = StreamOpenUrl(url.c_str(), 0, STREAM_OPEN_METADATA, nullptr);
+  unsetenv("CURL_CA_BUNDLE");
+  ASSERT_NE(handle, 0u) << AudioLastError();
+  EXPECT_EQ(tagList(StreamTags(handle, TAGS_HTTP)),
+            (std::vector<std::string>{"HTTP/1.0 200 ok", "Content-type: text/plain"}));
+  StreamPlay(handle, true, 0);
+  EXPECT_TRUE(waitUntil([&] { return ChannelIsActive(handle) == CHANNEL_STOPPED; }));
+  EXPECT_EQ(StreamBytesRead(handle, 0), mp3.size());
+  StreamFree(handle);
+  tls.kill();
+  tls.waitForFinished();
 }

@@ -77,13 +77,13 @@ class EndToEndTest : public testing::Test {
     file.write(bytes);
   }
 
-  void start(QProcess& process) {
+  void start(QProcess& process, const QString& audioDriver = "disk") {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", xvfb.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("DAVOZAZU_HOME", dir.filePath("home"));
     env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
-    env.insert("SDL_AUDIODRIVER", "disk");
+    env.insert("SDL_AUDIODRIVER", audioDriver);
     env.insert("SDL_DISKAUDIOFILE", dir.filePath(QString("audio-%1.raw").arg(++starts)));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -105,8 +105,26 @@ class EndToEndTest : public testing::Test {
     env.insert("DISPLAY", xvfb.display());
     tool.setProcessEnvironment(env);
     tool.start("xdotool", arguments);
-    tool.waitForFinished(kWaitMs);
+    if (!tool.waitForFinished(kWaitMs)) tool.kill();
     return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+  }
+
+  // The last window of process pid whose title matches the pattern, "" when none.
+  QString window(qint64 pid, const QString& pattern) {
+    return xdotool({"search", "--all", "--pid", QString::number(pid), "--name", pattern}).split('\n').last();
+  }
+
+  // Answers the message box window of process with Return until the
+  // process ends (a key that comes before the box takes input is lost).
+  void pressReturn(const QString& box) {
+    xdotool({"windowfocus", box});
+    xdotool({"key", "--window", box, "Return"});
+  }
+  bool confirm(const QString& box, QProcess& process) {
+    return waitUntil([&] {
+      pressReturn(box);
+      return process.waitForFinished(500);
+    }, kWaitMs);
   }
 
   Xvfb xvfb;
@@ -125,17 +143,12 @@ TEST_F(EndToEndTest, AutoplaysRefusesASecondCopyAndSavesOnSigterm) {
   Program second;
   start(second);
   QString box;
-  ASSERT_TRUE(waitUntil(
-      [&] { return !(box = xdotool({"search", "--pid", QString::number(second.processId())})).isEmpty(); }, kWaitMs));
-  box = box.split('\n').last();
-  EXPECT_EQ(xdotool({"getwindowname", box}), "daVozazu");
-  xdotool({"windowfocus", "--sync", box});
-  xdotool({"key", "--window", box, "Return"});
-  ASSERT_TRUE(second.waitForFinished(kWaitMs));
+  ASSERT_TRUE(waitUntil([&] { return !(box = window(second.processId(), "^daVozazu$")).isEmpty(); }, kWaitMs));
+  ASSERT_TRUE(confirm(box, second));
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(first.state(), QProcess::Running);
 
-  ::kill(pid_t(first.processId()), SIGTERM);
+  first.terminate();
   ASSERT_TRUE(first.waitForFinished(kWaitMs));
   EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first.exitCode(), 0);
@@ -162,6 +175,22 @@ TEST_F(EndToEndTest, ALockLeftByACrashDoesNotBlockTheNextStart) {
   next.terminate();
   ASSERT_TRUE(next.waitForFinished(kWaitMs));
   EXPECT_EQ(next.exitCode(), 0);
+}
+
+TEST_F(EndToEndTest, AnOutputThatCannotOpenIsReportedAndThePlayerStillStarts) {
+  write("kvconfig.ini", "[Programm]\nStream_Auto_Play=-1\n");
+  Program player;
+  start(player, "no-such-driver");
+  QString box;
+  ASSERT_TRUE(waitUntil([&] { return !(box = window(player.processId(), "^Error$")).isEmpty(); }, kWaitMs));
+  const QStringList shown{"search", "--all", "--onlyvisible", "--pid", QString::number(player.processId()), "--name", "^davozazu$"};
+  ASSERT_TRUE(waitUntil([&] {
+    pressReturn(box);
+    return !xdotool(shown).isEmpty();
+  }, kWaitMs));
+  player.terminate();
+  ASSERT_TRUE(player.waitForFinished(kWaitMs));
+  EXPECT_EQ(player.exitCode(), 0);
 }
 
 }  // namespace

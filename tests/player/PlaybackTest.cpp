@@ -4,6 +4,7 @@
 #include "PlayerFixture.h"
 #include "TestAudio.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
 
 namespace {
@@ -89,6 +90,36 @@ TEST_F(PlaybackTest, PlaysTheChosenStreamAndShowsItsTags) {
   EXPECT_EQ(requestsFor("/dsl"), 2);
   ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text().toStdString();
   EXPECT_TRUE(answers.boxes.isEmpty());
+}
+
+// Level of the last 0.2 s that the output played (full scale 32768).
+double recentLevel() {
+  const DiskOutput output(qEnvironmentVariable("SDL_DISKAUDIOFILE").toStdString());
+  const uint64_t window = 8820 * 4;  // 0.2 s of 16-bit stereo at 44.1 kHz
+  const uint64_t size = output.size() / 4 * 4;
+  if (size < window) return 0;
+  const std::vector<double> rms = windowRms(output.leftChannel(size - window, 2), 8820);
+  return rms.empty() ? 0 : rms.back();
+}
+
+TEST_F(PlaybackTest, TheVolumeReachesThePlayingAndTheNextStream) {
+  writeUrls(url("/dsl"), url("/modem"));
+  TForm1& f = createForm();
+  f.b_dsl->click();
+  ASSERT_TRUE(waitUntil([] { return recentLevel() > 1000; })) << recentLevel();
+  f.Stumm01->trigger();
+  EXPECT_EQ(f.b_vol->Position(), 0);
+  ASSERT_TRUE(waitUntil([] { return recentLevel() < 20; })) << recentLevel();
+  // the next stream starts at the bar's position
+  f.b_isdn->click();
+  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }));
+  const QDeadlineTimer settle(1500);
+  while (!settle.hasExpired()) {
+    ASSERT_LT(recentLevel(), 20);
+    QTest::qWait(50);
+  }
+  f.N1001->trigger();
+  ASSERT_TRUE(waitUntil([] { return recentLevel() > 1000; })) << recentLevel();
 }
 
 TEST_F(PlaybackTest, AnAudiocastStreamIsDescribedByItsHttpHeaders) {

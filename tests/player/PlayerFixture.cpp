@@ -9,7 +9,23 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// This test program's own program folder and sound output file, so that
+// test programs running side by side share neither.
+const struct PrivateFolders {
+  QTemporaryDir dir;
+  PrivateFolders() {
+    QDir().mkpath(dir.filePath("home"));
+    qputenv("DAVOZAZU_HOME", dir.filePath("home").toLocal8Bit());
+    qputenv("SDL_DISKAUDIOFILE", dir.filePath("output.raw").toLocal8Bit());
+  }
+} privateFolders;
+
+}  // namespace
 
 IcyResponse station(const std::string& head, const std::string& title) {
   IcyResponse response;
@@ -60,7 +76,6 @@ void ModalAnswerer::poll() {
 }
 
 void PlayerTest::SetUp() {
-  ASSERT_FALSE(qEnvironmentVariableIsEmpty("DAVOZAZU_HOME")) << "run with a scratch DAVOZAZU_HOME (./test does)";
   for (const char* name : {"kvconfig.ini", "kvurls.ini"}) QFile::remove(QDir(folder()).absoluteFilePath(name));
 }
 

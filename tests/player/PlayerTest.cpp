@@ -2,6 +2,7 @@
 #include "Config.h"
 #include "PlayerFixture.h"
 #include "f_select_.h"
+#include "f_splash_.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +35,22 @@ TEST(AudioErrors, TextsOfTheCodes) {
       {-1, "[ #-1: Unbekannter Fehler ]"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(AudioErrorText(code), text) << code;
+}
+
+TEST(Tf_splash, FadesInAndOut) {
+  Tf_splash splash;
+  EXPECT_EQ(splash.size(), QSize(462, 271));
+  EXPECT_EQ(splash.windowTitle(), "Lade...");
+  EXPECT_EQ(splash.Image1->geometry(), QRect(0, 0, 462, 245));
+  EXPECT_EQ(splash.Panel1->geometry(), QRect(0, 245, 462, 26));
+  EXPECT_EQ(splash.Panel1->text(), " Lade daVozazu");
+  EXPECT_EQ(splash.windowOpacity(), 0.0);
+  splash.show();
+  splash.FadeIn();
+  EXPECT_EQ(splash.windowOpacity(), 1.0);
+  splash.FadeOut();
+  EXPECT_EQ(splash.windowOpacity(), 0.0);
+  EXPECT_FALSE(splash.isVisible());
 }
 
 TEST_F(PlayerTest, ControlsSitAtTheirDesignPlacesWithTheirHints) {
@@ -84,14 +101,14 @@ TEST_F(PlayerTest, ControlsSitAtTheirDesignPlacesWithTheirHints) {
 
 TEST_F(PlayerTest, StartUpShowsIdleTextsAndTheMenus) {
   writeFile("kvconfig.ini",
-            "[Radio]\nname=Radio <b>Eins</b>\nurl=http://www.radio-eins.de/\nplayer-name=EinsPlayer\n");
+            "[Radio]\nname=Radio <b>Eins</b>\nurl=http://www.radio-eins.de/\nplayer-name=Eins<i>Player</i> & Co\n");
   writeFile("kvurls.ini", "[Stream]\nDSL=http://127.0.0.1:1/dsl\nModem=http://127.0.0.1:1/modem\n");
   TForm1& f = createForm();
   EXPECT_EQ(f.l_status->text(), "bereit");
   EXPECT_EQ(f.l_progress->text(), "www.radio-eins.de");
-  EXPECT_EQ(f.Tags.InfoText, "[ EinsPlayer ] powered & coded by www.davozazu.de");
+  EXPECT_EQ(f.Tags.InfoText, "[ Eins<i>Player</i> & Co ] powered & coded by www.davozazu.de");
   EXPECT_TRUE(f.Tags.BitrateText.isEmpty());
-  EXPECT_EQ(f.TrayIcon1->toolTip(), "EinsPlayer");
+  EXPECT_EQ(f.TrayIcon1->toolTip().toStdString(), "<p>Eins&lt;i&gt;Player&lt;/i&gt; &amp; Co</p>");
   EXPECT_EQ(f.BarPopupMenu1->BannerText(), "Radio <b>Eins</b>");
   EXPECT_FALSE(f.m_akt_upd->isEnabled());
   EXPECT_TRUE(f.tmrStreamTags->isActive());
@@ -187,14 +204,14 @@ TEST_F(PlayerTest, AFailedWriteAtExitIsReported) {
 TEST_F(PlayerTest, LinksBecomeTheAktuellesMenu) {
   writeFile("kvurls.ini",
             "[Stream]\nDSL=http://a/\nurl=http://stream-link/\n[News]\nurl=http://news/\n[Leer]\nurl=\n"
-            "[NoLink]\nfoo=bar\n[Chat <i>Raum</i>]\nurl=http://chat/\n");
+            "[NoLink]\nfoo=bar\n[Chat & <i>Raum</i>]\nurl=http://chat/\n");
   TForm1& f = createForm();
   EXPECT_TRUE(answers.boxes.isEmpty());
   EXPECT_EQ(menuCaptions(f.p_aktuelles), QStringList({"Links updaten...", "-", "Stream", "-", "News", "-", "Leer", "-",
-                                                      "Chat <i>Raum</i>"}));
+                                                      "Chat && <i>Raum</i>"}));
   ASSERT_EQ(f.LinkEntries.size(), 8);
   const std::tuple<int, const char*, const char*> links[] = {
-      {1, "Stream", "http://stream-link/"}, {3, "News", "http://news/"}, {5, "Leer", ""}, {7, "Chat <i>Raum</i>", "http://chat/"}};
+      {1, "Stream", "http://stream-link/"}, {3, "News", "http://news/"}, {5, "Leer", ""}, {7, "Chat & <i>Raum</i>", "http://chat/"}};
   for (const auto& [index, caption, url] : links) {
     EXPECT_EQ(f.LinkEntries[index].Caption, caption);
     EXPECT_EQ(f.LinkEntries[index].Url, url);
@@ -390,6 +407,21 @@ TEST_F(PlayerTest, CloseHidesToTheTrayOrMinimisesWithoutOne) {
   EXPECT_TRUE(f.isMinimized());
   f.Fensterzeigen1Click();
   EXPECT_FALSE(f.isMinimized());
+}
+
+TEST_F(PlayerTest, StartUpKeepsTheWindowInTheTrayOnlyWhenAsked) {
+  writeFile("kvurls.ini", "[Stream]\n");
+  const std::tuple<const char*, bool, bool> cases[] = {
+      {"1", true, true}, {"1", false, true}, {"0", true, false}, {"0", false, true}};
+  for (const auto& [zeigeStart, tray, shown] : cases) {
+    writeFile("kvconfig.ini", QByteArray("[Programm]\nZeige_Start=") + zeigeStart + "\n");
+    TForm1& f = createForm();
+    EXPECT_EQ(f.isVisible(), QByteArray(zeigeStart) == "1") << "during creation, Zeige_Start=" << zeigeStart;
+    f.HasTray = tray;
+    f.ShowAtStartUp();
+    EXPECT_EQ(f.isVisible(), shown) << "Zeige_Start=" << zeigeStart << " tray=" << tray;
+    destroyForm();
+  }
 }
 
 TEST_F(PlayerTest, BeendenEndsTheEventLoop) {

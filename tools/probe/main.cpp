@@ -35,7 +35,7 @@ std::string joinList(const char* list) {
 
 int failure() {
   int code = AudioLastError();
-  const char* text = AudioErrorText(code);
+  const char* text = AudioErrorCodeText(code);
   std::printf("error %d %s\n", code, text ? text : "unknown error");
   return 1;
 }
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
       std::printf("state %d\n", state);
     }
     if (state == CHANNEL_STOPPED || Clock::now() >= end) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ChannelStop(handle);
   uint32_t bytes = StreamBytesRead(handle, 0);
