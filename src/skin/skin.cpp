@@ -15,8 +15,6 @@
 
 QColor colorFromSkinValue(int value) { return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff); }
 
-int skinValueFromColor(const QColor& color) { return color.red() | color.green() << 8 | color.blue() << 16; }
-
 SkinControl* SkinFace::control(const QByteArray& name) {
   for (SkinControl& c : controls)
     if (c.name.compare(name, Qt::CaseInsensitive) == 0) return &c;

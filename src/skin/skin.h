@@ -20,7 +20,6 @@
 // Colours in skin files are integers with red in the lowest byte, then
 // green, then blue (255 is red).
 QColor colorFromSkinValue(int value);
-int skinValueFromColor(const QColor& color);
 
 struct SkinFont {
   QFont font;
