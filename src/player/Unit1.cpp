@@ -501,8 +501,11 @@ void TForm1::tmrSpectrumTimer() {
     SpecFrame = QImage(p_spec->size(), QImage::Format_RGB32);
     SpecFrame.fill(Qt::black);
   }
+  // The audio is analysed less often than the box is drawn: a frame equal
+  // to the one on screen is not shown again.
+  const QImage shown = SpecFrame.copy();
   DrawSpectrum(SpecFrame, fft, VisuMode, ChannelIsActive(StreamHandle) != CHANNEL_STOPPED, PeakLevels);
-  p_spec->update();
+  if (SpecFrame != shown) p_spec->update();
 }
 
 void TForm1::WipeSpectrum() {
