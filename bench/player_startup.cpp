@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
+#include <memory>
 
 #include "IcyServer.h"
 
@@ -96,9 +97,11 @@ struct Session {
   }
 };
 
+std::unique_ptr<Session> g_session;
+
 Session& session() {
-  static Session* instance = new Session;
-  return *instance;
+  if (!g_session) g_session = std::make_unique<Session>();
+  return *g_session;
 }
 
 double residentKb(qint64 pid) {
@@ -145,5 +148,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  g_session.reset();  // stops the display and the station
   return 0;
 }

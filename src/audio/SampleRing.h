@@ -20,7 +20,6 @@ class SampleRing {
 
   size_t capacity() const { return mask_ + 1; }
   size_t available() const { return write_.load(std::memory_order_acquire) - read_.load(std::memory_order_acquire); }
-  size_t space() const { return capacity() - available(); }
 
   // Producer: stores up to count samples, returns how many.
   size_t write(const int16_t* samples, size_t count) {

@@ -15,9 +15,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
-#include <QFile>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QTextDocument>
 

@@ -3,6 +3,7 @@
 #include "Config.h"
 #include "IcyServer.h"
 #include "PlayerFixture.h"
+#include "SingleInstance.h"
 #include "TestAudio.h"
 
 #include <QDeadlineTimer>
@@ -18,18 +19,32 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-QString binDir() { return qEnvironmentVariable("DAVOZAZU_BIN_DIR"); }
+// The programs lie beside the test program.
+QString binDir() { return qEnvironmentVariable("DAVOZAZU_BIN_DIR", QCoreApplication::applicationDirPath()); }
 
-// An Xvfb server on a display number it picks itself.
+// An Xvfb server of this test on a display number of its own. Low numbers
+// are left alone: other programs on the machine run X servers there, some
+// without lock files.
 class Xvfb {
  public:
   Xvfb() {
-    process_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-    if (!process_.waitForStarted(kWaitMs)) return;
-    QDeadlineTimer deadline(kWaitMs);
-    while (!process_.canReadLine() && !deadline.hasExpired()) process_.waitForReadyRead(200);
-    const QByteArray number = process_.readLine().trimmed();
-    if (!number.isEmpty()) display_ = ":" + number;
+    const int first = 300 + int(QCoreApplication::applicationPid() % 600);
+    for (int number = first; number < first + 40 && display_.isEmpty(); ++number) {
+      if (QFile::exists(QString("/tmp/.X%1-lock").arg(number)) ||
+          QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number)))
+        continue;
+      // Xvfb writes the number to -displayfd once it takes connections; it
+      // ends at once when the number was taken meanwhile.
+      process_.start("Xvfb", {QString(":%1").arg(number), "-displayfd", "1", "-screen", "0", "1280x800x24",
+                              "-nolisten", "tcp"});
+      if (!process_.waitForStarted(kWaitMs)) return;
+      QDeadlineTimer deadline(kWaitMs);
+      while (!process_.canReadLine() && process_.state() == QProcess::Running && !deadline.hasExpired())
+        process_.waitForReadyRead(200);
+      const QByteArray ready = process_.readLine().trimmed();
+      if (!ready.isEmpty()) display_ = ":" + ready;
+      else if (process_.state() != QProcess::NotRunning) return;
+    }
   }
   ~Xvfb() {
     process_.terminate();
@@ -62,6 +77,8 @@ class EndToEndTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is needed";
+    ASSERT_TRUE(waitUntil([&] { return !xdotool({"getdisplaygeometry"}).isEmpty(); }, kWaitMs))
+        << "Xvfb takes no connections on " << xvfb.display().toStdString();
     ASSERT_TRUE(QDir().mkpath(dir.filePath("home")));
     ASSERT_TRUE(QDir().mkpath(dir.filePath("runtime")));
     QFile(dir.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -161,6 +178,24 @@ TEST_F(EndToEndTest, AutoplaysRefusesASecondCopyAndSavesOnSigterm) {
     EXPECT_TRUE(written.contains(key)) << key << "\n" << written.constData();
 }
 
+TEST_F(EndToEndTest, ASecondCopyAsksTheFirstToShowItsWindow) {
+  SingleInstance first(dir.filePath("runtime"));
+  ASSERT_TRUE(first.TryFirst());
+  EXPECT_FALSE(SingleInstance(dir.filePath("runtime")).TryFirst());
+  int showRequests = 0;
+  QObject::connect(&first, &SingleInstance::ShowRequested, [&showRequests] { ++showRequests; });
+
+  Program second;
+  start(second);
+  QString box;
+  ASSERT_TRUE(waitUntil([&] { return !(box = window(second.processId(), "^daVozazu$")).isEmpty(); }, kWaitMs))
+      << "show requests " << showRequests << ", state " << second.state() << ", exit code " << second.exitCode();
+  EXPECT_EQ(showRequests, 1);
+  ASSERT_TRUE(confirm(box, second));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(showRequests, 1);
+}
+
 TEST_F(EndToEndTest, ALockLeftByACrashDoesNotBlockTheNextStart) {
   Program crashed;
   start(crashed);
@@ -182,7 +217,8 @@ TEST_F(EndToEndTest, AnOutputThatCannotOpenIsReportedAndThePlayerStillStarts) {
   Program player;
   start(player, "no-such-driver");
   QString box;
-  ASSERT_TRUE(waitUntil([&] { return !(box = window(player.processId(), "^Error$")).isEmpty(); }, kWaitMs));
+  ASSERT_TRUE(waitUntil([&] { return !(box = window(player.processId(), "^Error$")).isEmpty(); }, kWaitMs))
+      << "state " << player.state() << ", exit code " << player.exitCode();
   const QStringList shown{"search", "--all", "--onlyvisible", "--pid", QString::number(player.processId()), "--name", "^davozazu$"};
   ASSERT_TRUE(waitUntil([&] {
     pressReturn(box);
