@@ -40,6 +40,12 @@ void TPaintBox::paintEvent(QPaintEvent*) {
   OnPaint(painter);
 }
 
+void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (!OnDblClick) return QWidget::mouseDoubleClickEvent(event);
+  event->accept();
+  OnDblClick();
+}
+
 TVolumeBar::TVolumeBar(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);  // moves without a pressed button count too
 }

@@ -36,9 +36,11 @@ class TPaintBox : public QWidget {
  public:
   explicit TPaintBox(QWidget* parent);
   std::function<void(QPainter&)> OnPaint;
+  std::function<void()> OnDblClick;
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 // Horizontal bar 0-100: a gradient over the filled part and the percentage

@@ -4,7 +4,11 @@
 #include "Config.h"
 #include "DisplayText.h"
 #include "ProgramFolder.h"
+#include "Scroller.h"
+#include "Spectrum.h"
 #include "f_select_.h"
+#include "f_strminfo_.h"
+#include "skin.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,88 +58,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, QRect geometry, const QStri
 
 void setCaption(QLabel* label, const QByteArray& text) { label->setText(displayText(text)); }
 
-// A face for the window when no skin picture is installed: the same places
-// as the standard skin, drawn plainly. The corners carry the key colour.
-QPixmap plainFace(const TForm1& form) {
-  QPixmap face(form.size());
-  face.fill(QColor(255, 0, 255));
-  QPainter painter(&face);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient body(0, 0, 0, face.height());
-  body.setColorAt(0, QColor(58, 66, 84));
-  body.setColorAt(1, QColor(24, 28, 38));
-  painter.setPen(QPen(QColor(110, 124, 150), 1));
-  painter.setBrush(body);
-  painter.drawRoundedRect(QRectF(face.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
-
-  const auto well = [&painter](QRect r) {
-    painter.setPen(QColor(12, 14, 20));
-    painter.setBrush(QColor(6, 8, 12));
-    painter.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-  };
-  well(form.l_time->geometry().united(form.l_status->geometry()));
-  well(form.p_info->geometry().united(form.l_progress->geometry()));
-  well(form.p_spec->geometry());
-  well(form.b_vol->geometry());
-
-  const QColor glyph(205, 214, 232);
-  const auto key = [&painter](QRect r) {
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, QColor(92, 104, 130));
-    g.setColorAt(1, QColor(44, 50, 66));
-    painter.setPen(QColor(20, 24, 32));
-    painter.setBrush(g);
-    painter.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-  };
-  painter.setBrush(glyph);
-  const auto c = [](const QWidget* w) { return QRectF(w->geometry()).center(); };
-
-  key(form.b_play->geometry());
-  {
-    const QPointF m = c(form.b_play);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(glyph);
-    painter.drawPolygon(QPolygonF{m + QPointF(-3.5, -5), m + QPointF(-3.5, 5), m + QPointF(5, 0)});
-  }
-  key(form.b_pause->geometry());
-  {
-    const QPointF m = c(form.b_pause);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(glyph);
-    painter.drawRect(QRectF(m.x() - 4, m.y() - 5, 3, 10));
-    painter.drawRect(QRectF(m.x() + 1, m.y() - 5, 3, 10));
-  }
-  key(form.b_stop->geometry());
-  {
-    const QPointF m = c(form.b_stop);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(glyph);
-    painter.drawRect(QRectF(m.x() - 4.5, m.y() - 4.5, 9, 9));
-  }
-  QFont font(QStringLiteral("Verdana"));
-  font.setPixelSize(9);
-  font.setBold(true);
-  painter.setFont(font);
-  const auto textKey = [&](const QWidget* w, const QString& text) {
-    key(w->geometry());
-    painter.setPen(glyph);
-    painter.drawText(w->geometry(), Qt::AlignCenter, text);
-  };
-  textKey(form.b_cfg, QStringLiteral("cfg"));
-  textKey(form.b_info, QStringLiteral("i"));
-  textKey(form.b_dsl, QStringLiteral("DSL"));
-  textKey(form.b_isdn, QStringLiteral("ISDN / Modem"));
-  textKey(form.b_chat, QStringLiteral("Chat"));
-  textKey(form.b_aktuelles, QStringLiteral("Aktuelles"));
-  {
-    const QRectF r = QRectF(form.b_close->geometry()).adjusted(1.5, 2, -1.5, -2);
-    painter.setPen(QPen(glyph, 1.5));
-    painter.drawLine(r.topLeft(), r.bottomRight());
-    painter.drawLine(r.bottomLeft(), r.topRight());
-  }
-  return face;
-}
-
 }  // namespace
 
 void ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
@@ -163,9 +85,10 @@ TForm1::~TForm1() {
 }
 
 void TForm1::CreateControls() {
-  i_skin = new QLabel(this);
+  i_skin = new SkinPicture(this);
   i_skin->setObjectName(QStringLiteral("i_skin"));
   i_skin->setGeometry(0, 0, 300, 110);
+  i_skin->setPicture(SkinPicture::designPicture());
 
   l_time = makeLabel(this, "l_time", {10, 6, 90, 23}, QStringLiteral("Verdana"), 50420, Qt::AlignRight);
   QFont timeFont = l_time->font();
@@ -179,9 +102,29 @@ void TForm1::CreateControls() {
   p_info = new TPaintBox(this);
   p_info->setObjectName(QStringLiteral("p_info"));
   p_info->setGeometry(102, 7, 183, 17);
+  p_info->setToolTip(QStringLiteral("Stream-Info [ Doppelklick für erweiterte Infos ]"));
+  // The boxes paint every pixel themselves (their frame, or the skin under
+  // them), so the skin beneath is not painted again for every frame.
+  p_info->setAttribute(Qt::WA_OpaquePaintEvent);
+  p_info->OnPaint = [this](QPainter& painter) {
+    if (InfoFrame.isNull())
+      i_skin->drawPiece(painter, p_info->geometry());
+    else
+      painter.drawImage(0, 0, InfoFrame);
+  };
+  p_info->OnDblClick = [this] { p_infoDblClick(); };
   p_spec = new TPaintBox(this);
   p_spec->setObjectName(QStringLiteral("p_spec"));
   p_spec->setGeometry(4, 45, 96, 25);
+  p_spec->setToolTip(QStringLiteral("..:Visu:..  [ Doppelklick zum Ändern ]"));
+  p_spec->setAttribute(Qt::WA_OpaquePaintEvent);
+  p_spec->OnPaint = [this](QPainter& painter) {
+    if (SpecFrame.isNull())
+      i_skin->drawPiece(painter, p_spec->geometry());
+    else
+      painter.drawImage(0, 0, SpecFrame);
+  };
+  p_spec->OnDblClick = [this] { p_specDblClick(); };
 
   b_vol = new TVolumeBar(this);
   b_vol->setObjectName(QStringLiteral("b_vol"));
@@ -222,7 +165,9 @@ void TForm1::CreateControls() {
   tmrStreamTags = timer("tmrStreamTags", 300);
   connect(tmrStreamTags, &QTimer::timeout, this, [this] { tmrStreamTagsTimer(tmrStreamTags); });
   tmrScrollText = timer("tmrScrollText", 40);
+  connect(tmrScrollText, &QTimer::timeout, this, &TForm1::tmrScrollTextTimer);
   tmrSpectrum = timer("tmrSpectrum", 15);
+  connect(tmrSpectrum, &QTimer::timeout, this, &TForm1::tmrSpectrumTimer);
 }
 
 void TForm1::CreateMenus() {
@@ -303,8 +248,8 @@ void TForm1::FormCreate() {
     UpdateAtStartup = config.updateAtStartup();
     m_akt_upd->setEnabled(!UpdateUrl.isEmpty());
   }
-  ScrollFont = QFont();
-  ScrollFontColor = QColor(0, 255, 0);
+  ScrollFont = defaultScrollFont();
+  ScrollFontColor = kDefaultScrollColor;
   ReadProgramSettings();
   ReadStreamUrls();
   // Tooltips take markup when they look like it; the name is text.
@@ -331,6 +276,8 @@ void TForm1::FormCreate() {
   tmrSpectrum->start();
   TrayIcon1->show();
   if (Zeige_Start) show();
+  // A window that stays in the tray draws nothing.
+  if (!isVisible()) FormHide();
   if (Stream_Auto_Play == 0)
     StartStream(DslUrl);
   else if (Stream_Auto_Play == 1)
@@ -345,7 +292,7 @@ void TForm1::FormDestroy() {
   if (StreamHandle) StreamFree(StreamHandle);
   StreamHandle = 0;
   AudioStop();
-  ScrollBackground = QPixmap();
+  ScrollBackground = QImage();
   clearMask();
   WriteSettings();
   PeakLevels.clear();
@@ -371,18 +318,48 @@ void TForm1::ReadProgramSettings() {
   Volume_Maus = config.volumeMaus();
   Skin = config.skin();
   PlayKlick = config.playKlick();
-  ShowSkinPicture();
+  LoadSkin(Skin);
 }
 
-void TForm1::ShowSkinPicture() {
-  const QPixmap picture(ProgramFolder::file(QStringLiteral("skins/standard/kvskin.bmp")));
-  if (picture.isNull()) {
-    i_skin->setPixmap(plainFace(*this));
-    return;
+QList<QWidget*> TForm1::SkinControls() const {
+  return {i_skin, l_time, l_status, l_progress, p_info, p_spec, b_vol,  b_play,      b_pause,
+          b_stop, b_cfg,  b_info,   b_dsl,      b_isdn, b_chat, b_aktuelles, b_close};
+}
+
+void TForm1::LoadSkin(const QByteArray& name) {
+  SkinFace face;
+  face.picture = i_skin->picture();
+  face.scrollFontColor = ScrollFontColor;
+  face.region = mask();
+  const QList<QWidget*> controls = SkinControls();
+  for (QWidget* control : controls) {
+    SkinControl c{control->objectName().toLatin1(), control->geometry(), {}};
+    if (const auto* label = qobject_cast<QLabel*>(control))
+      c.font = SkinFont{label->font(), label->palette().color(QPalette::WindowText)};
+    face.controls.append(c);
   }
-  resize(picture.size());
-  i_skin->setGeometry(0, 0, picture.width(), picture.height());
-  i_skin->setPixmap(picture);
+
+  const SkinLoadResult result = ::LoadSkin(face, ProgramFolder::file(QStringLiteral("skins")), displayText(name));
+  for (const QString& problem : result.problems) qWarning("Skin: %s", qPrintable(problem));
+
+  i_skin->setPicture(face.picture);
+  resize(face.clientSize());
+  for (qsizetype i = 0; i < controls.size(); ++i) {
+    const SkinControl& c = face.controls[i];
+    controls[i]->setGeometry(c.geometry);
+    if (auto* label = qobject_cast<QLabel*>(controls[i])) {
+      label->setFont(c.font->font);
+      QPalette palette = label->palette();
+      palette.setColor(QPalette::WindowText, c.font->color);
+      label->setPalette(palette);
+    }
+  }
+  if (!face.region.isEmpty()) setMask(face.region);
+  ScrollFontColor = face.scrollFontColor;
+  ScrollBackground = face.scrollBackground;
+  PeakLevels = face.peakLevels;
+  InfoFrame = QImage();
+  WipeSpectrum();
 }
 
 void TForm1::ReadStreamUrls() {
@@ -488,7 +465,7 @@ void TForm1::b_pauseClick() {
 void TForm1::b_stopClick() {
   ChannelStop(StreamHandle);
   l_status->setText(QStringLiteral("gestoppt"));
-  p_spec->repaint();
+  WipeSpectrum();
 }
 
 void TForm1::tmrStreamTagsTimer(QTimer* Sender) {
@@ -506,6 +483,46 @@ void TForm1::tmrStreamTagsTimer(QTimer* Sender) {
     setCaption(l_progress, tick.progress);
   }
   setCaption(l_status, tick.status);
+}
+
+void TForm1::tmrScrollTextTimer() {
+  InfoFrame = composeScrollFrame(ScrollBackground, displayText(Tags.InfoText), ScrollFont, ScrollFontColor,
+                                 ChannelIsActive(StreamHandle) != CHANNEL_STOPPED, ScrollOffset);
+  p_info->update();
+}
+
+void TForm1::tmrSpectrumTimer() {
+  if (ChannelIsActive(StreamHandle) == CHANNEL_STOPPED) return;
+  SpectrumData fft{};
+  ChannelGetSpectrum(StreamHandle, fft.data(), SPECTRUM_FFT2048);
+  if (SpecFrame.size() != p_spec->size()) {
+    SpecFrame = QImage(p_spec->size(), QImage::Format_RGB32);
+    SpecFrame.fill(Qt::black);
+  }
+  // The audio is analysed less often than the box is drawn: a frame equal
+  // to the one on screen is not shown again.
+  const QImage shown = SpecFrame.copy();
+  DrawSpectrum(SpecFrame, fft, VisuMode, ChannelIsActive(StreamHandle) != CHANNEL_STOPPED, PeakLevels);
+  if (SpecFrame != shown) p_spec->update();
+}
+
+void TForm1::WipeSpectrum() {
+  SpecFrame = QImage();
+  p_spec->repaint();
+}
+
+void TForm1::p_specDblClick() {
+  VisuMode = nextVisuMode(VisuMode);
+  if (VisuMode != kVisuOff)
+    tmrSpectrum->start();
+  else
+    tmrSpectrum->stop();
+  WipeSpectrum();
+  tmrStreamTagsTimer(tmrStreamTags);
+}
+
+void TForm1::p_infoDblClick() {
+  if (f_strminfo) f_strminfo->showTagDump(Tags.TagDump);
 }
 
 void TForm1::b_volMouseDown(Qt::MouseButton Button, int X, int) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "PlayerControls.h"
+#include "SkinPicture.h"
 #include "StreamTags.h"
 #include "audio.h"
 
@@ -34,7 +35,7 @@ class TForm1 : public QWidget {
   ~TForm1() override;
 
   // Controls, at their design places.
-  QLabel* i_skin;
+  SkinPicture* i_skin;
   QLabel* l_time;
   QLabel* l_status;
   QLabel* l_progress;
@@ -102,9 +103,13 @@ class TForm1 : public QWidget {
   StreamTagPoll Tags;  // TagList, InfoText, BitrateText, TagDump
   QFont ScrollFont;
   QColor ScrollFontColor;
-  QPixmap ScrollBackground;
-  QList<int> PeakLevels;
+  QImage ScrollBackground;
+  QList<float> PeakLevels;
   int ScrollOffset = 0;
+  // The last frames of the ticker and the spectrum; a null frame lets the
+  // skin show through.
+  QImage InfoFrame;
+  QImage SpecFrame;
   QList<LinkEntry> LinkEntries;
 
   // Volume drag state.
@@ -125,6 +130,8 @@ class TForm1 : public QWidget {
 
   // Loaders.
   void ReadProgramSettings();
+  // Applies skins/<name>/ of the program folder (empty: "standard").
+  void LoadSkin(const QByteArray& name);
   void ReadStreamUrls();
   void LoadLinks();
 
@@ -136,6 +143,12 @@ class TForm1 : public QWidget {
   void b_pauseClick();
   void b_stopClick();
   void tmrStreamTagsTimer(QTimer* Sender);
+
+  // Display.
+  void tmrScrollTextTimer();
+  void tmrSpectrumTimer();
+  void p_specDblClick();
+  void p_infoDblClick();
 
   // Volume.
   void b_volMouseDown(Qt::MouseButton Button, int X, int Y);
@@ -175,7 +188,8 @@ class TForm1 : public QWidget {
   void FormHide();
   void CreateControls();
   void CreateMenus();
-  void ShowSkinPicture();
+  QList<QWidget*> SkinControls() const;
+  void WipeSpectrum();
   void WriteSettings();
 
   bool ending_ = false;

@@ -5,6 +5,7 @@
 #include "Unit1.h"
 #include "f_select_.h"
 #include "f_splash_.h"
+#include "f_strminfo_.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,6 +26,9 @@ void preferX11OnWayland() {
 
 int main(int argc, char** argv) {
   preferX11OnWayland();
+  // The skinned window is scaled by whole factors only, so its pixels and
+  // its shape stay sharp.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   QApplication app(argc, argv);
   SingleInstance instance;
   if (!instance.TryFirst()) {
@@ -53,6 +57,7 @@ int main(int argc, char** argv) {
   splash.FadeIn();
 
   auto* form = new TForm1;
+  f_strminfo = new Tf_strminfo;
   f_select = new Tf_select;
   splash.FadeOut();
   form->ShowAtStartUp();
@@ -63,6 +68,8 @@ int main(int argc, char** argv) {
   const int result = exitRequested ? 0 : app.exec();
   delete f_select;
   f_select = nullptr;
+  delete f_strminfo;
+  f_strminfo = nullptr;
   delete form;
   return result;
 }

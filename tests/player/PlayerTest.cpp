@@ -70,8 +70,8 @@ TEST_F(PlayerTest, ControlsSitAtTheirDesignPlacesWithTheirHints) {
       {f.l_time, {10, 6, 90, 23}, "Abspiel-Zeit"},
       {f.l_status, {9, 27, 90, 17}, ""},
       {f.l_progress, {104, 27, 70, 14}, ""},
-      {f.p_info, {102, 7, 183, 17}, ""},
-      {f.p_spec, {4, 45, 96, 25}, ""},
+      {f.p_info, {102, 7, 183, 17}, "Stream-Info [ Doppelklick für erweiterte Infos ]"},
+      {f.p_spec, {4, 45, 96, 25}, "..:Visu:..  [ Doppelklick zum Ändern ]"},
       {f.b_vol, {101, 45, 101, 12}, "Lautstärke"},
       {f.b_play, {16, 74, 20, 22}, "Play"},
       {f.b_pause, {40, 74, 20, 22}, "Pause"},
@@ -92,7 +92,7 @@ TEST_F(PlayerTest, ControlsSitAtTheirDesignPlacesWithTheirHints) {
   EXPECT_FALSE(f.b_pause->isEnabled());
   EXPECT_FALSE(f.b_stop->isEnabled());
   EXPECT_EQ(f.l_time->text(), "00:00:00");
-  EXPECT_FALSE(f.i_skin->pixmap().isNull());
+  EXPECT_FALSE(f.i_skin->picture().isNull());
   EXPECT_EQ(f.tmrStreamTags->interval(), 300);
   EXPECT_EQ(f.tmrScrollText->interval(), 40);
   EXPECT_EQ(f.tmrSpectrum->interval(), 15);

@@ -1,0 +1,203 @@
+#include "skin.h"
+
+#include "DisplayText.h"
+#include "IniFile.h"
+#include "WindowShape.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QtEndian>
+#include <algorithm>
+
+QColor colorFromSkinValue(int value) { return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff); }
+
+SkinControl* SkinFace::control(const QByteArray& name) {
+  for (SkinControl& c : controls)
+    if (c.name.compare(name, Qt::CaseInsensitive) == 0) return &c;
+  return nullptr;
+}
+
+const SkinControl* SkinFace::control(const QByteArray& name) const {
+  return const_cast<SkinFace*>(this)->control(name);
+}
+
+namespace {
+
+// An uncompressed BMP whose pixel rows end before the header says they do;
+// the decoder would fill the missing rows with garbage instead of failing.
+bool truncatedBmp(const QByteArray& bytes) {
+  if (!bytes.startsWith("BM") || bytes.size() < 34) return false;
+  const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+  const quint32 compression = u32(30);
+  if (compression != 0 && compression != 3) return false;
+  const qint64 width = qint32(u32(18));
+  const qint64 height = std::abs(qint64(qint32(u32(22))));
+  const qint64 bits = qFromLittleEndian<quint16>(bytes.constData() + 28);
+  const qint64 stride = (width * bits + 31) / 32 * 4;
+  return qint64(u32(10)) + stride * height > bytes.size();
+}
+
+}  // namespace
+
+QImage readSkinPicture(const QString& path, QString* problem) {
+  QFile file(path);
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+    *problem = QStringLiteral("%1 fehlt").arg(path);
+    return {};
+  }
+  // Four bytes a pixel at the largest size, and room for a header.
+  constexpr qint64 kMaxFileSize = qint64(kMaxSkinSide) * kMaxSkinSide * 4 + 65536;
+  if (file.size() > kMaxFileSize) {
+    *problem = QStringLiteral("%1 ist zu groß").arg(path);
+    return {};
+  }
+  const QByteArray bytes = file.readAll();
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize announced = reader.size();
+  if (announced.width() > kMaxSkinSide || announced.height() > kMaxSkinSide) {
+    *problem = QStringLiteral("%1 ist mit %2 x %3 Pixeln zu groß (höchstens %4 x %4)")
+                   .arg(path)
+                   .arg(announced.width())
+                   .arg(announced.height())
+                   .arg(kMaxSkinSide);
+    return {};
+  }
+  if (truncatedBmp(bytes)) {
+    *problem = QStringLiteral("%1 ist unvollständig").arg(path);
+    return {};
+  }
+  QImage picture = reader.read();
+  if (picture.isNull()) {
+    *problem = QStringLiteral("%1 ist kein lesbares Bild: %2").arg(path, reader.errorString());
+    return {};
+  }
+  if (picture.width() > kMaxSkinSide || picture.height() > kMaxSkinSide) {
+    *problem = QStringLiteral("%1 ist zu groß").arg(path);
+    return {};
+  }
+  return picture;
+}
+
+namespace {
+
+// Values from a layout file in a range the window can hold: positions
+// within one window size either side (a skin may push a control out of
+// sight), sizes between nothing and the whole window.
+QRect clampedToWindow(int x, int y, int width, int height, QSize client) {
+  const int w = client.width();
+  const int h = client.height();
+  return QRect(std::clamp(x, -w, w), std::clamp(y, -h, h), std::clamp(width, 0, w), std::clamp(height, 0, h));
+}
+
+constexpr int kMaxFontSize = 144;
+
+// The value of `key` in every section, by section in file order.
+class LayoutFile {
+ public:
+  explicit LayoutFile(const QString& path) : ini_(path) {
+    for (const char* key : {"pos_x", "pos_y", "width", "height", "font_name", "font_size", "font_color", "font_style"})
+      values_.append({key, ini_.sectionValues(key)});
+  }
+
+  QList<QByteArray> sections() const { return ini_.sectionNames(); }
+
+  std::optional<QByteArray> value(qsizetype section, const char* key) const {
+    for (const auto& [name, perSection] : values_)
+      if (name == key && section < perSection.size()) return perSection[section].second;
+    return std::nullopt;
+  }
+
+  int integer(qsizetype section, const char* key, int current) const {
+    const std::optional<QByteArray> text = value(section, key);
+    if (!text) return current;
+    bool ok = false;
+    const int number = text->toInt(&ok, 10);
+    return ok ? number : current;
+  }
+
+ private:
+  IniFile ini_;
+  QList<std::pair<QByteArray, QList<std::pair<QByteArray, std::optional<QByteArray>>>>> values_;
+};
+
+void applyLabelFont(SkinFont& label, const LayoutFile& layout, qsizetype section) {
+  if (const std::optional<QByteArray> face = layout.value(section, "font_name"); face && !face->isEmpty())
+    label.font.setFamily(displayText(*face));
+  const int size = layout.integer(section, "font_size", 0);
+  if (size > 0) label.font.setPointSize(std::min(size, kMaxFontSize));
+  const int color = layout.integer(section, "font_color", -1);
+  if (color >= 0 && color <= 0xffffff) label.color = colorFromSkinValue(color);
+
+  const QByteArray style = layout.value(section, "font_style").value_or("---");
+  const bool flags = style.size() == 3;
+  label.font.setBold(flags && style[0] != '-');
+  label.font.setItalic(flags && style[1] != '-');
+  label.font.setUnderline(flags && style[2] != '-');
+}
+
+void applyLayout(SkinFace& face, const QString& path, SkinLoadResult& result) {
+  const LayoutFile layout(path);
+  const QList<QByteArray> sections = layout.sections();
+  for (qsizetype s = 0; s < sections.size(); ++s) {
+    const QByteArray& section = sections[s];
+    SkinControl* control = face.control(section);
+    if (!control) continue;
+    const QRect& now = control->geometry;
+    control->geometry = clampedToWindow(layout.integer(s, "pos_x", now.x()), layout.integer(s, "pos_y", now.y()),
+                                        layout.integer(s, "width", now.width()),
+                                        layout.integer(s, "height", now.height()), face.clientSize());
+    if (section.startsWith('l') && control->font) applyLabelFont(*control->font, layout, s);
+    if (section == "p_info") {
+      const int color = layout.integer(s, "font_color", -1);
+      if (color >= 0 && color <= 0xffffff) face.scrollFontColor = colorFromSkinValue(color);
+    }
+  }
+  result.layoutRead = true;
+}
+
+}  // namespace
+
+SkinLoadResult LoadSkin(SkinFace& face, const QString& skinsFolder, const QString& name) {
+  SkinLoadResult result;
+  const QDir folder(QDir(skinsFolder).filePath(name.isEmpty() ? QStringLiteral("standard") : name));
+
+  QString problem;
+  QImage picture = readSkinPicture(folder.filePath(QStringLiteral("kvskin.bmp")), &problem);
+  if (!picture.isNull()) {
+    face.picture = std::move(picture);
+    result.pictureLoaded = true;
+    const QString layoutPath = folder.filePath(QStringLiteral("kvskin.ini"));
+    if (QFileInfo(layoutPath).isFile()) applyLayout(face, layoutPath, result);
+  } else {
+    result.problems.append(problem);
+  }
+
+  // The window keeps filling its client area with the picture.
+  if (SkinControl* image = face.control("i_skin")) image->geometry = QRect(QPoint(0, 0), face.clientSize());
+
+  const QRegion region = BuildWindowRegion(face.picture);
+  if (!region.isEmpty())
+    face.region = region;
+  else if (!face.picture.isNull())
+    result.problems.append(QStringLiteral("Das Bild hat nur die Schlüsselfarbe; die bisherige Fensterform bleibt"));
+
+  const SkinControl* info = face.control("p_info");
+  const QSize infoSize = info ? info->geometry.size() : QSize();
+  face.scrollBackground = QImage(infoSize, QImage::Format_RGB32);
+  if (!face.scrollBackground.isNull()) {
+    face.scrollBackground.fill(Qt::black);
+    QPainter painter(&face.scrollBackground);
+    painter.drawImage(-info->geometry.topLeft(), face.picture);
+  }
+
+  const SkinControl* spec = face.control("p_spec");
+  face.peakLevels = QList<float>((spec ? spec->geometry.width() : 0) / 4 + 1, 0.0f);
+  return result;
+}

@@ -1,0 +1,49 @@
+#include "f_strminfo_.h"
+
+#include "DisplayText.h"
+
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+
+Tf_strminfo* f_strminfo = nullptr;
+
+Tf_strminfo::Tf_strminfo(QWidget* parent) : QWidget(parent, Qt::Tool), m_info(new QPlainTextEdit(this)) {
+  setObjectName(QStringLiteral("f_strminfo"));
+  setWindowTitle(QStringLiteral("Stream-Info"));
+  resize(564, 243);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect centred(QPoint(), size());
+    centred.moveCenter(screen->availableGeometry().center());
+    move(centred.topLeft());
+  }
+
+  m_info->setObjectName(QStringLiteral("m_info"));
+  m_info->setReadOnly(true);
+  m_info->setUndoRedoEnabled(false);
+  m_info->setLineWrapMode(QPlainTextEdit::NoWrap);
+  m_info->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_info->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_info->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  QPalette palette = m_info->palette();
+  palette.setColor(QPalette::Base, QColor(255, 251, 240));
+  palette.setColor(QPalette::Text, Qt::black);
+  m_info->setPalette(palette);
+  QFont font(QStringLiteral("Verdana"));
+  font.setPointSize(9);
+  m_info->setFont(font);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_info);
+}
+
+void Tf_strminfo::showTagDump(const QByteArray& tagDump) {
+  QString text = displayText(tagDump);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  m_info->setPlainText(text);
+  show();
+  raise();
+  activateWindow();
+}

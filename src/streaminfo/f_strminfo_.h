@@ -1,0 +1,24 @@
+// Tf_strminfo: the stream info window, a tool window listing every tag of
+// the current stream as the tag tick last wrote them (TagDump). It shows a
+// snapshot taken when it is opened; closing it only hides it.
+#pragma once
+
+#include <QByteArray>
+#include <QWidget>
+
+class QPlainTextEdit;
+
+class Tf_strminfo : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Tf_strminfo(QWidget* parent = nullptr);
+
+  // Sets the text to tagDump and brings the window up (non-modal).
+  void showTagDump(const QByteArray& tagDump);
+
+  QPlainTextEdit* m_info;
+};
+
+// The program-wide stream info window.
+extern Tf_strminfo* f_strminfo;

@@ -1,0 +1,284 @@
+// The skinned main window on a real X display: its shape, pixel-exact
+// drawing (also at a whole scale factor), the drag that snaps to the work
+// area, and the display timers.
+#include "../player/PlayerFixture.h"
+#include "IcyServer.h"
+#include "ProgramFolder.h"
+#include "Spectrum.h"
+#include "Unit1.h"
+#include "f_strminfo_.h"
+#include "WindowShape.h"
+#include "skin.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A program folder of this program's own, with the shipped skins.
+class ProgramFolderEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid());
+    qputenv("DAVOZAZU_HOME", home_.path().toLocal8Bit());
+    const QString source = qEnvironmentVariable("DAVOZAZU_SOURCE_DIR") + "/assets/skins";
+    for (const char* skin : {"standard", "kapsel"}) {
+      QDir().mkpath(home_.filePath(QString("skins/") + skin));
+      for (const char* file : {"kvskin.bmp", "kvskin.ini", "kvinfo.txt"})
+        ASSERT_TRUE(QFile::copy(source + "/" + skin + "/" + file, home_.filePath(QString("skins/") + skin + "/" + file)));
+    }
+  }
+
+ private:
+  QTemporaryDir home_;
+};
+
+const auto* const environment = testing::AddGlobalTestEnvironment(new ProgramFolderEnvironment);
+
+void writeConfig(const QByteArray& programm, const QByteArray& dsl = "http://127.0.0.1:1/") {
+  QFile config(ProgramFolder::file("kvconfig.ini"));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  config.write("[Programm]\r\n" + programm + "\r\n[Fenster]\r\nPl_x=200\r\nPl_y=150\r\n");
+  QFile urls(ProgramFolder::file("kvurls.ini"));
+  ASSERT_TRUE(urls.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  urls.write("[Stream]\r\nDSL=" + dsl + "\r\n");
+}
+
+class Screen : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run-test";
+    desktop.setWindowFlags(Qt::FramelessWindowHint);
+    desktop.setAutoFillBackground(true);
+    QPalette palette = desktop.palette();
+    palette.setColor(QPalette::Window, kDesktop);
+    desktop.setPalette(palette);
+    desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    desktop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktop));
+  }
+
+  TForm1& open(const QByteArray& skin, const QByteArray& dsl = "http://127.0.0.1:1/") {
+    writeConfig("Skin=" + skin, dsl);
+    form = std::make_unique<TForm1>();
+    f_strminfo = strminfo.get();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    return *form;
+  }
+
+  // The screen as device pixels, and how many of them make one pixel.
+  static QImage screenshot(qreal* ratio) {
+    const QPixmap grab = QGuiApplication::primaryScreen()->grabWindow(0);
+    *ratio = grab.devicePixelRatio();
+    return grab.toImage().convertToFormat(QImage::Format_RGB32);
+  }
+
+  static void xdotool(const QStringList& arguments) {
+    ASSERT_EQ(QProcess::execute("xdotool", arguments), 0) << "xdotool " << arguments.join(' ').toStdString();
+  }
+
+  // Moves the real pointer and waits until the X server has it there.
+  void pointerTo(QPoint p) {
+    const qreal r = form->devicePixelRatioF();
+    xdotool({"mousemove", QString::number(int(p.x() * r)), QString::number(int(p.y() * r))});
+    EXPECT_TRUE(waitUntil([p] { return QCursor::pos() == p; }))
+        << "pointer at " << QCursor::pos().x() << "," << QCursor::pos().y() << " not " << p.x() << "," << p.y();
+  }
+
+  // Drags the pointer from one point of the screen to another with the
+  // left button held, as a user would.
+  void drag(QPoint from, QPoint to) {
+    pointerTo(from);
+    xdotool({"mousedown", "1"});
+    pointerTo((from + to) / 2);
+    pointerTo(to);
+    xdotool({"mouseup", "1"});
+  }
+
+  const QColor kDesktop{0, 200, 0};
+  QWidget desktop;
+  ModalAnswerer answers;
+  std::unique_ptr<Tf_strminfo> strminfo = std::make_unique<Tf_strminfo>();
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(Screen, PixelsOutsideTheShapeShowTheDesktopAndInsideTheSkinPixelForPixel) {
+  for (const char* skin : {"kapsel", "standard"}) {
+    SCOPED_TRACE(skin);
+    TForm1& f = open(skin);
+    QImage picture(ProgramFolder::file(QString("skins/%1/kvskin.bmp").arg(skin)));
+    ASSERT_EQ(f.size(), picture.size());
+    QImage shaped = picture;
+    const QRegion shape = BuildWindowRegion(shaped);
+    const QRect window = f.geometry();
+
+    // Points of the picture that no control covers.
+    QRegion bare(picture.rect());
+    for (QWidget* child : f.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (child != f.i_skin && child->isVisible()) bare -= child->geometry();
+
+    qreal ratio = 1;
+    QImage screen;
+    const auto check = [&]() -> int {
+      screen = screenshot(&ratio);
+      int wrong = 0;
+      for (int y = 0; y < picture.height(); y += 3)
+        for (int x = 0; x < picture.width(); x += 3) {
+          const QPoint p(x, y);
+          QRgb expected;
+          if (!shape.contains(p))
+            expected = kDesktop.rgb();
+          else if (bare.contains(p))
+            expected = picture.pixel(p) | 0xff000000;
+          else
+            continue;
+          // Every device pixel of the skin pixel shows it: nothing is smoothed.
+          for (int dy = 0; dy < int(ratio); ++dy)
+            for (int dx = 0; dx < int(ratio); ++dx) {
+              const QPoint d = (window.topLeft() + p) * ratio + QPoint(dx, dy);
+              if (screen.pixel(d) != expected) ++wrong;
+            }
+        }
+      return wrong;
+    };
+    int wrong = -1;
+    for (QDeadlineTimer deadline(20000); wrong != 0 && !deadline.hasExpired(); QTest::qWait(50)) wrong = check();
+    EXPECT_EQ(wrong, 0) << "pixels differ; device pixel ratio " << ratio;
+    const QByteArray scale = qgetenv("QT_SCALE_FACTOR");
+    EXPECT_EQ(ratio, scale.isEmpty() ? 1.0 : scale.toDouble());
+    EXPECT_FALSE(shape.contains(QPoint(0, picture.height() - 1)));
+    EXPECT_GT(shape.rectCount(), 1);
+    form.reset();
+  }
+}
+
+TEST_F(Screen, DraggingThePictureMovesTheWindowAndSnapsItToTheWorkArea) {
+  TForm1& f = open("standard");
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QPoint grip(170, 100);  // skin picture, no control over it
+  ASSERT_EQ(f.childAt(grip), f.i_skin);
+
+  struct Move {
+    QPoint by;
+    QPoint expected;  // window position after the drag, relative to the start
+  };
+  QPoint start = f.pos();
+  // Free: exactly where the pointer took it.
+  drag(start + grip, start + grip + QPoint(37, 21));
+  EXPECT_TRUE(waitUntil([&] { return f.pos() == start + QPoint(37, 21); })) << "at " << f.pos().x() << "," << f.pos().y();
+
+  // Within 15 pixels of the left and top edges: onto them.
+  start = f.pos();
+  drag(start + grip, grip + area.topLeft() + QPoint(12, 9));
+  EXPECT_TRUE(waitUntil([&] { return f.pos() == area.topLeft(); })) << "at " << f.pos().x() << "," << f.pos().y();
+
+  // Within 15 pixels of the right and bottom edges: onto them.
+  start = f.pos();
+  const QPoint bottomRight = area.bottomRight() + QPoint(1, 1) - QPoint(f.width(), f.height());
+  drag(start + grip, grip + bottomRight + QPoint(-14, -13));
+  EXPECT_TRUE(waitUntil([&] { return f.pos() == bottomRight; })) << "at " << f.pos().x() << "," << f.pos().y();
+
+  // A press on a control never moves the window.
+  start = f.pos();
+  const QPoint onButton = f.b_info->geometry().center();
+  drag(start + onButton, start + onButton + QPoint(-60, -60));
+  // Once the release has arrived, every move before it has been handled.
+  EXPECT_TRUE(waitUntil([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
+  EXPECT_EQ(f.pos(), start);
+  EXPECT_FALSE(f.i_skin->dragging());
+}
+
+TEST_F(Screen, HiddenWindowRunsNoDisplayTimerAndShowingResumesTheTicker) {
+  TForm1& f = open("standard");
+  EXPECT_TRUE(waitUntil([&] { return f.ScrollOffset > 3; }));
+  EXPECT_TRUE(f.tmrScrollText->isActive());
+  EXPECT_TRUE(f.tmrSpectrum->isActive());
+  f.hide();
+  EXPECT_FALSE(f.tmrScrollText->isActive());
+  EXPECT_FALSE(f.tmrSpectrum->isActive());
+  EXPECT_TRUE(f.tmrStreamTags->isActive());
+  const int offset = f.ScrollOffset;
+  f.show();
+  EXPECT_TRUE(f.tmrScrollText->isActive());
+  EXPECT_TRUE(waitUntil([&] { return f.ScrollOffset > offset; }));
+  EXPECT_LT(f.ScrollOffset, offset + 50);  // went on from where it was
+}
+
+TEST_F(Screen, WindowKeptInTheTrayAtStartDrawsNothing) {
+  writeConfig("Skin=standard\r\nZeige_Start=0");
+  form = std::make_unique<TForm1>();
+  ASSERT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->tmrScrollText->isActive());
+  EXPECT_FALSE(form->tmrSpectrum->isActive());
+}
+
+TEST_F(Screen, DoubleClicksStepTheSpectrumAndOpenTheStreamInfo) {
+  TForm1& f = open("standard");
+  f.Tags.TagDump = "icy-name = Radio X\r\nicy-br = 128\r\n";
+  QTest::mouseDClick(f.p_info, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(f_strminfo->isVisible());
+  EXPECT_EQ(f_strminfo->m_info->toPlainText(), "icy-name = Radio X\nicy-br = 128\n");
+  EXPECT_EQ(f_strminfo->windowTitle(), "Stream-Info");
+
+  f.VisuMode = 2;
+  std::vector<int> modes;
+  for (int i = 0; i < 8; ++i) {
+    QTest::mouseDClick(f.p_spec, Qt::LeftButton, {}, QPoint(5, 5));
+    modes.push_back(f.VisuMode);
+    EXPECT_EQ(f.tmrSpectrum->isActive(), f.VisuMode != -1);
+  }
+  EXPECT_EQ(modes, (std::vector<int>{3, 4, 5, 6, -1, 0, 1, 2}));
+  // Hidden and shown again with the spectrum off: its timer stays off.
+  for (int i = 0; i < 5; ++i) QTest::mouseDClick(f.p_spec, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_EQ(f.VisuMode, -1);
+  f.hide();
+  f.show();
+  EXPECT_FALSE(f.tmrSpectrum->isActive());
+}
+
+TEST_F(Screen, WhilePlayingTheSpectrumDrawsBarsOnScreenAndStopWipesThem) {
+  IcyServer server;
+  server.route("/dsl", station("ICY 200 OK\r\nicy-name:Radio X\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n"));
+  ASSERT_TRUE(server.listen());
+  TForm1& f = open("standard", QByteArray::fromStdString(server.url("/dsl")));
+  ASSERT_EQ(f.VisuMode, 2);
+  f.b_dsl->click();
+  ASSERT_NE(f.StreamHandle, 0u);
+
+  // A bar pixel (green 80) of the frame, and the same pixel on the screen.
+  const auto barOnScreen = [&] {
+    if (f.SpecFrame.isNull()) return false;
+    qreal ratio = 1;
+    const QImage screen = screenshot(&ratio);
+    for (int y = 0; y < f.SpecFrame.height(); ++y)
+      for (int x = 0; x < f.SpecFrame.width(); ++x)
+        if (qGreen(f.SpecFrame.pixel(x, y)) == 80 &&
+            screen.pixel((f.mapToGlobal(f.p_spec->geometry().topLeft()) + QPoint(x, y)) * ratio) == f.SpecFrame.pixel(x, y))
+          return true;
+    return false;
+  };
+  EXPECT_TRUE(waitUntil(barOnScreen));
+  const int offset = f.ScrollOffset;
+  EXPECT_TRUE(waitUntil([&] { return f.ScrollOffset > offset + 2; }));
+
+  ASSERT_TRUE(waitUntil([&] { return f.b_stop->isEnabled(); }));
+  f.b_stop->click();
+  EXPECT_TRUE(f.SpecFrame.isNull());
+  const QPoint corner = f.p_spec->geometry().topLeft() + QPoint(1, 1);
+  const QRgb skin = f.i_skin->picture().pixel(corner) | 0xff000000;
+  EXPECT_TRUE(waitUntil([&] {
+    qreal ratio = 1;
+    return screenshot(&ratio).pixel(f.mapToGlobal(corner) * ratio) == skin;
+  }));
+  form.reset();
+  server.stop();
+}
+
+}  // namespace

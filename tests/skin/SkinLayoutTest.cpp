@@ -1,0 +1,271 @@
+#include "SkinTestSupport.h"
+#include "WindowShape.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QtEndian>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+QRect place(const SkinFace& face, const char* name) { return face.control(name)->geometry; }
+const SkinFont& font(const SkinFace& face, const char* name) { return *face.control(name)->font; }
+
+TEST(LoadSkin, PictureSetsClientSizeWhateverTheLayoutSays) {
+  SkinFolder folder;
+  folder.picture("klein", skinPicture({250, 90}));
+  folder.layout("klein", "[i_skin]\r\npos_x=5\r\nwidth=400\r\nheight=300\r\n[b_play]\r\npos_x=30\r\npos_y=40\r\n");
+  SkinFace face = designFace();
+  const SkinLoadResult result = LoadSkin(face, folder.skins(), "klein");
+  EXPECT_TRUE(result.pictureLoaded);
+  EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join('\n').toStdString();
+  EXPECT_EQ(face.clientSize(), QSize(250, 90));
+  EXPECT_EQ(place(face, "i_skin"), QRect(0, 0, 250, 90));
+  EXPECT_EQ(place(face, "b_play"), QRect(30, 40, 20, 22));
+  EXPECT_EQ(place(face, "b_pause"), QRect(40, 74, 20, 22));
+}
+
+TEST(LoadSkin, EmptyNameMeansStandard) {
+  SkinFolder folder;
+  folder.picture("standard", skinPicture({200, 80}));
+  SkinFace face = designFace();
+  EXPECT_TRUE(LoadSkin(face, folder.skins(), "").pictureLoaded);
+  EXPECT_EQ(face.clientSize(), QSize(200, 80));
+}
+
+TEST(LoadSkin, KeysMissingInTheNextSkinKeepThePreviousSkinsValues) {
+  SkinFolder folder;
+  folder.picture("a", skinPicture({300, 110}));
+  folder.layout("a", "[b_play]\npos_x=100\npos_y=50\nwidth=30\nheight=20\n[l_time]\nfont_size=20\nfont_color=255\n");
+  folder.picture("b", skinPicture({300, 110}));
+  folder.layout("b", "[b_stop]\npos_x=1\n[l_time]\nfont_name=DejaVu Serif\n");
+  SkinFace face = designFace();
+  LoadSkin(face, folder.skins(), "a");
+  LoadSkin(face, folder.skins(), "b");
+  EXPECT_EQ(place(face, "b_play"), QRect(100, 50, 30, 20));
+  EXPECT_EQ(place(face, "b_stop"), QRect(1, 74, 22, 22));
+  EXPECT_EQ(font(face, "l_time").font.pointSize(), 20);
+  EXPECT_EQ(font(face, "l_time").color, QColor(255, 0, 0));
+  EXPECT_EQ(font(face, "l_time").font.family(), "DejaVu Serif");
+}
+
+struct StyleCase {
+  const char* entry;  // a font_style line, or empty for none
+  bool bold, italic, underline;
+};
+
+class FontStyle : public testing::TestWithParam<StyleCase> {};
+
+TEST_P(FontStyle, ThreeFlagsByPositionOnlyWhenExactlyThreeCharacters) {
+  const StyleCase& c = GetParam();
+  SkinFolder folder;
+  folder.picture("s", skinPicture({300, 110}));
+  folder.layout("s", QByteArray("[l_status]\n") + c.entry + "\n");
+  SkinFace face = designFace();
+  SkinFont& status = *face.control("l_status")->font;
+  status.font.setBold(true);
+  status.font.setItalic(true);
+  LoadSkin(face, folder.skins(), "s");
+  EXPECT_EQ(status.font.bold(), c.bold);
+  EXPECT_EQ(status.font.italic(), c.italic);
+  EXPECT_EQ(status.font.underline(), c.underline);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FontStyle,
+                         testing::Values(StyleCase{"font_style=b-u", true, false, true},
+                                         StyleCase{"font_style=xyz", true, true, true},
+                                         StyleCase{"font_style=-i-", false, true, false},
+                                         StyleCase{"font_style=---", false, false, false},
+                                         StyleCase{"font_style=bi", false, false, false},
+                                         StyleCase{"font_style=biux", false, false, false},
+                                         StyleCase{"font_style=", false, false, false},
+                                         StyleCase{"", false, false, false}));
+
+TEST(LoadSkin, FontsOnlyForSectionsBeginningWithLowerCaseL) {
+  SkinFolder folder;
+  folder.picture("s", skinPicture({300, 110}));
+  folder.layout("s",
+                "[L_TIME]\npos_x=3\nfont_size=30\nfont_style=bbb\n"
+                "[l_progress]\nfont_name=DejaVu Sans\nfont_size=11\nfont_color=16711680\n");
+  SkinFace face = designFace();
+  LoadSkin(face, folder.skins(), "s");
+  EXPECT_EQ(place(face, "l_time").x(), 3);
+  EXPECT_EQ(font(face, "l_time").font.pointSize(), 14);
+  EXPECT_FALSE(font(face, "l_time").font.bold());
+  EXPECT_EQ(font(face, "l_progress").font.family(), "DejaVu Sans");
+  EXPECT_EQ(font(face, "l_progress").font.pointSize(), 11);
+  EXPECT_EQ(font(face, "l_progress").color, QColor(0, 0, 255));
+}
+
+TEST(LoadSkin, ScrollFontColourOnlyFromTheSectionSpelledExactlyPInfo) {
+  SkinFolder folder;
+  folder.picture("exact", skinPicture({300, 110}));
+  folder.layout("exact", "[p_info]\nfont_color=33023\n");
+  folder.picture("caps", skinPicture({300, 110}));
+  folder.layout("caps", "[P_INFO]\npos_x=20\npos_y=30\nwidth=100\nheight=15\nfont_color=255\n");
+  SkinFace face = designFace();
+  LoadSkin(face, folder.skins(), "exact");
+  EXPECT_EQ(face.scrollFontColor, QColor(255, 128, 0));
+  LoadSkin(face, folder.skins(), "caps");
+  EXPECT_EQ(place(face, "p_info"), QRect(20, 30, 100, 15));
+  EXPECT_EQ(face.scrollFontColor, QColor(255, 128, 0));
+}
+
+TEST(LoadSkin, ScrollBackgroundIsThePictureUnderPInfoAndPeaksFollowPSpec) {
+  SkinFolder folder;
+  const QImage picture = skinPicture({300, 110});
+  folder.picture("s", picture);
+  folder.layout("s", "[p_spec]\nwidth=61\n");
+  SkinFace face = designFace();
+  LoadSkin(face, folder.skins(), "s");
+  ASSERT_EQ(face.scrollBackground.size(), QSize(183, 17));
+  for (const QPoint p : {QPoint(0, 0), QPoint(182, 16), QPoint(50, 8)})
+    EXPECT_EQ(face.scrollBackground.pixel(p), picture.pixel(p + QPoint(102, 7))) << p.x() << "," << p.y();
+  EXPECT_EQ(face.peakLevels.size(), 16);
+
+  face.peakLevels.fill(7.5f);
+  folder.layout("s", "[p_spec]\nwidth=96\n");
+  LoadSkin(face, folder.skins(), "s");
+  EXPECT_EQ(face.peakLevels, QList<float>(25, 0.0f));
+}
+
+struct GarbageCase {
+  const char* layout;
+  QRect bPlay;
+};
+
+class GarbageLayout : public testing::TestWithParam<GarbageCase> {};
+
+TEST_P(GarbageLayout, GivesASensibleWindow) {
+  SkinFolder folder;
+  folder.picture("g", skinPicture({300, 110}));
+  folder.layout("g", GetParam().layout);
+  SkinFace face = designFace();
+  EXPECT_TRUE(LoadSkin(face, folder.skins(), "g").pictureLoaded);
+  EXPECT_EQ(place(face, "b_play"), GetParam().bPlay);
+  EXPECT_EQ(face.clientSize(), QSize(300, 110));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GarbageLayout,
+    testing::Values(GarbageCase{"[b_play]\npos_x=abc\npos_y=1e3\nwidth=\nheight=0x10\n", {16, 74, 20, 22}},
+                    GarbageCase{"[b_play]\npos_x=-99999\npos_y=2147483647\nwidth=-5\nheight=99999999\n",
+                                {-300, 110, 0, 110}},
+                    GarbageCase{"[b_play]\nwidth=999999999999999999999\n", {16, 74, 20, 22}},
+                    GarbageCase{"[tmrSpectrum]\npos_x=1\n[nichts]\npos_x=2\n", {16, 74, 20, 22}},
+                    GarbageCase{"\x01\x02\xff\xfe garbage\n[[[\n===\n", {16, 74, 20, 22}}));
+
+TEST(LoadSkin, GarbageFontValuesKeepTheCurrentFont) {
+  SkinFolder folder;
+  folder.picture("g", skinPicture({300, 110}));
+  folder.layout("g", "[l_time]\nfont_size=-3\nfont_color=-1\nfont_name=\n[l_status]\nfont_size=100000\nfont_color=16777216\n");
+  SkinFace face = designFace();
+  LoadSkin(face, folder.skins(), "g");
+  EXPECT_EQ(font(face, "l_time").font.pointSize(), 14);
+  EXPECT_EQ(font(face, "l_time").color, colorFromSkinValue(50420));
+  EXPECT_EQ(font(face, "l_time").font.family(), "Verdana");
+  EXPECT_EQ(font(face, "l_status").font.pointSize(), 144);
+  EXPECT_EQ(font(face, "l_status").color, colorFromSkinValue(16765817));
+}
+
+struct BadPictureCase {
+  const char* name;
+  std::function<void(const SkinFolder&)> make;
+};
+
+class BadPicture : public testing::TestWithParam<BadPictureCase> {};
+
+// A picture that cannot be used leaves picture, size and layout as they
+// were (the layout of that skin is not read), reports why, and still
+// rebuilds shape, scroller background and peaks from the current picture.
+TEST_P(BadPicture, KeepsTheWindowAsItWas) {
+  SkinFolder folder;
+  folder.picture("gut", skinPicture({300, 110}));
+  GetParam().make(folder);
+  if (QFileInfo(folder.skins() + "/schlecht").isDir()) folder.layout("schlecht", "[b_play]\npos_x=1\n");
+  SkinFace face = designFace();
+  ASSERT_TRUE(LoadSkin(face, folder.skins(), "gut").pictureLoaded);
+  const QImage before = face.picture;
+  const QRegion shape = face.region;
+
+  const SkinLoadResult result = LoadSkin(face, folder.skins(), "schlecht");
+  EXPECT_FALSE(result.pictureLoaded);
+  EXPECT_FALSE(result.problems.isEmpty());
+  EXPECT_EQ(face.picture, before);
+  EXPECT_EQ(face.region, shape);
+  EXPECT_EQ(place(face, "b_play"), QRect(16, 74, 20, 22));
+  EXPECT_EQ(face.scrollBackground.size(), QSize(183, 17));
+  EXPECT_EQ(face.peakLevels.size(), 25);
+}
+
+QByteArray bmpBytes(QSize size) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  skinPicture(size).save(&buffer, "BMP");
+  return bytes;
+}
+
+// A valid BMP header announcing width x height, followed by too few pixels.
+QByteArray bmpHeader(int width, int height) {
+  QByteArray bytes = bmpBytes({4, 4});
+  qToLittleEndian<qint32>(width, bytes.data() + 18);
+  qToLittleEndian<qint32>(height, bytes.data() + 22);
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadPicture,
+    testing::Values(
+        BadPictureCase{"missing_folder", [](const SkinFolder&) {}},
+        BadPictureCase{"only_layout", [](const SkinFolder& f) { f.layout("schlecht", ""); }},
+        BadPictureCase{"empty", [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", {}); }},
+        BadPictureCase{"truncated",
+                       [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", bmpBytes({300, 110}).left(5000)); }},
+        BadPictureCase{"header_only", [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", bmpBytes({300, 110}).left(54)); }},
+        BadPictureCase{"not_a_picture", [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", "BM this is text"); }},
+        BadPictureCase{"huge", [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", bmpHeader(5000, 20)); }},
+        BadPictureCase{"huge_height", [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", bmpHeader(20, 4097)); }},
+        BadPictureCase{"folder_as_picture", [](const SkinFolder& f) { QDir().mkpath(f.file("schlecht", "kvskin.bmp")); }}),
+    [](const testing::TestParamInfo<BadPictureCase>& info) { return info.param.name; });
+
+TEST(LoadSkin, PictureOfOneColourKeepsThePreviousShape) {
+  SkinFolder folder;
+  folder.picture("gut", skinPicture({300, 110}, 10));
+  QImage plain(200, 50, QImage::Format_RGB32);
+  plain.fill(Qt::blue);
+  folder.picture("blau", plain);
+  SkinFace face = designFace();
+  LoadSkin(face, folder.skins(), "gut");
+  const QRegion shape = face.region;
+  ASSERT_EQ(shape.boundingRect(), QRect(10, 10, 280, 90));
+
+  const SkinLoadResult result = LoadSkin(face, folder.skins(), "blau");
+  EXPECT_TRUE(result.pictureLoaded);
+  EXPECT_EQ(face.clientSize(), QSize(200, 50));
+  EXPECT_EQ(face.region, shape);
+  EXPECT_EQ(result.problems.size(), 1);
+}
+
+TEST(LoadSkin, ShippedSkinsPlaceEveryControlInsideTheirShape) {
+  const QString skins = qEnvironmentVariable("DAVOZAZU_SOURCE_DIR") + "/assets/skins";
+  for (const char* name : {"standard", "kapsel"}) {
+    SCOPED_TRACE(name);
+    SkinFace face = designFace();
+    const SkinLoadResult result = LoadSkin(face, skins, name);
+    ASSERT_TRUE(result.pictureLoaded);
+    EXPECT_TRUE(result.problems.isEmpty());
+    EXPECT_TRUE(QFileInfo(skins + "/" + name + "/kvinfo.txt").isFile());
+    for (const SkinControl& c : face.controls) {
+      if (c.name == "i_skin") continue;
+      EXPECT_EQ(face.region.intersected(c.geometry), QRegion(c.geometry)) << c.name.constData();
+    }
+  }
+  SkinFace standard = designFace();
+  LoadSkin(standard, skins, "standard");
+  for (const SkinControl& c : designControls()) EXPECT_EQ(standard.control(c.name)->geometry, c.geometry);
+  EXPECT_EQ(standard.scrollFontColor, QColor(0, 255, 0));
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include "Scroller.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<int> xs(const QList<ScrollPiece>& pieces) {
+  QList<int> result;
+  for (const ScrollPiece& p : pieces) result.append(p.at.x());
+  return result;
+}
+
+struct PlayingCase {
+  int textWidth, offset;
+  QList<int> copies;  // x of each copy of the text
+};
+
+class PlayingTicker : public testing::TestWithParam<PlayingCase> {};
+
+TEST_P(PlayingTicker, SecondCopyFollowsOnceTheFirstLeavesRoom) {
+  const PlayingCase& c = GetParam();
+  const QList<ScrollPiece> pieces = scrollPieces("text", {c.textWidth, 7}, 183, c.offset, true);
+  EXPECT_EQ(xs(pieces), c.copies);
+  for (const ScrollPiece& p : pieces) {
+    EXPECT_EQ(p.text, "text");
+    EXPECT_EQ(p.at.y(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlayingTicker,
+                         testing::Values(PlayingCase{300, 0, {0}},
+                                         PlayingCase{300, 116, {-116}},
+                                         PlayingCase{300, 117, {-117, 183}},
+                                         PlayingCase{300, 250, {-250, 50}},
+                                         PlayingCase{300, 300, {-300, 0}},
+                                         // narrower than the box: always two copies
+                                         PlayingCase{50, 0, {0, 50}},
+                                         PlayingCase{50, 50, {-50, 0}},
+                                         // the text shrank below the offset: drawn at the old offset
+                                         PlayingCase{50, 80, {-80, -30}}));
+
+TEST(ScrollOffset, RunsThroughZeroToTheTextWidthInclusive) {
+  std::vector<int> offsets{0};
+  for (int i = 0; i < 52; ++i) offsets.push_back(nextScrollOffset(offsets.back(), 50));
+  EXPECT_EQ(offsets[50], 50);
+  EXPECT_EQ(offsets[51], 0);  // wraps after W + 1 ticks
+  EXPECT_EQ(offsets[52], 1);
+  EXPECT_EQ(nextScrollOffset(299, 300), 300);
+  EXPECT_EQ(nextScrollOffset(300, 300), 0);
+  EXPECT_EQ(nextScrollOffset(80, 50), 0);  // a shrunk text restarts at the end of the tick
+}
+
+struct WaveCase {
+  int x, box, y;
+};
+
+class Wave : public testing::TestWithParam<WaveCase> {};
+
+TEST_P(Wave, HeightIsRoundedSineWithHalvesToEven) {
+  EXPECT_EQ(scrollWaveY(GetParam().x, GetParam().box), GetParam().y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Wave,
+    testing::Values(WaveCase{0, 184, 0}, WaveCase{23, 184, 0}, WaveCase{46, 184, 0}, WaveCase{-23, 184, 0},
+                    WaveCase{230, 184, 0},
+                    // the crest lies at 11.5 + 23 n, between whole pixels: 1.497 rounds to 1
+                    WaveCase{11, 184, 1}, WaveCase{12, 184, 1}, WaveCase{34, 184, -1}, WaveCase{35, 184, -1},
+                    // a box of 16: exactly 1.5 at x = 1 and -1.5 at x = 3 round to 2 and -2
+                    WaveCase{1, 16, 2}, WaveCase{3, 16, -2}, WaveCase{5, 16, 2},
+                    WaveCase{5, 183, 1}, WaveCase{0, 0, 0}));
+
+TEST(IdleTicker, CharactersFollowTheWaveOneCellRightOfEachCopysStart) {
+  // W 20, d 10, box 40: copies at 0 and 20, each character one cell on.
+  const QList<ScrollPiece> pieces = scrollPieces("ab", {20, 10}, 40, 0, false);
+  const QList<ScrollPiece> expected{{"a", {10, scrollWaveY(10, 40)}},
+                                    {"b", {20, scrollWaveY(20, 40)}},
+                                    {"a", {30, scrollWaveY(30, 40)}},
+                                    {"b", {40, scrollWaveY(40, 40)}},
+                                    {"a", {50, scrollWaveY(50, 40)}}};  // the first one beyond the edge ends it
+  EXPECT_EQ(pieces, expected);
+
+  const QList<ScrollPiece> moved = scrollPieces("ab", {20, 10}, 40, 25, false);
+  EXPECT_EQ(xs(moved), (QList<int>{-15, -5, 5, 15, 25, 35, 45}));
+}
+
+TEST(IdleTicker, AtLeastOneCharacterAndSurrogatePairsStayWhole) {
+  const QString text = QString::fromUtf8("\xF0\x9F\x8E\xB5x");  // a note sign outside the BMP, then x
+  const QList<ScrollPiece> pieces = scrollPieces(text, {20, 10}, 5, 0, false);
+  ASSERT_EQ(pieces.size(), 1);
+  EXPECT_EQ(pieces[0].text, QString::fromUtf8("\xF0\x9F\x8E\xB5"));
+  EXPECT_TRUE(scrollPieces(text, {20, 10}, 0, 0, false).isEmpty());
+}
+
+QImage background(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb(x * 3 % 256, 40 + y * 5, 90));
+  return image;
+}
+
+// The frame as the pieces say it should look, drawn independently.
+QImage expectedFrame(const QImage& bg, const QList<ScrollPiece>& pieces, const QFont& font, const QColor& color) {
+  QImage frame = bg.copy();
+  QPainter painter(&frame);
+  painter.setFont(font);
+  painter.setPen(color);
+  for (const ScrollPiece& p : pieces) painter.drawText(p.at + QPoint(0, painter.fontMetrics().ascent()), p.text);
+  return frame;
+}
+
+TEST(ScrollFrame, TextIsDrawnOverACopyOfTheBackgroundAndTheOffsetMovesOn) {
+  const QImage bg = background({183, 17});
+  const QFont font = defaultScrollFont();
+  ASSERT_TRUE(QFontInfo(font).fixedPitch());
+  QImage probe(1, 1, QImage::Format_RGB32);
+  QPainter measure(&probe);
+  measure.setFont(font);
+  const QString text = QStringLiteral("Radio X * Pop * A - B") + kScrollSeparator;
+  const int w = measure.fontMetrics().horizontalAdvance(text);
+  const int d = measure.fontMetrics().horizontalAdvance(QLatin1Char('-'));
+  measure.end();
+  ASSERT_GT(w, 183);
+
+  for (const bool playing : {true, false}) {
+    for (const int start : {0, 5, w - 183, w}) {
+      SCOPED_TRACE(testing::Message() << "playing " << playing << " offset " << start);
+      int offset = start;
+      const QImage frame = composeScrollFrame(bg, "Radio X * Pop * A - B", font, QColor(255, 128, 0), playing, offset);
+      const QImage expected = expectedFrame(bg, scrollPieces(text, {w, d}, 183, start, playing), font, QColor(255, 128, 0));
+      EXPECT_EQ(frame, expected);
+      EXPECT_NE(frame, bg);
+      EXPECT_EQ(offset, start == w ? 0 : start + 1);
+    }
+  }
+}
+
+TEST(ScrollFrame, EmptyInfoTextStillScrollsTheSeparatorAndNoBoxGivesNoFrame) {
+  const QImage bg = background({183, 17});
+  int offset = 0;
+  const QImage frame = composeScrollFrame(bg, QString(), defaultScrollFont(), Qt::green, true, offset);
+  EXPECT_NE(frame, bg);
+  EXPECT_EQ(frame.pixel(182, 16), bg.pixel(182, 16));  // transparent where no text is
+  EXPECT_EQ(offset, 1);
+  int unchanged = 7;
+  EXPECT_TRUE(composeScrollFrame(QImage(), "x", defaultScrollFont(), Qt::green, true, unchanged).isNull());
+  EXPECT_EQ(unchanged, 7);
+}
+
+}  // namespace
