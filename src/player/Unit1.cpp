@@ -214,7 +214,8 @@ void TForm1::CreateMenus() {
   TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
   TrayIcon1->setContextMenu(BarPopupMenu1);
   connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick) TrayIcon1DblClick();
+    // StatusNotifierItem trays report a click, never a double click.
+    if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) TrayIcon1DblClick();
   });
 
   p_aktuelles = new TBannerMenu(this);
