@@ -14,7 +14,7 @@
 #include "AudioEngine.h"
 #include "IcyDemux.h"
 #include "IcyServer.h"
-#include "SpectrumAnalyser.h"
+#include "FftAnalyser.h"
 
 namespace {
 

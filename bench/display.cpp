@@ -1,7 +1,7 @@
 // One frame of the info ticker (every 40 ms) and of the spectrum modes
 // (every 15 ms) at the design sizes.
 #include "Scroller.h"
-#include "Spectrum.h"
+#include "VisuDrawing.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>

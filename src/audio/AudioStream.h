@@ -16,7 +16,7 @@
 
 #include "HttpSource.h"
 #include "SampleRing.h"
-#include "SpectrumAnalyser.h"
+#include "FftAnalyser.h"
 
 class AudioStream {
  public:

@@ -13,7 +13,7 @@
 #include "AudioEngine.h"
 #include "AudioStream.h"
 #include "Output.h"
-#include "SpectrumAnalyser.h"
+#include "FftAnalyser.h"
 
 namespace {
 

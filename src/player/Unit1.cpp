@@ -5,7 +5,7 @@
 #include "DisplayText.h"
 #include "ProgramFolder.h"
 #include "Scroller.h"
-#include "Spectrum.h"
+#include "VisuDrawing.h"
 #include "f_select_.h"
 #include "f_strminfo_.h"
 #include "skin.h"

@@ -197,7 +197,7 @@ SkinLoadResult LoadSkin(SkinFace& face, const QString& skinsFolder, const QStrin
     painter.drawImage(-info->geometry.topLeft(), face.picture);
   }
 
-  const SkinControl* spec = face.control("p_spec");
-  face.peakLevels = QList<float>((spec ? spec->geometry.width() : 0) / 4 + 1, 0.0f);
+  const SkinControl* spectrumBox = face.control("p_spec");
+  face.peakLevels = QList<float>((spectrumBox ? spectrumBox->geometry.width() : 0) / 4 + 1, 0.0f);
   return result;
 }

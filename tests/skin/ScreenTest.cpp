@@ -4,7 +4,7 @@
 #include "../player/PlayerFixture.h"
 #include "IcyServer.h"
 #include "ProgramFolder.h"
-#include "Spectrum.h"
+#include "VisuDrawing.h"
 #include "Unit1.h"
 #include "f_strminfo_.h"
 #include "WindowShape.h"

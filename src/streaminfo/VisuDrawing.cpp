@@ -1,4 +1,4 @@
-#include "Spectrum.h"
+#include "VisuDrawing.h"
 
 #include <algorithm>
 #include <cmath>

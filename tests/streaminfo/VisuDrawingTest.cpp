@@ -1,4 +1,4 @@
-#include "Spectrum.h"
+#include "VisuDrawing.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

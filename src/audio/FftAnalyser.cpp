@@ -1,4 +1,4 @@
-#include "SpectrumAnalyser.h"
+#include "FftAnalyser.h"
 
 #include <cmath>
 #include <numbers>
