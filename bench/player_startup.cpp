@@ -33,7 +33,7 @@ struct Session {
   IcyServer station;
 
   Session() {
-    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
     xvfb.waitForReadyRead(kWaitMs);
     display = ":" + QString::fromLatin1(xvfb.readLine().trimmed());
     QProcess::execute("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",

@@ -348,17 +348,24 @@ TEST_F(Stream, Https) {
   tone.write(mp3.data(), qint64(mp3.size()));
   tone.close();
 
-  uint16_t port = freeLoopbackPort();
+  // s_server cannot be given port 0: a free port may be taken by another
+  // test before s_server binds it, and then s_server ends; try another.
+  uint16_t port = 0;
   QProcess tls;
   tls.setWorkingDirectory(folder.path());
-  tls.start("openssl", {"s_server", "-quiet", "-WWW", "-accept", QString("127.0.0.1:%1").arg(port), "-cert",
-                        path("cert.pem"), "-key", path("key.pem")});
-  ASSERT_TRUE(tls.waitForStarted());
+  for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
+    const uint16_t candidate = freeLoopbackPort();
+    tls.start("openssl", {"s_server", "-quiet", "-WWW", "-accept", QString("127.0.0.1:%1").arg(candidate), "-cert",
+                          path("cert.pem"), "-key", path("key.pem")});
+    ASSERT_TRUE(tls.waitForStarted());
+    waitUntil([&] {
+      IcyServer probe;  // the port is taken once s_server listens
+      return tls.state() == QProcess::NotRunning || !probe.listen(candidate);
+    });
+    if (tls.state() == QProcess::Running) port = candidate;
+  }
+  ASSERT_NE(port, 0) << "openssl s_server does not listen";
   std::string url = "https://127.0.0.1:" + std::to_string(port) + "/tone.mp3";
-  ASSERT_TRUE(waitUntil([&] {
-    IcyServer probe;  // the port is taken once s_server listens
-    return !probe.listen(port);
-  }));
 
   EXPECT_EQ(StreamOpenUrl(url.c_str(), 0, STREAM_OPEN_METADATA, nullptr), 0u);
   EXPECT_EQ(AudioLastError(), AUDIO_ERROR_NO_INTERNET);

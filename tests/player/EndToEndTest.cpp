@@ -36,7 +36,7 @@ class Xvfb {
       // Xvfb writes the number to -displayfd once it takes connections; it
       // ends at once when the number was taken meanwhile.
       process_.start("Xvfb", {QString(":%1").arg(number), "-displayfd", "1", "-screen", "0", "1280x800x24",
-                              "-nolisten", "tcp"});
+                              "-nolisten", "tcp", "-noreset"});
       if (!process_.waitForStarted(kWaitMs)) return;
       QDeadlineTimer deadline(kWaitMs);
       while (!process_.canReadLine() && process_.state() == QProcess::Running && !deadline.hasExpired())
