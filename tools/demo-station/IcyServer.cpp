@@ -175,6 +175,7 @@ void IcyServer::serve(int socket) {
   std::shared_ptr<const IcyResponse> response;
   {
     std::lock_guard lock(mutex_);
+    if (requests_.size() == kMaxRecordedRequests) requests_.erase(requests_.begin());
     requests_.push_back(request);
     size_t begin = request.find(' ');
     size_t end = begin == std::string::npos ? begin : request.find(' ', begin + 1);
