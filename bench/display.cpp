@@ -3,7 +3,6 @@
 #include "Scroller.h"
 #include "VisuDrawing.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <cmath>
 
@@ -35,11 +34,3 @@ void SpectrumFrame(benchmark::State& state) {
 BENCHMARK(SpectrumFrame)->DenseRange(0, 6)->ArgName("mode")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}

@@ -3,7 +3,6 @@
 #include "WindowShape.h"
 #include "skin.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
 
@@ -32,11 +31,3 @@ void LoadSkin_Standard(benchmark::State& state) {
 BENCHMARK(LoadSkin_Standard)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}
