@@ -3,6 +3,7 @@
 #include "WindowShape.h"
 #include "skin.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
 
