@@ -135,7 +135,8 @@ void applyLabelFont(SkinFont& label, const LayoutFile& layout, qsizetype section
   const int color = layout.integer(section, "font_color", -1);
   if (color >= 0 && color <= 0xffffff) label.color = colorFromSkinValue(color);
 
-  const QByteArray style = layout.value(section, "font_style").value_or("---");
+  // Counted in characters, not bytes: "ä-u" written in UTF-8 has three.
+  const QList<uint> style = displayText(layout.value(section, "font_style").value_or("---")).toUcs4();
   const bool flags = style.size() == 3;
   label.font.setBold(flags && style[0] != '-');
   label.font.setItalic(flags && style[1] != '-');

@@ -79,6 +79,10 @@ INSTANTIATE_TEST_SUITE_P(Table, FontStyle,
                                          StyleCase{"font_style=---", false, false, false},
                                          StyleCase{"font_style=bi", false, false, false},
                                          StyleCase{"font_style=biux", false, false, false},
+                                         // three characters in UTF-8 or Windows-1252, five or three bytes
+                                         StyleCase{"font_style=\xC3\xA4-\xC3\xBC", true, false, true},
+                                         StyleCase{"font_style=\xE4-\xFC", true, false, true},
+                                         StyleCase{"font_style=-\xF0\x9F\x8E\xB5-", false, true, false},
                                          StyleCase{"font_style=", false, false, false},
                                          StyleCase{"", false, false, false}));
 
