@@ -21,9 +21,10 @@ void columnLine(QImage& box, int x, int64_t from, int64_t to, QRgb color) {
 }
 
 // Rounded to the nearest integer, halves to even; nullopt when the value
-// cannot be a pixel count at all (which ends the frame).
+// does not fit a 64-bit integer (which ends the frame).
 std::optional<int64_t> roundedPixels(double value) {
-  if (!std::isfinite(value) || std::fabs(value) > 1e15) return std::nullopt;
+  // Below 2^63 with room for the few pixels added to it.
+  if (!std::isfinite(value) || std::fabs(value) > 9.2e18) return std::nullopt;
   return int64_t(std::nearbyint(value));
 }
 

@@ -66,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LineModes,
                                          LineCase{0.125f, "KKKYYY", "CCKKKK"},    // 3 and 1.5 -> 2
                                          LineCase{0.25f, "YYYYYY", "CCCKKK"},     // 6 and 3
                                          LineCase{10.0f, "YYYYYY", "CCCCCC"},     // far beyond the box
+                                         LineCase{1e17f, "YYYYYY", "CCCCCC"},     // still a 64-bit count
                                          LineCase{-0.1f, "KKKKKK", "KKKKKK"}));  // no negative lines
 
 TEST(LineModes, StoppedChannelDrawsAllBlack) {
