@@ -99,32 +99,28 @@ void TForm1::CreateControls() {
   l_status = makeLabel(this, "l_status", {9, 27, 90, 17}, QStringLiteral("Courier New"), 16765817, Qt::AlignRight);
   l_progress = makeLabel(this, "l_progress", {104, 27, 70, 14}, QStringLiteral("Courier New"), 57343, Qt::AlignLeft);
 
-  p_info = new TPaintBox(this);
-  p_info->setObjectName(QStringLiteral("p_info"));
-  p_info->setGeometry(102, 7, 183, 17);
-  p_info->setToolTip(QStringLiteral("Stream-Info [ Doppelklick für erweiterte Infos ]"));
   // The boxes paint every pixel themselves (their frame, or the skin under
   // them), so the skin beneath is not painted again for every frame.
-  p_info->setAttribute(Qt::WA_OpaquePaintEvent);
-  p_info->OnPaint = [this](QPainter& painter) {
-    if (InfoFrame.isNull())
-      i_skin->drawPiece(painter, p_info->geometry());
-    else
-      painter.drawImage(0, 0, InfoFrame);
+  const auto frameBox = [this](const char* name, QRect geometry, const QString& hint, const QImage* frame,
+                               void (TForm1::*dblClick)()) {
+    auto* box = new TPaintBox(this);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(geometry);
+    box->setToolTip(hint);
+    box->setAttribute(Qt::WA_OpaquePaintEvent);
+    box->OnPaint = [this, box, frame](QPainter& painter) {
+      if (frame->isNull())
+        i_skin->drawPiece(painter, box->geometry());
+      else
+        painter.drawImage(0, 0, *frame);
+    };
+    box->OnDblClick = [this, dblClick] { (this->*dblClick)(); };
+    return box;
   };
-  p_info->OnDblClick = [this] { p_infoDblClick(); };
-  p_spec = new TPaintBox(this);
-  p_spec->setObjectName(QStringLiteral("p_spec"));
-  p_spec->setGeometry(4, 45, 96, 25);
-  p_spec->setToolTip(QStringLiteral("..:Visu:..  [ Doppelklick zum Ändern ]"));
-  p_spec->setAttribute(Qt::WA_OpaquePaintEvent);
-  p_spec->OnPaint = [this](QPainter& painter) {
-    if (SpecFrame.isNull())
-      i_skin->drawPiece(painter, p_spec->geometry());
-    else
-      painter.drawImage(0, 0, SpecFrame);
-  };
-  p_spec->OnDblClick = [this] { p_specDblClick(); };
+  p_info = frameBox("p_info", {102, 7, 183, 17}, QStringLiteral("Stream-Info [ Doppelklick für erweiterte Infos ]"),
+                    &InfoFrame, &TForm1::p_infoDblClick);
+  p_spec = frameBox("p_spec", {4, 45, 96, 25}, QStringLiteral("..:Visu:..  [ Doppelklick zum Ändern ]"), &SpecFrame,
+                    &TForm1::p_specDblClick);
 
   b_vol = new TVolumeBar(this);
   b_vol->setObjectName(QStringLiteral("b_vol"));
