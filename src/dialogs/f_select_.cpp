@@ -20,11 +20,14 @@ Tf_select::Tf_select(QWidget* parent)
   setPalette(cream);
 
   Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setAccessibleName(QStringLiteral("Frage"));
   Image1->setGeometry(8, 6, 49, 49);
   Image1->setScaledContents(true);
   Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(49, 49));
 
   Label1 = new QLabel(this);
+  Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setGeometry(68, 6, 257, 49);
   Label1->setTextFormat(Qt::PlainText);
   Label1->setWordWrap(true);

@@ -4,6 +4,7 @@
 #include "Config.h"
 #include "DisplayText.h"
 #include "ProgramFolder.h"
+#include "TimerHold.h"
 #include "Scroller.h"
 #include "VisuDrawing.h"
 #include "f_select_.h"
@@ -87,6 +88,7 @@ TForm1::~TForm1() {
 void TForm1::CreateControls() {
   i_skin = new SkinPicture(this);
   i_skin->setObjectName(QStringLiteral("i_skin"));
+  i_skin->setAccessibleName(QStringLiteral("Skin"));
   i_skin->setGeometry(0, 0, 300, 110);
   i_skin->setPicture(SkinPicture::designPicture());
 
@@ -96,6 +98,7 @@ void TForm1::CreateControls() {
   l_time->setFont(timeFont);
   l_time->setText(QStringLiteral("00:00:00"));
   l_time->setToolTip(QStringLiteral("Abspiel-Zeit"));
+  l_time->setAccessibleDescription(l_time->toolTip());
   l_status = makeLabel(this, "l_status", {9, 27, 90, 17}, QStringLiteral("Courier New"), 16765817, Qt::AlignRight);
   l_progress = makeLabel(this, "l_progress", {104, 27, 70, 14}, QStringLiteral("Courier New"), 57343, Qt::AlignLeft);
 
@@ -107,6 +110,7 @@ void TForm1::CreateControls() {
     box->setObjectName(QLatin1String(name));
     box->setGeometry(geometry);
     box->setToolTip(hint);
+    box->setAccessibleName(hint);
     box->setAttribute(Qt::WA_OpaquePaintEvent);
     box->OnPaint = [this, box, frame](QPainter& painter) {
       if (frame->isNull())
@@ -126,6 +130,7 @@ void TForm1::CreateControls() {
   b_vol->setObjectName(QStringLiteral("b_vol"));
   b_vol->setGeometry(101, 45, 101, 12);
   b_vol->setToolTip(QStringLiteral("Lautstärke"));
+  b_vol->setAccessibleName(b_vol->toolTip());
   b_vol->OnMouseDown = [this](Qt::MouseButton button, int x, int y) { b_volMouseDown(button, x, y); };
   b_vol->OnMouseMove = [this](int x, int y) { b_volMouseMove(x, y); };
   b_vol->OnMouseUp = [this](Qt::MouseButton button) { b_volMouseUp(button); };
@@ -135,6 +140,8 @@ void TForm1::CreateControls() {
     b->setObjectName(QLatin1String(name));
     b->setGeometry(geometry);
     b->setToolTip(hint);
+    // The buttons have no caption: a screen reader names them by their hint.
+    b->setAccessibleName(hint);
     connect(b, &QAbstractButton::clicked, this, click);
     return b;
   };

@@ -46,6 +46,7 @@ Tf_splash::Tf_splash(QWidget* parent)
 
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setAccessibleName(QStringLiteral("daVozazu"));
   Image1->setGeometry(0, 0, 462, 245);
   Image1->setPixmap(splashPicture());
 

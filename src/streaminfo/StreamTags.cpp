@@ -1,7 +1,6 @@
 #include "StreamTags.h"
 
 #include <QString>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -81,14 +80,6 @@ QByteArray ShortUrl(const QByteArray& url) {
   QByteArray text = url.startsWith("http://") ? url.mid(7) : url;
   if (text.endsWith('/')) text.chop(1);
   return text;
-}
-
-TimerHold::TimerHold(QTimer* timer) : timer_(timer) {
-  if (timer_) timer_->stop();
-}
-
-TimerHold::~TimerHold() {
-  if (timer_) timer_->start();
 }
 
 QByteArray StreamTagPoll::CreditText() const {

@@ -7,8 +7,6 @@
 #include <QList>
 #include <cstdint>
 
-class QTimer;
-
 struct TKey {
   QByteArray Name;
   QByteArray Value;
@@ -43,19 +41,6 @@ TKey FindTag(const QByteArray& name, const TKeys& keys);
 QByteArray FormatElapsed(TagSource& source);
 // url without a leading "http://" and without one trailing "/".
 QByteArray ShortUrl(const QByteArray& url);
-
-// Keeps a timer stopped while its handler runs and starts it again however
-// the handler ends.
-class TimerHold {
- public:
-  explicit TimerHold(QTimer* timer);
-  ~TimerHold();
-  TimerHold(const TimerHold&) = delete;
-  TimerHold& operator=(const TimerHold&) = delete;
-
- private:
-  QTimer* timer_;
-};
 
 // One tick's captions for the main window.
 struct TagTick {

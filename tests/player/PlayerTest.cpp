@@ -1,6 +1,7 @@
 #include "AudioErrors.h"
 #include "Config.h"
 #include "PlayerFixture.h"
+#include "TimerHold.h"
 #include "f_select_.h"
 #include "f_splash_.h"
 
@@ -10,6 +11,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <stdexcept>
 
 namespace {
 
@@ -23,6 +26,21 @@ QStringList menuCaptions(const QMenu* menu) {
   QStringList captions;
   for (const QAction* action : menu->actions()) captions << (action->isSeparator() ? "-" : action->text());
   return captions;
+}
+
+TEST(TimerHold, StartsTheTimerAgainOnEveryExit) {
+  QTimer timer;
+  timer.setInterval(300);
+  auto handler = [&](bool fail) {
+    TimerHold hold(&timer);
+    EXPECT_FALSE(timer.isActive());
+    if (fail) throw std::runtime_error("tick failed");
+  };
+  handler(false);
+  EXPECT_TRUE(timer.isActive());
+  timer.stop();
+  EXPECT_THROW(handler(true), std::runtime_error);
+  EXPECT_TRUE(timer.isActive());
 }
 
 TEST(AudioErrors, TextsOfTheCodes) {

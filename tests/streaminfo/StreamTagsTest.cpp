@@ -1,8 +1,6 @@
 #include "StreamTags.h"
 
-#include <QTimer>
 #include <gtest/gtest.h>
-#include <stdexcept>
 
 namespace {
 
@@ -137,21 +135,6 @@ TEST(FormatElapsed, AFailedConversionShowsNoTime) {
     source.bytes = bytes;
     EXPECT_EQ(FormatElapsed(source), "00:00:00") << rate << " " << bytes;
   }
-}
-
-TEST(TimerHold, StartsTheTimerAgainOnEveryExit) {
-  QTimer timer;
-  timer.setInterval(300);
-  auto handler = [&](bool fail) {
-    TimerHold hold(&timer);
-    EXPECT_FALSE(timer.isActive());
-    if (fail) throw std::runtime_error("tick failed");
-  };
-  handler(false);
-  EXPECT_TRUE(timer.isActive());
-  timer.stop();
-  EXPECT_THROW(handler(true), std::runtime_error);
-  EXPECT_TRUE(timer.isActive());
 }
 
 struct TickCase {
