@@ -1,6 +1,7 @@
 # davozazu_add_test(NAME <name> SOURCES <files...> LIBS <libs...> [LABELS <labels...>])
 # One GoogleTest program per subsystem; its main() comes from
-# davozazu_test_main (QApplication on the offscreen platform).
+# davozazu_test_main (QApplication on the offscreen platform). The folders
+# it needs are baked in, so it runs by hand from build/bin as under ctest.
 function(davozazu_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -9,14 +10,60 @@ function(davozazu_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
-    ENVIRONMENT "DAVOZAZU_SOURCE_DIR=${CMAKE_SOURCE_DIR};DAVOZAZU_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
 
-# davozazu_add_library(<name> <sources...>): the static library of one
-# subsystem folder, remembered for the benchmarks.
-function(davozazu_add_library name)
+# davozazu_add_library(<name> ENGINE|WINDOWS <sources...>): a static library
+# of a subsystem folder. ENGINE libraries hold protocol, parsing, file formats
+# and drawing into images and must not link Qt Widgets (checked at the end of
+# the configuration by davozazu_check_engine_libraries); WINDOWS libraries
+# hold windows and controls.
+function(davozazu_add_library name kind)
+  if(NOT kind MATCHES "^(ENGINE|WINDOWS)$")
+    message(FATAL_ERROR "davozazu_add_library(${name}): kind must be ENGINE or WINDOWS, not '${kind}'")
+  endif()
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY DAVOZAZU_LIBRARIES ${name})
+  if(kind STREQUAL "ENGINE")
+    set_property(GLOBAL APPEND PROPERTY DAVOZAZU_ENGINE_LIBRARIES ${name})
+  endif()
+endfunction()
+
+# Everything a target links, directly or through the libraries it links.
+function(_davozazu_link_closure target out)
+  set(seen ${${out}})
+  foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+    get_target_property(libs ${target} ${property})
+    if(NOT libs)
+      continue()
+    endif()
+    foreach(lib ${libs})
+      if(lib IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${lib})
+      if(TARGET ${lib})
+        get_target_property(aliased ${lib} ALIASED_TARGET)
+        if(aliased)
+          list(APPEND seen ${aliased})
+          _davozazu_link_closure(${aliased} seen)
+        else()
+          _davozazu_link_closure(${lib} seen)
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+function(davozazu_check_engine_libraries)
+  get_property(engines GLOBAL PROPERTY DAVOZAZU_ENGINE_LIBRARIES)
+  foreach(engine ${engines})
+    set(closure "")
+    _davozazu_link_closure(${engine} closure)
+    if("Qt6::Widgets" IN_LIST closure OR "Qt::Widgets" IN_LIST closure)
+      message(FATAL_ERROR "${engine} is an engine library and must not link Qt Widgets")
+    endif()
+  endforeach()
 endfunction()

@@ -7,11 +7,12 @@
 #include <mutex>
 
 #include "ErrorMapping.h"
+#include "Version.h"
 #include "audio.h"
 
 namespace {
 
-constexpr const char* kUserAgent = "daVozazu 1.1a";
+constexpr const char* kUserAgent = "daVozazu " DAVOZAZU_VERSION;
 constexpr long kMaxRedirects = 5;
 // Audio bytes buffered before the transfer is paused (TCP then holds back
 // the server).

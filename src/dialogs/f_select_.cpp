@@ -1,12 +1,10 @@
 #include "f_select_.h"
 
-#include <QApplication>
+#include "WindowPlacement.h"
+
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
-
-Tf_select* f_select = nullptr;
 
 Tf_select::Tf_select(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
@@ -46,6 +44,5 @@ Tf_select::Tf_select(QWidget* parent)
   button(dxButton2, "dxButton2", QStringLiteral("Modem-ISDN"), 117, ResultModem);
   button(dxButton3, "dxButton3", QStringLiteral("Keine"), 226, ResultNone);
 
-  if (const QScreen* screen = QApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnScreen(this);
 }

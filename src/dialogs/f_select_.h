@@ -22,6 +22,3 @@ class Tf_select : public QDialog {
   QPushButton* dxButton2;  // "Modem-ISDN"
   QPushButton* dxButton3;  // "Keine"
 };
-
-// The program-wide instance, created at start-up.
-extern Tf_select* f_select;

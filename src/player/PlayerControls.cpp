@@ -1,36 +1,10 @@
 #include "PlayerControls.h"
 
+#include "ColorNumber.h"
+
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-
-QColor ColorFromNumber(int number) {
-  return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
-}
-
-TFlatButton::TFlatButton(QWidget* parent) : QAbstractButton(parent) {
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::NoFocus);
-}
-
-void TFlatButton::paintEvent(QPaintEvent*) {
-  if (!hovered_ || !isEnabled()) return;
-  QPainter painter(this);
-  painter.setPen(QColor(255, 255, 255, isDown() ? 90 : 150));
-  painter.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-void TFlatButton::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void TFlatButton::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
 
 TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {}
 
@@ -83,32 +57,4 @@ void TVolumeBar::mouseMoveEvent(QMouseEvent* event) {
 
 void TVolumeBar::mouseReleaseEvent(QMouseEvent* event) {
   if (OnMouseUp) OnMouseUp(event->button());
-}
-
-TBannerMenu::TBannerMenu(QWidget* parent) : QMenu(parent) {
-  setContentsMargins(15, 0, 0, 0);
-}
-
-void TBannerMenu::SetBannerText(const QString& text) {
-  banner_ = text;
-  update();
-}
-
-void TBannerMenu::paintEvent(QPaintEvent* event) {
-  QMenu::paintEvent(event);
-  QPainter painter(this);
-  const QRect bar(0, 0, 15, height());
-  QLinearGradient gradient(0, height(), 0, 0);
-  gradient.setColorAt(0, QColor(192, 220, 192));  // money green
-  gradient.setColorAt(1, QColor(166, 202, 240));  // sky blue
-  painter.fillRect(bar, gradient);
-  QFont font(QStringLiteral("Arial"));
-  font.setBold(true);
-  font.setItalic(true);
-  font.setPixelSize(11);
-  painter.setFont(font);
-  painter.setPen(Qt::white);
-  painter.translate(0, height());
-  painter.rotate(-90);
-  painter.drawText(QRect(4, 0, height() - 8, 15), Qt::AlignLeft | Qt::AlignVCenter, banner_);
 }

@@ -1,32 +1,9 @@
-// The small controls of the skinned main window: flat buttons that only take
-// clicks over the skin picture, paint boxes, the volume bar and the menus
-// with a side banner.
+// The small controls of the skinned main window that only it uses: paint
+// boxes and the volume bar.
 #pragma once
 
-#include <QAbstractButton>
-#include <QMenu>
 #include <QWidget>
 #include <functional>
-
-// A colour number with red in the lowest byte, then green, then blue.
-QColor ColorFromNumber(int number);
-
-// Flat and transparent: the skin draws the button, this control takes the
-// clicks, shows the hint and a thin frame while the pointer is over it.
-class TFlatButton : public QAbstractButton {
-  Q_OBJECT
-
- public:
-  explicit TFlatButton(QWidget* parent);
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
-
- private:
-  bool hovered_ = false;
-};
 
 // An area that whoever owns it paints through OnPaint; it draws nothing of its
 // own, so the skin shows through.
@@ -66,21 +43,4 @@ class TVolumeBar : public QWidget {
 
  private:
   int position_ = 95;
-};
-
-// A popup menu with a 15-pixel vertical bar at its left (money green to sky
-// blue) carrying a text written upwards in bold italic Arial.
-class TBannerMenu : public QMenu {
-  Q_OBJECT
-
- public:
-  explicit TBannerMenu(QWidget* parent);
-  void SetBannerText(const QString& text);
-  QString BannerText() const { return banner_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString banner_;
 };

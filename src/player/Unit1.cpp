@@ -1,14 +1,16 @@
 #include "Unit1.h"
 
 #include "AudioErrors.h"
+#include "ColorNumber.h"
 #include "Config.h"
 #include "DisplayText.h"
+#include "MessageBox.h"
 #include "ProgramFolder.h"
-#include "TimerHold.h"
 #include "Scroller.h"
+#include "TimerHold.h"
+#include "Version.h"
 #include "VisuDrawing.h"
-#include "f_select_.h"
-#include "f_strminfo_.h"
+#include "WindowPlacement.h"
 #include "skin.h"
 
 #include <QAction>
@@ -20,11 +22,9 @@
 #include <QScreen>
 #include <QTextDocument>
 
-TForm1* Form1 = nullptr;
-
 namespace {
 
-const QString kTitle = QStringLiteral("daVozazu 1.1a");
+const QString kTitle = QStringLiteral("daVozazu " DAVOZAZU_VERSION);
 
 // The current stream as the tag poll reads it.
 class AudioTagSource : public TagSource {
@@ -61,29 +61,18 @@ void setCaption(QLabel* label, const QByteArray& text) { label->setText(displayT
 
 }  // namespace
 
-void ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
-  QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
-}
-
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), HasTray(QSystemTrayIcon::isSystemTrayAvailable()) {
-  Form1 = this;
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("davozazu"));
   resize(300, 110);
-  if (const QScreen* screen = QApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnScreen(this);
   CreateControls();
   CreateMenus();
   FormCreate();
 }
 
-TForm1::~TForm1() {
-  FormDestroy();
-  if (Form1 == this) Form1 = nullptr;
-}
+TForm1::~TForm1() { FormDestroy(); }
 
 void TForm1::CreateControls() {
   i_skin = new SkinPicture(this);
@@ -139,9 +128,7 @@ void TForm1::CreateControls() {
     auto* b = new TFlatButton(this);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(geometry);
-    b->setToolTip(hint);
-    // The buttons have no caption: a screen reader names them by their hint.
-    b->setAccessibleName(hint);
+    b->SetHint(hint);
     connect(b, &QAbstractButton::clicked, this, click);
     return b;
   };
@@ -282,6 +269,8 @@ void TForm1::FormCreate() {
   if (Zeige_Start) show();
   // A window that stays in the tray draws nothing.
   if (!isVisible()) FormHide();
+  // A program told to end while starting plays nothing.
+  if (ProgramEnding()) return;
   if (Stream_Auto_Play == 0)
     StartStream(DslUrl);
   else if (Stream_Auto_Play == 1)
@@ -430,31 +419,33 @@ void TForm1::StartStream(const QByteArray& url) {
 }
 
 void TForm1::b_playClick() {
-  if (PlayKlick == -1 && f_select) {
-    switch (f_select->exec()) {
-      case Tf_select::ResultDsl:
-        PlayKlick = 0;
-        break;
-      case Tf_select::ResultModem:
-        PlayKlick = 1;
-        break;
-      case Tf_select::ResultNone:
-        ShowMessageBox(this, QMessageBox::Information, kTitle,
-                       QStringLiteral("Wenn Sie keine Internet-Verbindung benutzen, können sie \n"
-                                      "logischerweise leider auch kein Internet-Radio hören.\n"
-                                      "Erkundigen Sie sich bei Ihrem örtlichen \n"
-                                      "Internet-Service-Provider nach einem Internetzugang, der Ihren \n"
-                                      "Wünschen entspricht und nicht allzuviel kostet und es sollte \n"
-                                      "mindestens ISDN sein."));
-        break;
-      default:
-        break;
-    }
-  }
+  if (PlayKlick == -1) emit StreamTypeNeeded();
   if (PlayKlick == 0)
     StartStream(DslUrl);
   else if (PlayKlick == 1)
     StartStream(ModemUrl);
+}
+
+void TForm1::StreamTypeChosen(StreamType type) {
+  switch (type) {
+    case StreamType::Dsl:
+      PlayKlick = 0;
+      break;
+    case StreamType::Modem:
+      PlayKlick = 1;
+      break;
+    case StreamType::NoConnection:
+      ShowMessageBox(this, QMessageBox::Information, kTitle,
+                     QStringLiteral("Wenn Sie keine Internet-Verbindung benutzen, können sie \n"
+                                    "logischerweise leider auch kein Internet-Radio hören.\n"
+                                    "Erkundigen Sie sich bei Ihrem örtlichen \n"
+                                    "Internet-Service-Provider nach einem Internetzugang, der Ihren \n"
+                                    "Wünschen entspricht und nicht allzuviel kostet und es sollte \n"
+                                    "mindestens ISDN sein."));
+      break;
+    case StreamType::Undecided:
+      break;
+  }
 }
 
 void TForm1::b_dslclick() { StartStream(DslUrl); }
@@ -496,7 +487,8 @@ void TForm1::tmrScrollTextTimer() {
 }
 
 void TForm1::tmrSpectrumTimer() {
-  if (ChannelIsActive(StreamHandle) == CHANNEL_STOPPED) return;
+  // Mode -1 draws nothing: the skin shows in the box.
+  if (VisuMode == kVisuOff || ChannelIsActive(StreamHandle) == CHANNEL_STOPPED) return;
   SpectrumData fft{};
   ChannelGetSpectrum(StreamHandle, fft.data(), SPECTRUM_FFT2048);
   if (SpecFrame.size() != p_spec->size()) {
@@ -525,9 +517,7 @@ void TForm1::p_specDblClick() {
   tmrStreamTagsTimer(tmrStreamTags);
 }
 
-void TForm1::p_infoDblClick() {
-  if (f_strminfo) f_strminfo->showTagDump(Tags.TagDump);
-}
+void TForm1::p_infoDblClick() { emit TagDumpRequested(Tags.TagDump); }
 
 void TForm1::b_volMouseDown(Qt::MouseButton Button, int X, int) {
   DragStartX = X;
@@ -582,26 +572,15 @@ void TForm1::EndProgram(bool quiet) {
   QCoreApplication::quit();
 }
 
-void TForm1::b_cfgClick() {
-  if (!OptionsWindow) return;
-  OptionsWindow->show();
-  OptionsWindow->raise();
-}
+void TForm1::b_cfgClick() { emit OptionsRequested(); }
 
-void TForm1::b_infoClick() {
-  if (!AboutWindow) return;
-  AboutWindow->show();
-  AboutWindow->raise();
-}
+void TForm1::b_infoClick() { emit AboutRequested(); }
 
 void TForm1::Chat1Click() {
-  if (!ChatURL.isEmpty()) {
-    if (OpenChatInBrowser) OpenChatInBrowser(ChatURL);
-    return;
-  }
-  if (!ChatWindow) return;
-  ChatWindow->show();
-  ChatWindow->raise();
+  if (ChatURL.isEmpty())
+    emit ChatRequested();
+  else
+    emit ChatInBrowserRequested(ChatURL);
 }
 
 void TForm1::b_aktuellesClick() { p_aktuelles->popup(QCursor::pos()); }

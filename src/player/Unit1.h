@@ -3,6 +3,8 @@
 // stream URLs, the settings of kvconfig.ini and the texts of the tag poll.
 #pragma once
 
+#include "BannerMenu.h"
+#include "FlatButton.h"
 #include "PlayerControls.h"
 #include "SkinPicture.h"
 #include "StreamTags.h"
@@ -10,7 +12,6 @@
 
 #include <QFont>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -121,13 +122,6 @@ class TForm1 : public QWidget {
   // minimises, so the player can always be reached.
   bool HasTray;
 
-  // The windows the commands open, set as they are created after this one.
-  QWidget* OptionsWindow = nullptr;
-  QWidget* AboutWindow = nullptr;
-  QWidget* ChatWindow = nullptr;
-  // Shows the built-in browser captioned "Browser - CHAT" at the given address.
-  std::function<void(const QByteArray& url)> OpenChatInBrowser;
-
   // Loaders.
   void ReadProgramSettings();
   // Applies skins/<name>/ of the program folder (empty: "standard").
@@ -138,6 +132,9 @@ class TForm1 : public QWidget {
   // Playback.
   void StartStream(const QByteArray& url);
   void b_playClick();
+  // The answer to StreamTypeNeeded: the connection type the user chose.
+  enum class StreamType { Dsl, Modem, NoConnection, Undecided };
+  void StreamTypeChosen(StreamType type);
   void b_dslclick();
   void b_isdnClick();
   void b_pauseClick();
@@ -175,6 +172,18 @@ class TForm1 : public QWidget {
   // exit is only printed (the session is going away, nobody can answer).
   void EndProgram(bool quiet);
 
+ signals:
+  // Play was pressed before the connection type is known; answered by
+  // StreamTypeChosen before the signal returns.
+  void StreamTypeNeeded();
+  // The commands that open the other windows.
+  void TagDumpRequested(const QByteArray& tagDump);
+  void OptionsRequested();
+  void AboutRequested();
+  void ChatRequested();
+  // The station's web chat, to be shown in the built-in browser.
+  void ChatInBrowserRequested(const QByteArray& url);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -195,9 +204,3 @@ class TForm1 : public QWidget {
   bool ending_ = false;
   bool quietEnd_ = false;
 };
-
-// The program-wide main window.
-extern TForm1* Form1;
-
-// A message box of the program: plain text, OK button.
-void ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text);

@@ -1,25 +1,19 @@
 #include "f_strminfo_.h"
 
 #include "DisplayText.h"
+#include "WindowPlacement.h"
 
-#include <QGuiApplication>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QVBoxLayout>
-
-Tf_strminfo* f_strminfo = nullptr;
 
 Tf_strminfo::Tf_strminfo(QWidget* parent) : QWidget(parent, Qt::Tool), m_info(new QPlainTextEdit(this)) {
   setObjectName(QStringLiteral("f_strminfo"));
   setWindowTitle(QStringLiteral("Stream-Info"));
   resize(564, 243);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect centred(QPoint(), size());
-    centred.moveCenter(screen->availableGeometry().center());
-    move(centred.topLeft());
-  }
+  CentreOnScreen(this);
 
   m_info->setObjectName(QStringLiteral("m_info"));
+  m_info->setAccessibleName(windowTitle());
   m_info->setReadOnly(true);
   m_info->setUndoRedoEnabled(false);
   m_info->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -19,6 +19,3 @@ class Tf_strminfo : public QWidget {
 
   QPlainTextEdit* m_info;
 };
-
-// The program-wide stream info window.
-extern Tf_strminfo* f_strminfo;

@@ -81,8 +81,6 @@ void PlayerTest::SetUp() {
 
 void PlayerTest::TearDown() {
   destroyForm();
-  delete f_select;
-  f_select = nullptr;
 }
 
 QString PlayerTest::folder() { return ProgramFolder::path(); }
@@ -99,9 +97,8 @@ QByteArray PlayerTest::readFile(const QString& name) {
 }
 
 TForm1& PlayerTest::createForm() {
-  form = std::make_unique<TForm1>();
-  if (!f_select) f_select = new Tf_select;
-  return *form;
+  program = std::make_unique<Forms>();
+  return *Form1;
 }
 
-void PlayerTest::destroyForm() { form.reset(); }
+void PlayerTest::destroyForm() { program.reset(); }

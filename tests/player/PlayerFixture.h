@@ -3,6 +3,7 @@
 // the stream-selection dialog that the window raises.
 #pragma once
 
+#include "Forms.h"
 #include "IcyServer.h"
 #include "Unit1.h"
 
@@ -48,11 +49,11 @@ class PlayerTest : public testing::Test {
   static void writeFile(const QString& name, const QByteArray& bytes);
   static QByteArray readFile(const QString& name);
 
-  // A main window created as at start-up, with f_select beside it.
+  // The program's windows made as at start-up; returns the main window.
   TForm1& createForm();
-  // Destroys the window as at exit (settings written).
+  // Destroys the windows as at exit (settings written).
   void destroyForm();
 
   ModalAnswerer answers;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<Forms> program;
 };

@@ -2,7 +2,6 @@
 #include "Config.h"
 #include "PlayerFixture.h"
 #include "TimerHold.h"
-#include "f_select_.h"
 #include "f_splash_.h"
 
 #include <QAction>
@@ -450,24 +449,32 @@ TEST_F(PlayerTest, BeendenEndsTheEventLoop) {
   EXPECT_FALSE(f.isVisible());
 }
 
-TEST_F(PlayerTest, ChatOpensTheWebChatWhenOneIsConfigured) {
+TEST_F(PlayerTest, CommandsAskForTheirWindows) {
   writeFile("kvurls.ini", "[Stream]\n");
   for (const QByteArray& chatUrl : {QByteArray("http://chat.example/"), QByteArray()}) {
     writeFile("kvconfig.ini", "[Radio]\nChatURL=" + chatUrl + "\n");
     TForm1& f = createForm();
-    QWidget chatWindow;
-    QList<QByteArray> opened;
-    f.ChatWindow = &chatWindow;
-    f.OpenChatInBrowser = [&opened](const QByteArray& url) { opened << url; };
+    QSignalSpy chat(&f, &TForm1::ChatRequested);
+    QSignalSpy webChat(&f, &TForm1::ChatInBrowserRequested);
+    QSignalSpy options(&f, &TForm1::OptionsRequested);
+    QSignalSpy about(&f, &TForm1::AboutRequested);
     f.b_chat->click();
     f.Chat1->trigger();
     if (chatUrl.isEmpty()) {
-      EXPECT_TRUE(opened.isEmpty());
-      EXPECT_TRUE(chatWindow.isVisible());
+      EXPECT_EQ(chat.count(), 2);
+      EXPECT_EQ(webChat.count(), 0);
     } else {
-      EXPECT_EQ(opened, QList<QByteArray>({chatUrl, chatUrl}));
-      EXPECT_FALSE(chatWindow.isVisible());
+      EXPECT_EQ(chat.count(), 0);
+      ASSERT_EQ(webChat.count(), 2);
+      EXPECT_EQ(webChat[0][0].toByteArray(), chatUrl);
+      EXPECT_EQ(webChat[1][0].toByteArray(), chatUrl);
     }
+    f.b_cfg->click();
+    f.Optionen1->trigger();
+    f.b_info->click();
+    f.InfoAbout1->trigger();
+    EXPECT_EQ(options.count(), 2);
+    EXPECT_EQ(about.count(), 2);
     destroyForm();
   }
 }

@@ -68,7 +68,7 @@ class Screen : public testing::Test {
   TForm1& open(const QByteArray& skin, const QByteArray& dsl = "http://127.0.0.1:1/") {
     writeConfig("Skin=" + skin, dsl);
     form = std::make_unique<TForm1>();
-    f_strminfo = strminfo.get();
+    QObject::connect(form.get(), &TForm1::TagDumpRequested, strminfo.get(), &Tf_strminfo::showTagDump);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     return *form;
   }
@@ -223,9 +223,9 @@ TEST_F(Screen, DoubleClicksStepTheSpectrumAndOpenTheStreamInfo) {
   TForm1& f = open("standard");
   f.Tags.TagDump = "icy-name = Radio X\r\nicy-br = 128\r\n";
   QTest::mouseDClick(f.p_info, Qt::LeftButton, {}, QPoint(5, 5));
-  EXPECT_TRUE(f_strminfo->isVisible());
-  EXPECT_EQ(f_strminfo->m_info->toPlainText(), "icy-name = Radio X\nicy-br = 128\n");
-  EXPECT_EQ(f_strminfo->windowTitle(), "Stream-Info");
+  EXPECT_TRUE(strminfo->isVisible());
+  EXPECT_EQ(strminfo->m_info->toPlainText(), "icy-name = Radio X\nicy-br = 128\n");
+  EXPECT_EQ(strminfo->windowTitle(), "Stream-Info");
 
   f.VisuMode = 2;
   std::vector<int> modes;

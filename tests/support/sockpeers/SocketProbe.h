@@ -10,13 +10,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <ostream>
-
-// Readable failure messages for Qt strings in tests.
-inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
-inline void PrintTo(const QByteArray& Bytes, std::ostream* Out) {
-  *Out << '"' << QString::fromLatin1(Bytes.toPercentEncoding(" :!#@.,;<>")).toStdString() << '"';
-}
 
 namespace sockpeers {
 

@@ -1,15 +1,17 @@
 // Start of the player: one copy per user, the splash while the windows are
-// created, the message loop, and the main window's shutdown at the end.
+// made, the message loop, and the windows' shutdown at the end.
 #include "ExitSignals.h"
+#include "Forms.h"
+#include "MessageBox.h"
 #include "SingleInstance.h"
 #include "Unit1.h"
-#include "f_select_.h"
+#include "Version.h"
 #include "f_splash_.h"
-#include "f_strminfo_.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QSessionManager>
+#include <optional>
 
 namespace {
 
@@ -37,39 +39,37 @@ int main(int argc, char** argv) {
                    SingleInstance::OtherInstanceMessage());
     return 0;
   }
-  // From here on SIGTERM and SIGINT end the player as "Beenden" does, also
-  // while it is still starting.
+  // From here on SIGTERM, SIGINT and the end of the session end the player
+  // as "Beenden" does, also while it is still starting: an open message box
+  // is closed, and the settings are written.
   ExitSignals exitSignals;
-  bool exitRequested = false;
-  QObject::connect(&exitSignals, &ExitSignals::Received, [&exitRequested] {
-    exitRequested = true;
+  const auto endProgram = [] {
+    EndModalDialogs();
     if (Form1) Form1->EndProgram(true);
-  });
+  };
+  QObject::connect(&exitSignals, &ExitSignals::Received, endProgram);
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, [endProgram](QSessionManager&) { endProgram(); });
 
   QApplication::setApplicationName(QStringLiteral("da-Vozazu"));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/davozazu.png")));
 
-  Tf_splash splash;
-  splash.Panel1->setText(splash.Panel1->text() + QStringLiteral(" 1.1a..."));
-  splash.show();
-  splash.repaint();
-  splash.FadeIn();
-
-  auto* form = new TForm1;
-  f_strminfo = new Tf_strminfo;
-  f_select = new Tf_select;
-  splash.FadeOut();
-  form->ShowAtStartUp();
-
-  QObject::connect(&instance, &SingleInstance::ShowRequested, form, &TForm1::Fensterzeigen1Click);
-  QObject::connect(&app, &QGuiApplication::commitDataRequest, form, [form](QSessionManager&) { form->EndProgram(true); });
-
-  const int result = exitRequested ? 0 : app.exec();
-  delete f_select;
-  f_select = nullptr;
-  delete f_strminfo;
-  f_strminfo = nullptr;
-  delete form;
-  return result;
+  std::optional<Forms> forms;
+  {
+    Tf_splash splash;
+    splash.Panel1->setText(splash.Panel1->text() + QStringLiteral(" " DAVOZAZU_VERSION "..."));
+    splash.show();
+    splash.repaint();
+    splash.FadeIn();
+    forms.emplace();
+    splash.FadeOut();
+  }
+  if (ProgramEnding()) {
+    // Told to end while starting: the main window ends as "Beenden" ends it.
+    Form1->EndProgram(true);
+    return 0;
+  }
+  Form1->ShowAtStartUp();
+  QObject::connect(&instance, &SingleInstance::ShowRequested, Form1, &TForm1::Fensterzeigen1Click);
+  return app.exec();
 }

@@ -1,0 +1,37 @@
+// The program's windows: made once at start-up in their fixed order, wired
+// to each other by their signals, and destroyed once at the end in the
+// reverse order, so that each window's shutdown runs exactly once.
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+class QWidget;
+class TForm1;
+class Tf_strminfo;
+class Tf_select;
+
+class Forms {
+ public:
+  // Makes the windows in their order; the main window's creation reads the
+  // settings the later windows use. A program told to end while the main
+  // window starts makes no further windows.
+  Forms();
+  ~Forms();
+  Forms(const Forms&) = delete;
+  Forms& operator=(const Forms&) = delete;
+
+  // Class names of the windows made, in the order they were made.
+  QStringList CreatedWindows() const;
+
+ private:
+  template <class Window>
+  void Make(Window*& reference);
+
+  QList<QWidget*> created_;  // newest last
+};
+
+// The program-wide windows; null before they are made and after the end.
+extern TForm1* Form1;
+extern Tf_strminfo* f_strminfo;
+extern Tf_select* f_select;

@@ -1,0 +1,32 @@
+#include "FlatButton.h"
+
+#include <QPainter>
+
+TFlatButton::TFlatButton(QWidget* parent) : QAbstractButton(parent) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void TFlatButton::SetHint(const QString& hint) {
+  setToolTip(hint);
+  setAccessibleName(hint);
+}
+
+void TFlatButton::paintEvent(QPaintEvent*) {
+  if (!hovered_ || !isEnabled()) return;
+  QPainter painter(this);
+  painter.setPen(QColor(255, 255, 255, isDown() ? 90 : 150));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TFlatButton::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void TFlatButton::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  update();
+  QAbstractButton::leaveEvent(event);
+}

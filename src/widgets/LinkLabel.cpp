@@ -1,0 +1,42 @@
+#include "LinkLabel.h"
+
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextDocument>
+
+TLinkLabel::TLinkLabel(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
+  QFont underlined = font();
+  underlined.setUnderline(true);
+  setFont(underlined);
+}
+
+void TLinkLabel::SetLink(const QString& caption, const QUrl& url) {
+  setText(caption);
+  setAccessibleName(caption);
+  setAccessibleDescription(url.toString());
+  setToolTip(Qt::convertFromPlainText(url.toDisplayString(), Qt::WhiteSpaceNoWrap));
+  url_ = url;
+}
+
+void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Open();
+  QLabel::mouseReleaseEvent(event);
+}
+
+void TLinkLabel::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+    Open();
+    return;
+  }
+  QLabel::keyPressEvent(event);
+}
+
+void TLinkLabel::Open() {
+  if (!url_.isValid()) return;
+  emit LinkClicked(url_);
+  QDesktopServices::openUrl(url_);
+}

@@ -1,0 +1,29 @@
+// A label showing an address as a link: underlined, a pointing hand over it;
+// a click opens the address with the desktop's browser.
+#pragma once
+
+#include <QLabel>
+#include <QUrl>
+
+class TLinkLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit TLinkLabel(QWidget* parent);
+
+  // caption: what the label shows; url: what a click opens.
+  void SetLink(const QString& caption, const QUrl& url);
+  QUrl Url() const { return url_; }
+
+ signals:
+  // A click asked to open the address; emitted before it is opened.
+  void LinkClicked(const QUrl& url);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void Open();
+  QUrl url_;
+};

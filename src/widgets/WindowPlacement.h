@@ -1,0 +1,6 @@
+#pragma once
+
+class QWidget;
+
+// Places window in the middle of the available area of the primary screen.
+void CentreOnScreen(QWidget* window);
