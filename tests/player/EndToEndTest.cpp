@@ -229,4 +229,35 @@ TEST_F(EndToEndTest, AnOutputThatCannotOpenIsReportedAndThePlayerStillStarts) {
   EXPECT_EQ(player.exitCode(), 0);
 }
 
+TEST_F(EndToEndTest, ASignalWhileAStartUpMessageIsOpenEndsTheProgramAndSavesTheSettings) {
+  struct Case {
+    const char* name;
+    int signal;
+    const char* audioDriver;
+    const char* box;  // the caption of the message shown at start-up
+  };
+  const Case cases[] = {
+      {"SIGTERM, no link file", SIGTERM, "disk", "^daVozazu 1.1a$"},
+      {"SIGINT, no sound output", SIGINT, "no-such-driver", "^Error$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(dir.filePath("home/kvurls.ini"));
+    write("kvconfig.ini", "[Radio]\nname=E2E\n[Programm]\nStream_Auto_Play=0\nVisu=4\n");
+    Program player;
+    start(player, c.audioDriver);
+    ASSERT_TRUE(waitUntil([&] { return !window(player.processId(), c.box).isEmpty(); }, kWaitMs))
+        << "state " << player.state() << ", exit code " << player.exitCode();
+    ::kill(pid_t(player.processId()), c.signal);
+    ASSERT_TRUE(player.waitForFinished(kWaitMs)) << "the program waits for the message to be answered";
+    EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(player.exitCode(), 0);
+    QFile config(dir.filePath("home/kvconfig.ini"));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    const QByteArray written = config.readAll();
+    for (const char* key : {"Volume=95", "Visu=4", "Pl_x=", "PlayKlick=-1", "UpdateLastVGot=?"})
+      EXPECT_TRUE(written.contains(key)) << key << "\n" << written.constData();
+  }
+}
+
 }  // namespace

@@ -92,6 +92,16 @@ TEST_F(PlaybackTest, PlaysTheChosenStreamAndShowsItsTags) {
   EXPECT_TRUE(answers.boxes.isEmpty());
 }
 
+TEST_F(PlaybackTest, WithTheSpectrumOffTheSkinShowsInItsBox) {
+  writeUrls(url("/dsl"), url("/modem"));
+  writeFile("kvconfig.ini", "[Programm]\nVisu=-1\n");
+  TForm1& f = createForm();
+  f.b_dsl->click();
+  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text();
+  QTest::qWait(200);  // many spectrum periods
+  EXPECT_TRUE(f.SpecFrame.isNull()) << "the box was painted over the skin";
+}
+
 // Level of the last 0.2 s that the output played (full scale 32768).
 double recentLevel() {
   const DiskOutput output(qEnvironmentVariable("SDL_DISKAUDIOFILE").toStdString());

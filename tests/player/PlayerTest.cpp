@@ -1,12 +1,16 @@
 #include "AudioErrors.h"
 #include "Config.h"
 #include "PlayerFixture.h"
+#include "f_select_.h"
+#include "f_strminfo_.h"
 #include "TimerHold.h"
 #include "f_splash_.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -105,6 +109,12 @@ TEST_F(PlayerTest, ControlsSitAtTheirDesignPlacesWithTheirHints) {
     const std::string name = c.widget->objectName().toStdString();
     EXPECT_EQ(c.widget->geometry(), c.geometry) << name;
     EXPECT_EQ(c.widget->toolTip(), QString(c.hint)) << name;
+    // A screen reader names each control by its caption, or by its hint
+    // where it has none.
+    const auto* label = qobject_cast<QLabel*>(c.widget);
+    const QString spoken = QAccessible::queryAccessibleInterface(c.widget)->text(QAccessible::Name);
+    EXPECT_FALSE(spoken.isEmpty()) << name;
+    EXPECT_EQ(spoken, label ? label->text() : *c.hint ? QString(c.hint) : spoken) << name;
   }
   EXPECT_FALSE(f.b_pause->isEnabled());
   EXPECT_FALSE(f.b_stop->isEnabled());
@@ -447,6 +457,53 @@ TEST_F(PlayerTest, BeendenEndsTheEventLoop) {
   QTimer::singleShot(0, f.Beenden1, &QAction::trigger);
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(PlayerTest, WindowsAreMadeInTheirOrderWiredAndDestroyedOnceInReverse) {
+  writeFile("kvurls.ini", "[Stream]\n");
+  TForm1& f = createForm();
+  const QStringList order = program->CreatedWindows();
+  EXPECT_EQ(order, QStringList({"TForm1", "Tf_strminfo", "Tf_select"}));
+  EXPECT_EQ(Form1, &f);
+
+  // The stream info window shows what the main window's double click asks for.
+  f.Tags.TagDump = "icy-name = Radio X\r\n";
+  f.p_infoDblClick();
+  ASSERT_TRUE(f_strminfo->isVisible());
+  EXPECT_EQ(f_strminfo->m_info->toPlainText(), "icy-name = Radio X\n");
+
+  QStringList destroyed;
+  for (QWidget* window : std::initializer_list<QWidget*>{Form1, f_strminfo, f_select})
+    QObject::connect(window, &QObject::destroyed, [&destroyed, name = window->metaObject()->className()] {
+      destroyed << name;
+    });
+  destroyForm();
+  EXPECT_EQ(destroyed, QStringList({"Tf_select", "Tf_strminfo", "TForm1"}));
+  EXPECT_EQ(Form1, nullptr);
+  EXPECT_EQ(f_strminfo, nullptr);
+  EXPECT_EQ(f_select, nullptr);
+}
+
+TEST_F(PlayerTest, TheMenuBannerFitsTheMenuOrIsLeftOut) {
+  writeFile("kvurls.ini", "[Stream]\nDSL=http://a/\n");
+  TForm1& f = createForm();
+  // The "aktuelles" menu with one item is too short for its banner text.
+  for (TBannerMenu* menu : {f.p_aktuelles, f.BarPopupMenu1}) {
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const std::optional<QFont> font = TBannerMenu::BannerFont(menu->BannerText(), menu->height());
+    if (font)
+      EXPECT_LE(QFontMetrics(*font).horizontalAdvance(menu->BannerText()), menu->height()) << menu->BannerText();
+    menu->hide();
+  }
+  // Fonts from 11 down to 7 pixels; none where even the smallest is too long.
+  const QString text = "aktuelles";
+  const int wide = QFontMetrics(*TBannerMenu::BannerFont(text, 1000)).horizontalAdvance(text);
+  EXPECT_EQ(TBannerMenu::BannerFont(text, 1000)->pixelSize(), 11);
+  const std::optional<QFont> smaller = TBannerMenu::BannerFont(text, wide);
+  ASSERT_TRUE(smaller);
+  EXPECT_LT(smaller->pixelSize(), 11);
+  EXPECT_FALSE(TBannerMenu::BannerFont(text, 20));
 }
 
 TEST_F(PlayerTest, CommandsAskForTheirWindows) {
