@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include "AsyncSocket.h"
+#include "SocketResolver.h"
 #include "Config.h"
 #include "IrcParsing.h"
 
