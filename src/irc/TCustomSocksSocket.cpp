@@ -1,6 +1,7 @@
 #include "TCustomSocksSocket.h"
 
 #include "SocketResolver.h"
+#include "SocksReply.h"
 
 #include <arpa/inet.h>
 
@@ -8,29 +9,6 @@
 #include <cstring>
 
 using namespace resolver;
-
-namespace {
-
-constexpr int kSocksBuffer = 128;
-// Not enough room in the request or reply buffer for the names given or
-// the reply announced.
-constexpr int kSocksTooLong = 20014;
-
-QString SocksReplyMessage(int Code) {
-  switch (Code) {
-    case 1: return "general SOCKS server failure";
-    case 2: return "connection not allowed by ruleset";
-    case 3: return "network unreachable";
-    case 4: return "host unreachable";
-    case 5: return "connection refused";
-    case 6: return "time to live expired";
-    case 7: return "command not supported";
-    case 8: return "address type not supported";
-    default: return QStringLiteral("unassigned error #%1").arg(Code);
-  }
-}
-
-}  // namespace
 
 TCustomSocksSocket::TCustomSocksSocket(QObject* AOwner) : TCustomAsyncSocket(AOwner) {}
 
@@ -80,7 +58,7 @@ void TCustomSocksSocket::Connect() {
     return RaiseException("connect: " + f.Msg);
   }
   FSocksState = socksNegociateMethods;
-  FRcvCnt = 0;
+  FReply.clear();
   FPending.clear();
   FBoundAddr.clear();
   FBoundPort.clear();
@@ -119,7 +97,7 @@ void TCustomSocksSocket::TriggerSessionConnected(quint16 Error) {
 
 void TCustomSocksSocket::SocksDoAuthenticate() {
   FSocksState = socksAuthenticate;
-  FRcvCnt = 0;
+  FReply.clear();
   const unsigned gen = Generation();
   if (OnSocksAuthState) OnSocksAuthState(this, socksAuthStart);
   if (gen != Generation()) return;
@@ -137,7 +115,7 @@ void TCustomSocksSocket::SocksDoAuthenticate() {
 
 void TCustomSocksSocket::SocksDoConnect() {
   FSocksState = socksConnect;
-  FRcvCnt = 0;
+  FReply.clear();
   QByteArray request;
   const char port[2] = {char(FTargetPort >> 8), char(FTargetPort & 0xff)};
   if (FSocksLevel.startsWith('4')) {
@@ -178,7 +156,7 @@ void TCustomSocksSocket::SocksRequestFailed(int Error, const QString& Msg) {
   const unsigned gen = Generation();
   if (OnSocksError) OnSocksError(this, Error, Msg);
   FSocksState = socksData;
-  FRcvCnt = 0;
+  FReply.clear();
   if (gen != Generation()) return;
   TCustomAsyncSocket::TriggerSessionConnected(static_cast<quint16>(Error));
   if (gen != Generation()) return;
@@ -199,123 +177,55 @@ bool TCustomSocksSocket::TriggerDataAvailable(quint16 Error) {
     return true;
   }
   const bool level4 = FSocksLevel.startsWith('4');
-  const int room = (level4 && FSocksState == socksConnect ? 8 : kSocksBuffer - 1) - FRcvCnt;
-  if (room <= 0) {
-    SocksRequestFailed(kSocksTooLong, "reply too long");
+  if (FSocksState == socksNegociateMethods && level4) {
+    SocksRequestFailed(20001, "TAsyncSocket logic error");
     return true;
   }
-  const int n = ReceiveFromSystem(FRcvBuf + FRcvCnt, room);
+  const SocksReplyKind kind = FSocksState == socksNegociateMethods ? SocksReplyKind::Socks5Method
+                              : FSocksState == socksAuthenticate   ? SocksReplyKind::Socks5Login
+                              : level4                             ? SocksReplyKind::Socks4Connect
+                                                                   : SocksReplyKind::Socks5Connect;
+  // A SOCKS 4 reply has a fixed size: what follows it stays in the system
+  // for the application. ReadSocksReply decides before the room runs out.
+  const qsizetype had = FReply.size();
+  const int room = (level4 ? kSocks4ReplySize : kSocksReplyRoom) - static_cast<int>(had);
+  FReply.resize(had + room);
+  const int n = ReceiveFromSystem(FReply.data() + had, room);
+  FReply.resize(had + std::max(n, 0));
   if (n <= 0) return true;
-  FRcvCnt += n;
 
-  switch (FSocksState) {
-    case socksNegociateMethods: {
-      if (level4) {
-        SocksRequestFailed(20001, "TAsyncSocket logic error");
-        break;
-      }
-      if (FRcvCnt < 2) break;
-      FRcvCnt = 0;
-      if (FRcvBuf[0] != 5) {
-        SocksRequestFailed(20002, "socks version error");
-      } else if (FRcvBuf[1] == 0) {
-        const unsigned gen = Generation();
-        if (FSocksAuthOffered && OnSocksAuthState) OnSocksAuthState(this, socksAuthNotRequired);
-        if (gen == Generation()) SocksDoConnect();
-      } else if (FRcvBuf[1] == 2) {
-        SocksDoAuthenticate();
-      } else {
-        SocksRequestFailed(20003, "authentification method not acceptable");
-      }
-      break;
-    }
-    case socksAuthenticate: {
-      if (FRcvBuf[0] != 1) {
-        SocksRequestFailed(20002, "socks version error");
-      } else if (FRcvCnt > 2) {
-        SocksRequestFailed(20001, "too much data availaible");
-      } else if (FRcvCnt == 2) {
-        if (FRcvBuf[1] != 0) {
-          SocksRequestFailed(20015, "socks authentication failed");
-        } else {
-          FRcvCnt = 0;
-          const unsigned gen = Generation();
-          if (OnSocksAuthState) OnSocksAuthState(this, socksAuthSuccess);
-          if (gen == Generation()) SocksDoConnect();
-        }
-      }
-      break;
-    }
-    case socksConnect: {
-      if (level4) {
-        if (FRcvCnt < 8) break;
-        FRcvCnt = 0;
-        if (FRcvBuf[0] != 0) {
-          SocksRequestFailed(20002, "socks version error");
-        } else if (FRcvBuf[1] == 90) {
-          SocksConnectDone();
-        } else if (FRcvBuf[1] == 91) {
-          SocksRequestFailed(20016, "request rejected or failed");
-        } else if (FRcvBuf[1] == 92) {
-          SocksRequestFailed(20008, "connection refused");
-        } else if (FRcvBuf[1] == 93) {
-          SocksRequestFailed(20015, "authentification failed");
-        } else {
-          SocksRequestFailed(20012, QStringLiteral("unassigned error #%1").arg(FRcvBuf[1]));
-        }
-        break;
-      }
-      if (FRcvBuf[0] != 5) {
-        SocksRequestFailed(20002, "socks version error");
-        break;
-      }
-      if (FRcvCnt >= 2 && FRcvBuf[1] != 0) {
-        const int code = FRcvBuf[1];
-        SocksRequestFailed(code >= 1 && code <= 8 ? 20003 + code : 20012, SocksReplyMessage(code));
-        break;
-      }
-      if (FRcvCnt < 5) break;
-      int length;
-      if (FRcvBuf[3] == 1) {
-        length = 10;
-      } else if (FRcvBuf[3] == 3) {
-        length = 7 + FRcvBuf[4];
-      } else {
-        SocksRequestFailed(20011, "address type not supported");
-        break;
-      }
-      if (length > kSocksBuffer - 1) {
-        SocksRequestFailed(kSocksTooLong, "reply too long");
-        break;
-      }
-      if (FRcvCnt < length) break;
-      if (FRcvBuf[3] == 1) {
-        FBoundAddr = QStringLiteral("%1.%2.%3.%4")
-                         .arg(FRcvBuf[4])
-                         .arg(FRcvBuf[5])
-                         .arg(FRcvBuf[6])
-                         .arg(FRcvBuf[7])
-                         .toLatin1();
-      } else {
-        FBoundAddr = QByteArray(reinterpret_cast<const char*>(FRcvBuf) + 5, FRcvBuf[4]);
-      }
-      FBoundPort = QByteArray::number((FRcvBuf[length - 2] << 8) | FRcvBuf[length - 1]);
-      FPending = QByteArray(reinterpret_cast<const char*>(FRcvBuf) + length, FRcvCnt - length);
-      FRcvCnt = 0;
-      SocksConnectDone();
-      break;
-    }
-    default:
-      SocksRequestFailed(20013, "internal error");
-      break;
+  const SocksReply reply = ReadSocksReply(kind, FReply);
+  if (reply.Outcome == SocksReply::NeedMore) return true;
+  if (reply.Outcome == SocksReply::Failure) {
+    SocksRequestFailed(reply.Error, reply.Message);
+    return true;
   }
+  if (kind == SocksReplyKind::Socks5Connect || kind == SocksReplyKind::Socks4Connect) {
+    FBoundAddr = reply.BoundAddr;
+    FBoundPort = reply.BoundPort;
+    FPending = FReply.mid(reply.Consumed);  // the application's first bytes
+    FReply.clear();
+    SocksConnectDone();
+    return true;
+  }
+  // Bytes behind a method or login reply were never asked for: dropped.
+  FReply.clear();
+  if (kind == SocksReplyKind::Socks5Method && reply.Method == 2) {
+    SocksDoAuthenticate();
+    return true;
+  }
+  const bool loggedIn = kind == SocksReplyKind::Socks5Login;
+  const unsigned gen = Generation();
+  if ((loggedIn || FSocksAuthOffered) && OnSocksAuthState)
+    OnSocksAuthState(this, loggedIn ? socksAuthSuccess : socksAuthNotRequired);
+  if (gen == Generation()) SocksDoConnect();
   return true;
 }
 
 void TCustomSocksSocket::TriggerSessionClosed(quint16 Error) {
   if (FSocksState == socksAuthenticate && OnSocksAuthState) OnSocksAuthState(this, socksAuthFailure);
   FSocksState = socksData;
-  FRcvCnt = 0;
+  FReply.clear();
   FPending.clear();
   TCustomAsyncSocket::TriggerSessionClosed(Error);
 }

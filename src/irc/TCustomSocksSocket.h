@@ -68,8 +68,7 @@ class TCustomSocksSocket : public TCustomAsyncSocket {
   TSocksState FSocksState = socksData;
   int FSocksMethod = 0;
   bool FSocksAuthOffered = false;
-  unsigned char FRcvBuf[128] = {};
-  int FRcvCnt = 0;
+  QByteArray FReply;   // the proxy's reply so far
   QByteArray FPending;  // bytes that arrived behind the SOCKS 5 reply
   QByteArray FBoundAddr;
   QByteArray FBoundPort;
