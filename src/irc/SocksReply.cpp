@@ -1,21 +1,24 @@
 #include "SocksReply.h"
 
-namespace {
-
-SocksReply Failed(int Error, const QString& Message) {
+SocksReply SocksReply::Done(int Consumed) {
   SocksReply r;
-  r.Outcome = SocksReply::Failure;
+  r.Outcome = Success;
+  r.Consumed = Consumed;
+  return r;
+}
+
+SocksReply SocksReply::Failed(int Error, const QString& Message) {
+  SocksReply r;
+  r.Outcome = Failure;
   r.Error = Error;
   r.Message = Message;
   return r;
 }
 
-SocksReply Done(int Consumed) {
-  SocksReply r;
-  r.Outcome = SocksReply::Success;
-  r.Consumed = Consumed;
-  return r;
-}
+namespace {
+
+constexpr auto Done = &SocksReply::Done;
+constexpr auto Failed = &SocksReply::Failed;
 
 SocksReply VersionError() { return Failed(20002, "socks version error"); }
 

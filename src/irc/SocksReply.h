@@ -34,6 +34,9 @@ struct SocksReply {
   int Error = 0;         // Failure: the number and text the socket reports
   QString Message;
 
+  static SocksReply Done(int Consumed);
+  static SocksReply Failed(int Error, const QString& Message);
+
   friend bool operator==(const SocksReply&, const SocksReply&) = default;
 };
 

@@ -68,8 +68,8 @@ class TCustomSocksSocket : public TCustomAsyncSocket {
   TSocksState FSocksState = socksData;
   int FSocksMethod = 0;
   bool FSocksAuthOffered = false;
-  QByteArray FReply;   // the proxy's reply so far
-  QByteArray FPending;  // bytes that arrived behind the SOCKS 5 reply
+  QByteArray FReply;    // the proxy's reply so far
+  QByteArray FPending;  // bytes that arrived behind the connect reply
   QByteArray FBoundAddr;
   QByteArray FBoundPort;
   quint16 FTargetPort = 0;

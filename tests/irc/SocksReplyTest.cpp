@@ -67,22 +67,14 @@ SocksReply needMore() { return {}; }
 
 SocksReply success(int Consumed, int Method = 0, const QByteArray& Addr = {},
                    const QByteArray& Port = {}) {
-  SocksReply r;
-  r.Outcome = SocksReply::Success;
-  r.Consumed = Consumed;
+  SocksReply r = SocksReply::Done(Consumed);
   r.Method = Method;
   r.BoundAddr = Addr;
   r.BoundPort = Port;
   return r;
 }
 
-SocksReply failure(int Error, const QString& Message) {
-  SocksReply r;
-  r.Outcome = SocksReply::Failure;
-  r.Error = Error;
-  r.Message = Message;
-  return r;
-}
+constexpr auto failure = &SocksReply::Failed;
 
 struct ReplyCase {
   std::string name;
