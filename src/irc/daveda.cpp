@@ -5,14 +5,16 @@
 #include <QRandomGenerator>
 
 #include "AsyncSocket.h"
-#include "Config.h"
 #include "IrcParsing.h"
+#include "SocketResolver.h"
 
 using namespace irc;
 
 namespace {
 
 constexpr char kCtcp = '\x01';
+// A public IRC network: the engine is usable before its owner configures it.
+const QByteArray kDefaultServer = "irc.libera.chat";
 const QByteArray kDefaultPort = "6667";
 const QByteArray kFingerReply = "FINGER Are you trying to seduce me? - Perv!";
 const QByteArray kClientInfoReply = "CLIENTINFO Daveda engine 2 0 - IRC component for Qt 6";
@@ -32,7 +34,7 @@ int NextClientNumber() {
 }  // namespace
 
 TDaveda::TDaveda(QObject* AOwner) : QObject(AOwner) {
-  IrcServer = defaults::kChatServer;
+  IrcServer = kDefaultServer;
   IrcPort = kDefaultPort;
   IrcNick = "Daveda" + QByteArray::number(QRandomGenerator::global()->bounded(999));
   IrcName = "IRC Component";

@@ -1,6 +1,7 @@
 // The plain socket: lifecycle and states, connect checks and name
 // resolution, property rules, sending, listening and accepting, errors.
 #include "AsyncSocket.h"
+#include "SocketResolver.h"
 #include "RealPeers.h"
 #include "ScriptedPeer.h"
 #include "SocketErrors.h"

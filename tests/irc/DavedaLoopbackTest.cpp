@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "AsyncSocket.h"
+#include "SocketResolver.h"
 #include "DavedaEventLog.h"
 #include "NgircdServer.h"
 #include "ScriptedIrcServer.h"

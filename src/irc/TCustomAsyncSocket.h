@@ -1,0 +1,193 @@
+// TCustomAsyncSocket: the base layer of the chat's socket: the system
+// socket, its state, readiness notifications, the send buffer and errors.
+#pragma once
+
+#include <QByteArray>
+#include <QFlags>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+#include "EAsyncSocketError.h"
+#include "SocketBuffer.h"
+
+class QSocketNotifier;
+
+enum TSocketState {
+  wsInvalidState,
+  wsOpened,      // system socket created
+  wsBound,
+  wsConnecting,  // connect issued
+  wsConnected,
+  wsAccepting,
+  wsListening,
+  wsClosed
+};
+
+enum TSocketLingerOnOff { wsLingerOff, wsLingerOn, wsLingerNoSet };
+
+enum TSocketOption {
+  wsoNoReceiveLoop = 0x1,  // one data event per read notification
+  wsoTcpNoDelay = 0x2
+};
+Q_DECLARE_FLAGS(TSocketOptions, TSocketOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TSocketOptions)
+
+class TCustomAsyncSocket;
+
+// Event types. Sender is the socket; Error is a system error code in the
+// numbering the program shows (10061 connection refused, ...), 0 for success.
+using TSessionConnected = std::function<void(TCustomAsyncSocket* Sender, quint16 Error)>;
+using TSessionClosed = std::function<void(TCustomAsyncSocket* Sender, quint16 Error)>;
+using TSessionAvailable = std::function<void(TCustomAsyncSocket* Sender, quint16 Error)>;
+using TDataAvailable = std::function<void(TCustomAsyncSocket* Sender, quint16 Error)>;
+using TDataSent = std::function<void(TCustomAsyncSocket* Sender, quint16 Error)>;
+using TSendData = std::function<void(TCustomAsyncSocket* Sender, int BytesSent)>;
+using TDnsLookupDone = std::function<void(TCustomAsyncSocket* Sender, quint16 Error)>;
+using TChangeState =
+    std::function<void(TCustomAsyncSocket* Sender, TSocketState OldState, TSocketState NewState)>;
+using TNotifyEvent = std::function<void(TCustomAsyncSocket* Sender)>;
+using TBgExceptionEvent =
+    std::function<void(TCustomAsyncSocket* Sender, const std::exception& E, bool& CanClose)>;
+
+class TCustomAsyncSocket : public QObject {
+  Q_OBJECT
+ public:
+  explicit TCustomAsyncSocket(QObject* AOwner = nullptr);
+  ~TCustomAsyncSocket() override;
+
+  // Properties. Setters of Addr, Port, Proto, LocalAddr and LocalPort refuse
+  // a change while the socket is not closed.
+  QByteArray Addr() const { return FAddrStr; }
+  void SetAddr(const QByteArray& Value);
+  QByteArray Port() const { return FPortStr; }
+  void SetPort(const QByteArray& Value);
+  QByteArray Proto() const { return FProtoStr; }
+  void SetProto(const QByteArray& Value);
+  QByteArray LocalAddr() const { return FLocalAddr; }
+  void SetLocalAddr(const QByteArray& Value);
+  QByteArray LocalPort() const { return FLocalPortStr; }
+  void SetLocalPort(const QByteArray& Value);
+  TSocketState State() const { return FState; }
+  int LastError() const { return FLastError; }
+  TSocketLingerOnOff LingerOnOff() const { return FLingerOnOff; }
+  void SetLingerOnOff(TSocketLingerOnOff Value) { FLingerOnOff = Value; }
+  int LingerTimeout() const { return FLingerTimeout; }
+  void SetLingerTimeout(int Value) { FLingerTimeout = Value; }
+  TSocketOptions ComponentOptions() const { return FComponentOptions; }
+  void SetComponentOptions(TSocketOptions Value) { FComponentOptions = Value; }
+  int FlushTimeout() const { return FFlushTimeout; }
+  void SetFlushTimeout(int Value) { FFlushTimeout = Value; }
+  int HSocket() const { return FHSocket; }
+  // Bytes queued for sending and not yet taken by the system.
+  long long BufferedByteCount() const;
+
+  virtual void Connect();
+  virtual void Listen();
+  // Takes the waiting connection of a listening socket; returns its handle.
+  int Accept();
+  // Attaches an accepted handle to this closed socket.
+  virtual void Dup(int NewHSocket);
+  void Close();
+  // Closes at once: pending data discarded, no shutdown.
+  void Abort();
+
+  // Queue bytes for sending; the count queued, or -1 when not connected.
+  int Send(const void* Data, int Len);
+  int SendText(const QByteArray& Str);
+  // Read available bytes; -1 when nothing can be read now.
+  virtual int Receive(void* Buffer, int BufferSize);
+  // Everything currently readable (in line mode: the offered line).
+  QByteArray ReceiveText();
+  // The count of bytes that can be read now (in line mode: the offered line).
+  virtual int RcvdCount();
+
+  TSessionConnected OnSessionConnected;
+  TDataAvailable OnDataAvailable;
+  TSessionClosed OnSessionClosed;
+  TSessionAvailable OnSessionAvailable;
+  TDataSent OnDataSent;
+  TSendData OnSendData;
+  TChangeState OnChangeState;
+  TDnsLookupDone OnDnsLookupDone;
+  TNotifyEvent OnError;
+  TBgExceptionEvent OnBgException;
+
+ protected:
+  // The three notifications each layer may take over, calling the layer
+  // beneath for what it does not consume.
+  virtual void TriggerSessionConnected(quint16 Error);
+  // True when someone took (or wanted) the data.
+  virtual bool TriggerDataAvailable(quint16 Error);
+  virtual void TriggerSessionClosed(quint16 Error);
+
+  // Raw read from the system, below every layer's own buffering.
+  int ReceiveFromSystem(void* Buffer, int BufferSize);
+  // Bytes readable from the system (FIONREAD); -1 on error.
+  int SystemRcvdCount();
+  // Runs the receive loop once, as after a read notification (layers use it
+  // to deliver data that was already waiting).
+  void DeliverPendingData();
+  // Read notifications rest while nobody reads; this wakes them again.
+  void ResumeReading();
+  // Posts Fn to the event loop; it runs later unless the socket is gone.
+  void PostMessage(std::function<void()> Fn);
+  // Resets the properties to their defaults after a close.
+  virtual void ResetDefaults();
+  // Connects the system socket to the resolved address/port (used by the
+  // SOCKS layer to reach the proxy).
+  void ConnectTo(const QByteArray& Host, const QByteArray& PortText);
+  // The checks every connect starts with; false when one failed.
+  bool ConnectChecks();
+  // Report an error: OnError when assigned, else EAsyncSocketError.
+  void RaiseException(const QString& Msg);
+  // A failed system call: records Error in LastError and reports it.
+  void SocketError(const QString& SockFunc, int Error);
+  void ChangeState(TSocketState NewState);
+  // Counts opens and closes: a layer that calls a handler compares it
+  // before and after to notice a close or reconnect made by the handler.
+  unsigned Generation() const { return FGeneration; }
+  void InternalClose(bool Shutdown, quint16 Error);
+
+  QByteArray FAddrStr;
+  QByteArray FPortStr;
+  QByteArray FProtoStr = "tcp";
+  QByteArray FLocalAddr = "0.0.0.0";
+  QByteArray FLocalPortStr = "0";
+
+ private:
+  void OnReadReady();
+  void OnWriteReady();
+  void HandleConnectResult(int Error);
+  void ReceiveLoop();
+  void HandleClose(quint16 Error);
+  void TryToSend();
+  void AttachNotifiers(bool Accepting);
+  void DropNotifiers();
+  bool SetOptions(bool Connecting);
+  void HandleBgException(const std::exception& E);
+  void CloseHandle(bool Shutdown);
+  void TakeHandle(int Fd);
+  template <class Fn>
+  void Guarded(Fn&& F);
+
+  int FHSocket = -1;
+  TSocketState FState = wsClosed;
+  int FLastError = 0;
+  TSocketLingerOnOff FLingerOnOff = wsLingerOn;
+  int FLingerTimeout = 0;
+  TSocketOptions FComponentOptions;
+  int FFlushTimeout = 60;
+  bool FCloseInvoked = false;  // OnSessionClosed fired for this connection
+  bool FDestroying = false;
+  bool FAllSent = true;
+  bool FReadConsumed = false;
+  bool FDataSentPosted = false;
+  bool FConnectFailed = false;  // reported as connected with an error code
+  unsigned FGeneration = 0;
+  TBufferList FBufList;
+  QSocketNotifier* FReadNotifier = nullptr;
+  QSocketNotifier* FWriteNotifier = nullptr;
+};
