@@ -253,9 +253,15 @@ void TForm1::FormCreate() {
   ScrollOffset = 0;
   ScrollFont.setFamily(QStringLiteral("Courier New"));
 
-  if (!AudioInit(AUDIO_DEFAULT_DEVICE, 44100, 0))
-    ShowMessageBox(this, QMessageBox::Critical, QStringLiteral("Error"),
-                   QString::fromLatin1(AudioErrorMessage(AudioLastError())));
+  if (!AudioInit(AUDIO_DEFAULT_DEVICE, 44100, 0)) {
+    const QByteArray error = AudioErrorMessage(AudioLastError());
+    // Whoever started the player from a terminal learns how to run it on a
+    // machine without sound.
+    qWarning("daVozazu: no sound output could be opened (%s); to run without sound, start it with "
+             "SDL_AUDIODRIVER=dummy",
+             error.constData());
+    ShowMessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLatin1(error));
+  }
   AudioStart();
   tmrStreamTagsTimer(tmrStreamTags);
   l_status->setText(QStringLiteral("bereit"));
