@@ -1,7 +1,8 @@
 // Typed access to kvconfig.ini and kvurls.ini: every key with its type and
-// default, spelled in this one place. Each call reads or writes the file
-// (see IniFile); the setters return false and leave errorString() when the
-// file cannot be written.
+// default, spelled in this one place. An object reads its file once, at the
+// first read, and each setter writes the file at once (see IniFile); the
+// setters return false and leave errorString() when the file cannot be
+// written, and the file then stays as it was.
 #pragma once
 
 #include "IniFile.h"

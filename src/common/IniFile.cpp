@@ -1,56 +1,105 @@
 #include "IniFile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QHash>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The lines of a file with an index of its sections and keys.
+struct IniContents {
+  // One physical line; `text` is without its line end.
+  struct Line {
+    enum Kind { Other, Section, Entry };
+    Kind kind = Other;
+    QByteArray text;
+    QByteArray ending;  // "\r\n", "\n", "\r" or empty for the last line
+    QByteArray name;    // section name or key
+    QByteArray value;   // entry value
+  };
+  struct Section {
+    QByteArray name;   // the spelling of its first header
+    qsizetype header;  // the line of its first header
+  };
+  using EntryKey = std::pair<qsizetype, QByteArray>;  // index in `sections`, folded key
+
+  QList<Line> lines;
+  QList<Section> sections;  // file order, each name once
+  QHash<QByteArray, qsizetype> sectionIndex;  // folded name -> index in `sections`
+  QHash<EntryKey, qsizetype> entries;  // -> the first entry line, later duplicate sections included
+  bool exists = false;
+  QString error;  // set when the file exists but cannot be read
+
+  // Index in `sections`, or -1.
+  qsizetype section(const QByteArray& name) const;
+  // The first entry line for section/key, or -1.
+  qsizetype entry(const QByteArray& section, const QByteArray& key) const;
+};
 
 namespace {
 
+using Line = IniContents::Line;
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-QByteArray trimmed(QByteArray bytes) {
+QByteArrayView trimmed(QByteArrayView bytes) {
   qsizetype begin = 0;
   qsizetype end = bytes.size();
   while (begin < end && isBlank(bytes[begin])) ++begin;
   while (end > begin && isBlank(bytes[end - 1])) --end;
-  return bytes.mid(begin, end - begin);
+  return bytes.sliced(begin, end - begin);
 }
 
-bool sameName(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+// Names are compared without regard to ASCII case only.
+QByteArray folded(const QByteArray& name) { return name.toLower(); }
 
-// One physical line of the file; `text` is without its line end.
-struct Line {
-  enum Kind { Other, Section, Entry };
-  Kind kind = Other;
-  QByteArray text;
-  QByteArray ending;  // "\r\n", "\n", "\r" or empty for the last line
-  QByteArray name;    // section name or key
-  QByteArray value;   // entry value
-};
+// The line ends are shared, not copied for every line.
+QByteArray lineEnding(QByteArrayView ending) {
+  static const QByteArray endings[] = {"\r\n", "\n", "\r", ""};
+  for (const QByteArray& known : endings)
+    if (ending == known) return known;
+  return ending.toByteArray();
+}
 
-Line parseLine(QByteArray text, QByteArray ending) {
+Line parseLine(QByteArrayView text, QByteArrayView ending) {
   Line line;
-  line.text = std::move(text);
-  line.ending = std::move(ending);
-  const QByteArray content = trimmed(line.text);
+  line.text = text.toByteArray();
+  line.ending = lineEnding(ending);
+  const QByteArrayView content = trimmed(text);
   if (content.startsWith('[')) {
     // A header without "]" names the section up to the end of the line.
     const qsizetype close = content.indexOf(']');
     line.kind = Line::Section;
-    line.name = trimmed(content.mid(1, close < 0 ? -1 : close - 1));
+    line.name = trimmed(content.sliced(1, (close < 0 ? content.size() : close) - 1)).toByteArray();
     return line;
   }
   if (content.startsWith(';')) return line;
   const qsizetype equals = content.indexOf('=');
   if (equals <= 0) return line;  // no key: neither readable nor writable
   line.kind = Line::Entry;
-  line.name = trimmed(content.left(equals));
-  line.value = trimmed(content.mid(equals + 1));
+  line.name = trimmed(content.first(equals)).toByteArray();
+  line.value = trimmed(content.sliced(equals + 1)).toByteArray();
   return line;
 }
 
-QList<Line> splitLines(const QByteArray& bytes) {
-  QList<Line> lines;
+// Inserts key -> value unless the key is there; returns the value kept.
+template <typename Key>
+qsizetype keepFirst(QHash<Key, qsizetype>& index, const Key& key, qsizetype value) {
+  auto found = index.find(key);
+  if (found == index.end()) found = index.insert(key, value);
+  return *found;
+}
+
+// Splits the file into lines and indexes them in one pass.
+IniContents parse(const QByteArray& bytes) {
+  IniContents contents;
+  contents.exists = true;
+  qsizetype current = -1;  // entries before the first header belong nowhere
   qsizetype start = 0;
   const qsizetype size = bytes.size();
   while (start < size) {
@@ -59,52 +108,39 @@ QList<Line> splitLines(const QByteArray& bytes) {
     qsizetype next = end;
     if (next < size && bytes[next] == '\r') ++next;
     if (next < size && bytes[next] == '\n' && (next == end || bytes[next - 1] == '\r')) ++next;
-    lines.append(parseLine(bytes.mid(start, end - start), bytes.mid(end, next - end)));
+    const QByteArrayView view(bytes);
+    const Line& line = contents.lines.emplace_back(parseLine(view.sliced(start, end - start), view.sliced(end, next - end)));
+    const qsizetype number = contents.lines.size() - 1;
+    if (line.kind == Line::Section) {
+      current = keepFirst(contents.sectionIndex, folded(line.name), contents.sections.size());
+      if (current == contents.sections.size()) contents.sections.append({line.name, number});
+    } else if (line.kind == Line::Entry && current >= 0) {
+      keepFirst(contents.entries, {current, folded(line.name)}, number);
+    }
     start = next;
   }
-  return lines;
+  return contents;
 }
 
-struct Document {
-  QList<Line> lines;
-  bool exists = false;
-  QString error;  // set when the file exists but cannot be read
-};
-
-Document load(const QString& path) {
-  Document doc;
+IniContents load(const QString& path) {
   QFile file(path);
-  if (!file.exists()) return doc;
-  doc.exists = true;
+  if (!file.exists()) return {};
+  IniContents failed;
+  failed.exists = true;
   if (!file.open(QIODevice::ReadOnly)) {
-    doc.error = QStringLiteral("%1 kann nicht gelesen werden: %2").arg(path, file.errorString());
-    return doc;
+    failed.error = QStringLiteral("%1 kann nicht gelesen werden: %2").arg(path, file.errorString());
+    return failed;
   }
   if (file.size() > IniFile::kMaxFileSize) {
-    doc.error = QStringLiteral("%1 ist zu groß (%2 Bytes)").arg(path).arg(file.size());
-    return doc;
+    failed.error = QStringLiteral("%1 ist zu groß (%2 Bytes)").arg(path).arg(file.size());
+    return failed;
   }
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
-    doc.error = QStringLiteral("%1 kann nicht gelesen werden: %2").arg(path, file.errorString());
-    return doc;
+    failed.error = QStringLiteral("%1 kann nicht gelesen werden: %2").arg(path, file.errorString());
+    return failed;
   }
-  doc.lines = splitLines(bytes);
-  return doc;
-}
-
-// Index of the first entry line for section/key, or -1. Duplicate sections
-// are searched in file order.
-qsizetype findEntry(const QList<Line>& lines, const QByteArray& section, const QByteArray& key) {
-  bool inSection = false;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    const Line& line = lines[i];
-    if (line.kind == Line::Section)
-      inSection = sameName(line.name, section);
-    else if (inSection && line.kind == Line::Entry && sameName(line.name, key))
-      return i;
-  }
-  return -1;
+  return parse(bytes);
 }
 
 bool validName(const QByteArray& name) {
@@ -112,35 +148,77 @@ bool validName(const QByteArray& name) {
          !name.contains('\0');
 }
 
+// The mode of the new file: a private one is the owner's alone, a shared one
+// keeps the mode of the file it replaces.
+mode_t modeFor(const QByteArray& target, IniFile::Access access) {
+  if (access == IniFile::Access::Private) return S_IRUSR | S_IWUSR;
+  struct stat old {};
+  if (stat(target.constData(), &old) == 0) return old.st_mode & 07777;
+  return S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+}
+
+// Writes `bytes` to a new file beside `target` and renames it over `target`
+// only when every write, the sync to disk and the close succeeded; otherwise
+// the new file is removed and `target` stays as it was. Returns 0 or errno.
+int replaceFile(const QByteArray& target, const QByteArray& bytes, mode_t mode) {
+  QByteArray temporary = target + ".XXXXXX";
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  int failure = fchmod(fd, mode) == 0 ? 0 : errno;
+  for (qsizetype done = 0; !failure && done < bytes.size();) {
+    const ssize_t written = write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (written > 0)
+      done += written;
+    else if (written == 0 || errno != EINTR)
+      failure = written == 0 ? EIO : errno;
+  }
+  if (!failure && fsync(fd) != 0) failure = errno;
+  if (close(fd) != 0 && !failure) failure = errno;
+  if (!failure && std::rename(temporary.constData(), target.constData()) != 0) failure = errno;
+  if (failure) unlink(temporary.constData());
+  return failure;
+}
+
 }  // namespace
+
+qsizetype IniContents::section(const QByteArray& name) const { return sectionIndex.value(folded(name), -1); }
+
+qsizetype IniContents::entry(const QByteArray& sectionName, const QByteArray& key) const {
+  const qsizetype found = section(sectionName);
+  return found < 0 ? -1 : entries.value({found, folded(key)}, -1);
+}
 
 IniFile::IniFile(QString path, Access access) : path_(std::move(path)), access_(access) {}
 
+const IniContents& IniFile::contents() const {
+  if (!contents_) contents_ = std::make_shared<const IniContents>(load(path_));
+  return *contents_;
+}
+
 QList<std::pair<QByteArray, std::optional<QByteArray>>> IniFile::sectionValues(const QByteArray& key) const {
-  const QList<Line> lines = load(path_).lines;
-  QList<std::pair<QByteArray, std::optional<QByteArray>>> sections;
-  for (const Line& line : lines) {
-    if (line.kind != Line::Section) continue;
-    bool known = false;
-    for (const auto& section : sections) known = known || sameName(section.first, line.name);
-    if (known) continue;
-    const qsizetype entry = findEntry(lines, line.name, key);
-    sections.append({line.name, entry < 0 ? std::nullopt : std::optional<QByteArray>(lines[entry].value)});
+  const IniContents& file = contents();
+  const QByteArray foldedKey = folded(key);
+  QList<std::pair<QByteArray, std::optional<QByteArray>>> values;
+  values.reserve(file.sections.size());
+  for (qsizetype section = 0; section < file.sections.size(); ++section) {
+    const qsizetype entry = file.entries.value({section, foldedKey}, -1);
+    values.append(
+        {file.sections[section].name, entry < 0 ? std::nullopt : std::optional<QByteArray>(file.lines[entry].value)});
   }
-  return sections;
+  return values;
 }
 
 QList<QByteArray> IniFile::sectionNames() const {
   QList<QByteArray> names;
-  for (const auto& section : sectionValues(QByteArray())) names.append(section.first);
+  for (const IniContents::Section& section : contents().sections) names.append(section.name);
   return names;
 }
 
 std::optional<QByteArray> IniFile::value(const QByteArray& section, const QByteArray& key) const {
-  const Document doc = load(path_);
-  const qsizetype index = findEntry(doc.lines, section, key);
-  if (index < 0) return std::nullopt;
-  return doc.lines[index].value;
+  const IniContents& file = contents();
+  const qsizetype entry = file.entry(section, key);
+  if (entry < 0) return std::nullopt;
+  return file.lines[entry].value;
 }
 
 bool IniFile::hasKey(const QByteArray& section, const QByteArray& key) const {
@@ -182,57 +260,47 @@ bool IniFile::writeString(const QByteArray& section, const QByteArray& key, cons
     error_ = QStringLiteral("Ein Wert mit Zeilenumbruch kann nicht in %1 geschrieben werden").arg(path_);
     return false;
   }
-  Document doc = load(path_);
-  if (!doc.error.isEmpty()) {
-    error_ = doc.error;
+  IniContents file = load(path_);  // afresh: what others wrote meanwhile stays
+  if (!file.error.isEmpty()) {
+    error_ = file.error;
     return false;
   }
 
   const QByteArray newline = "\r\n";
-  QList<Line>& lines = doc.lines;
-  const qsizetype entry = findEntry(lines, section, key);
+  QList<Line>& lines = file.lines;
+  const qsizetype entry = file.entry(section, key);
   if (entry >= 0) {
     Line& line = lines[entry];
-    if (line.value == value) return true;
+    if (line.value == value) {
+      contents_ = std::make_shared<const IniContents>(std::move(file));
+      return true;
+    }
     // Keep the key's spelling and everything before the "=".
     line.text = line.text.left(line.text.indexOf('=') + 1) + value;
+  } else if (const qsizetype known = file.section(section); known >= 0) {
+    // After the section's last entry, so that blank lines and comments
+    // between sections stay where they are.
+    qsizetype insertAt = file.sections[known].header + 1;
+    for (qsizetype i = insertAt; i < lines.size() && lines[i].kind != Line::Section; ++i)
+      if (lines[i].kind == Line::Entry) insertAt = i + 1;
+    if (lines[insertAt - 1].ending.isEmpty()) lines[insertAt - 1].ending = newline;
+    lines.insert(insertAt, parseLine(key + '=' + value, newline));
   } else {
-    qsizetype sectionLine = -1;
-    for (qsizetype i = 0; i < lines.size() && sectionLine < 0; ++i)
-      if (lines[i].kind == Line::Section && sameName(lines[i].name, section)) sectionLine = i;
-    Line added = parseLine(key + '=' + value, newline);
-    if (sectionLine < 0) {
-      if (!lines.isEmpty() && lines.last().ending.isEmpty()) lines.last().ending = newline;
-      lines.append(parseLine('[' + section + ']', newline));
-      lines.append(added);
-    } else {
-      // After the section's last entry, so that blank lines and comments
-      // between sections stay where they are.
-      qsizetype insertAt = sectionLine + 1;
-      for (qsizetype i = sectionLine + 1; i < lines.size() && lines[i].kind != Line::Section; ++i)
-        if (lines[i].kind == Line::Entry) insertAt = i + 1;
-      if (lines[insertAt - 1].ending.isEmpty()) lines[insertAt - 1].ending = newline;
-      lines.insert(insertAt, added);
-    }
+    if (!lines.isEmpty() && lines.last().ending.isEmpty()) lines.last().ending = newline;
+    lines.append(parseLine('[' + section + ']', newline));
+    lines.append(parseLine(key + '=' + value, newline));
   }
 
   QByteArray bytes;
   for (const Line& line : lines) bytes += line.text + line.ending;
 
-  QSaveFile file(path_);
-  if (!file.open(QIODevice::WriteOnly)) {
-    error_ = QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(path_, file.errorString());
+  // A link is followed, so that the file it points to is the one replaced.
+  const QString canonical = QFileInfo(path_).canonicalFilePath();
+  const QByteArray target = QFile::encodeName(canonical.isEmpty() ? path_ : canonical);
+  if (const int failure = replaceFile(target, bytes, modeFor(target, access_))) {
+    error_ = QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(path_, qt_error_string(failure));
     return false;
   }
-  if (access_ == Access::Private)
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  else if (!doc.exists)
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
-  if (file.write(bytes) != bytes.size() || !file.commit()) {
-    error_ = QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(path_, file.errorString());
-    file.cancelWriting();
-    return false;
-  }
+  contents_ = std::make_shared<const IniContents>(parse(bytes));
   return true;
 }

@@ -1,15 +1,24 @@
 // An INI file with the semantics the program has always had: sections and
 // keys matched without regard to (ASCII) case, values taken byte for byte
 // (only the blanks around key and value are dropped), the first of duplicate
-// sections or keys wins. Every call opens the file, does its work and closes
-// it again; a write changes only its own key, keeps every other line, comment
-// and the order, and replaces the file atomically.
+// sections or keys wins.
+//
+// An object reads and indexes the file once, at its first read, and answers
+// every read from that index, so that reading all of a file costs time in
+// proportion to its size; use a new object to see what others changed since.
+// A write reads the file afresh, changes only its own key (every other line,
+// comment and the order stay), and replaces the file at once: a temporary
+// file beside it is written, synced and closed, and renamed over the old one
+// only when all of that succeeded.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
+
+struct IniContents;
 
 class IniFile {
  public:
@@ -28,7 +37,7 @@ class IniFile {
   // header).
   QList<QByteArray> sectionNames() const;
   // Every section in file order (as sectionNames()) with the value of `key`
-  // in it, nullopt where the section lacks the key; one read of the file.
+  // in it, nullopt where the section lacks the key.
   QList<std::pair<QByteArray, std::optional<QByteArray>>> sectionValues(const QByteArray& key) const;
   bool hasKey(const QByteArray& section, const QByteArray& key) const;
   // The value when the key is present (possibly empty), else nullopt.
@@ -40,8 +49,8 @@ class IniFile {
   // Read as an integer: any value other than 0 is true.
   bool readBool(const QByteArray& section, const QByteArray& key, bool defaultValue) const;
 
-  // Writes return false and set errorString() on failure; the file on disk is
-  // then unchanged.
+  // Writes return false and set errorString() on failure (a full disk, a
+  // read-only folder); the file on disk is then unchanged byte for byte.
   bool writeString(const QByteArray& section, const QByteArray& key, const QByteArray& value);
   bool writeInteger(const QByteArray& section, const QByteArray& key, int value);
   bool writeBool(const QByteArray& section, const QByteArray& key, bool value);  // "1" / "0"
@@ -49,7 +58,10 @@ class IniFile {
   QString errorString() const { return error_; }
 
  private:
+  const IniContents& contents() const;
+
   QString path_;
   Access access_;
   QString error_;
+  mutable std::shared_ptr<const IniContents> contents_;  // null until the first read
 };

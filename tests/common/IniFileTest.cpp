@@ -127,6 +127,29 @@ TEST_F(IniFileTest, WritesChangeOnlyTheirKey) {
   }
 }
 
+// An object answers reads from what it read first and what it wrote itself;
+// a write starts from the file as it is now, so that no other change is lost.
+TEST_F(IniFileTest, WritesStartFromTheFileAsItIsNow) {
+  put("[A]\r\nk=1\r\n");
+  IniFile first(path());
+  EXPECT_EQ(first.value("a", "K"), "1");
+  IniFile second(path());
+  ASSERT_TRUE(second.writeString("A", "other", "2"));
+  EXPECT_EQ(first.value("A", "other"), std::nullopt);
+  ASSERT_TRUE(first.writeString("A", "k", "3"));
+  EXPECT_EQ(contents(), "[A]\r\nk=3\r\nother=2\r\n");
+  EXPECT_EQ(first.value("A", "other"), "2");
+}
+
+TEST_F(IniFileTest, WriteThroughALinkReplacesTheFileItPointsTo) {
+  put("[A]\r\nk=1\r\n", "real.ini");
+  ASSERT_TRUE(QFile::link(path("real.ini"), path("link.ini")));
+  IniFile ini(path("link.ini"));
+  ASSERT_TRUE(ini.writeString("A", "k", "2")) << ini.errorString().toStdString();
+  EXPECT_TRUE(QFileInfo(path("link.ini")).isSymLink());
+  EXPECT_EQ(contents("real.ini"), "[A]\r\nk=2\r\n");
+}
+
 TEST_F(IniFileTest, BooleansAndIntegersWrittenAsDecimal) {
   IniFile ini(path());
   ASSERT_TRUE(ini.writeBool("P", "on", true));
