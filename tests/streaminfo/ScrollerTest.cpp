@@ -166,7 +166,9 @@ TEST(ScrollFrame, ALongTextLooksAsIfDrawnWhole) {
   QString title;
   while (title.size() < 60000) title += QString::fromUtf8("Stra\xC3\x9F" "enmusik * R\xC3\xA9sum\xC3\xA9 \xE2\x80\x93 Teil ");
   const QString withSigns =
-      title.left(300) + QString::fromUtf8("\tTab\x01 Note \xF0\x9F\x8E\xB5 \xE5\xA3\xB0 end");
+      title.left(300) +
+      QString::fromUtf8("\tTab\x01 Note \xF0\x9F\x8E\xB5 \xE5\xA3\xB0 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 1 2 end");
+  const QString withLineEnds = withSigns + QString::fromUtf8("\nline\xE2\x80\xA8sep");
   QFont large = defaultScrollFont();
   large.setPixelSize(15);
   struct Case {
@@ -175,7 +177,8 @@ TEST(ScrollFrame, ALongTextLooksAsIfDrawnWhole) {
     QFont font;
   };
   const Case cases[] = {{"60 KB title", title, defaultScrollFont()},
-                        {"tab, control, emoji and CJK", withSigns, defaultScrollFont()},
+                        {"tab, control, emoji, CJK and Hebrew", withSigns, defaultScrollFont()},
+                        {"line ends", withLineEnds, defaultScrollFont()},
                         {"60 KB title, larger font", title, large}};
   for (const Case& c : cases) {
     QImage probe(1, 1, QImage::Format_RGB32);
