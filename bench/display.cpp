@@ -1,24 +1,11 @@
-// One frame of the info ticker (every 40 ms) and of the spectrum modes
-// (every 15 ms) at the design sizes.
-#include "Scroller.h"
+// One frame of the spectrum modes (every 15 ms) at the design size; the
+// info ticker has bench/scroller.cpp.
 #include "VisuDrawing.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
 
 namespace {
-
-void ScrollFrame(benchmark::State& state) {
-  QImage background(183, 17, QImage::Format_RGB32);
-  background.fill(Qt::darkBlue);
-  const QFont font = defaultScrollFont();
-  const bool playing = state.range(0) != 0;
-  int offset = 0;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(composeScrollFrame(background, "Radio X * Pop * Artist - A Title", font, Qt::green,
-                                                playing, offset));
-}
-BENCHMARK(ScrollFrame)->Arg(1)->Arg(0)->ArgName("playing")->Unit(benchmark::kMicrosecond);
 
 void SpectrumFrame(benchmark::State& state) {
   SpectrumData fft{};

@@ -9,6 +9,11 @@ namespace {
 
 constexpr int kPending = -1000;  // open result not known yet
 
+// Enough bytes for the first frames of any stream we decode. When this many
+// came before the connect limit and gave no audio, they are not audio; with
+// fewer the server was too slow to tell.
+constexpr uint64_t kBytesToJudgeFormat = 16 * 1024;
+
 }  // namespace
 
 AudioStream::AudioStream(const std::string& url, bool requestMetadata, Format output, HttpSource::Limits limits)
@@ -28,7 +33,7 @@ int AudioStream::open(std::chrono::milliseconds timeout) {
       openResult_ == kPending) {
     lock.unlock();
     halt();
-    return AUDIO_ERROR_NO_INTERNET;  // timed out
+    return bytesReceived_ >= kBytesToJudgeFormat ? AUDIO_ERROR_FORMAT : AUDIO_ERROR_NO_INTERNET;
   }
   int result = openResult_;
   lock.unlock();
@@ -54,8 +59,12 @@ void AudioStream::run() {
     ended_ = true;
     return;
   }
-  StreamDecoder decoder([this](uint8_t* buffer, size_t size) { return source_.read(buffer, size); }, format_.rate,
-                        format_.channels);
+  auto read = [this](uint8_t* buffer, size_t size) {
+    const size_t n = source_.read(buffer, size);
+    bytesReceived_ += n;
+    return n;
+  };
+  StreamDecoder decoder(read, format_.rate, format_.channels);
   if (decoder.open(source_.contentType())) {
     auto sink = [this, &decoder](const int16_t* samples, int frames) {
       sourceRate_ = decoder.sourceRate();

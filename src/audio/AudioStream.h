@@ -83,6 +83,7 @@ class AudioStream {
   std::atomic<bool> paused_{false};
   std::atomic<bool> stopped_{false};
   std::atomic<bool> starving_{false};
+  std::atomic<uint64_t> bytesReceived_{0};  // audio bytes handed to the decoder
   std::atomic<uint64_t> bytesDecoded_{0};
   std::atomic<int> sourceRate_{0};
   std::atomic<int> sourceChannels_{0};

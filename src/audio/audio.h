@@ -30,7 +30,9 @@ constexpr int CHANNEL_PAUSED = 3;
 //   3  AudioInit: the sound system or the output device cannot be opened
 //   5  a call with a handle that StreamOpenUrl did not return (or freed)
 //   6  StreamOpenUrl: the server sent no audio that could be decoded
-//      (unknown format, an empty body, non-audio bytes)
+//      (unknown format, an empty body, non-audio bytes; also when 16 KiB
+//      or more of them came slowly and none decoded within the connect
+//      timeout)
 //   8  a call that needs the output before a successful AudioInit
 //   14 AudioInit called again after it succeeded
 //   20 an argument out of range (null URL, volume beyond 0-100, flags)
@@ -39,7 +41,8 @@ constexpr int CHANNEL_PAUSED = 3;
 //   25 AudioInit: an illegal output rate; ChannelSetVolume: a rate other than 0
 //   31 StreamOpenUrl: no connection (host unknown, refused, reset, timed
 //      out, the server's answer was not HTTP/ICY, an HTTP error status,
-//      too many redirects, a header block beyond 64 KiB, TLS failures)
+//      too many redirects, a header block beyond 64 KiB, TLS failures, too
+//      few body bytes within the connect timeout to decode any)
 //   35 ChannelGetSpectrum: nothing is being heard
 //   37 anything else
 enum AudioErrorCode : int {

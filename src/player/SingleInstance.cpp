@@ -6,6 +6,8 @@
 
 namespace {
 constexpr char kShowRequest[] = "show\n";
+// A client may send no more than the request: the socket buffers no more.
+constexpr qint64 kMaxRequestBytes = sizeof(kShowRequest) - 1;
 constexpr int kAnswerWaitMs = 5000;
 }  // namespace
 
@@ -17,9 +19,16 @@ SingleInstance::SingleInstance(const QString& folder, QObject* parent) : QObject
   socketPath_ = QDir(dir).absoluteFilePath(QStringLiteral("daVozazu.socket"));
   connect(&server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* peer = server_.nextPendingConnection()) {
+      peer->setParent(this);
+      peer->setReadBufferSize(kMaxRequestBytes);
       connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
       connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-        if (!peer->canReadLine()) return;
+        if (!peer->canReadLine()) {
+          // Anything longer than the request without its line end is not
+          // the request.
+          if (peer->bytesAvailable() >= kMaxRequestBytes) peer->abort();
+          return;
+        }
         if (peer->readLine() == kShowRequest) {
           peer->write("ok\n");
           peer->flush();

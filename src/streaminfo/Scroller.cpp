@@ -1,21 +1,194 @@
 #include "Scroller.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
-// The characters of text, a surrogate pair counting as one.
-QStringList characters(const QString& text) {
-  QStringList result;
+// Where each character of text begins, a surrogate pair counting as one.
+std::vector<qsizetype> characterStarts(const QString& text) {
+  std::vector<qsizetype> starts;
   for (qsizetype i = 0; i < text.size(); ++i) {
-    const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-    result.append(text.mid(i, pair ? 2 : 1));
-    i += pair ? 1 : 0;
+    starts.push_back(i);
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
   }
-  return result;
+  return starts;
+}
+
+// Character number i (from 0) of text.
+QString characterAt(const QString& text, const std::vector<qsizetype>& starts, size_t i) {
+  const qsizetype end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+  return text.mid(starts[i], end - starts[i]);
+}
+
+qint64 floorDiv(qint64 a, qint64 b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
+
+// Copy k and character i (from 1) of the first idle piece that can reach
+// into the box: the pieces before it lie wholly left of the box, and none
+// of them would have ended the frame.
+std::pair<qint64, qint64> firstIdleCell(qint64 n, const ScrollMetrics& m, int boxWidth, int offset) {
+  if (!m.overhang) return {0, 1};
+  const qint64 w = m.textWidth, d = m.cellWidth;
+  const qint64 reach = d + *m.overhang;  // a character at x shows when x + reach > 0
+  // Whole copies whose last character does not show and whose successor
+  // does not start beyond the box.
+  const qint64 copies =
+      std::max<qint64>(0, std::min(floorDiv(offset - n * d - reach, w), floorDiv(offset + boxWidth, w) - 1) + 1);
+  // Then the characters of that copy that do not show; its last one stays.
+  const qint64 skipped = std::clamp<qint64>(floorDiv(offset - w * copies - reach, d), 0, n - 1);
+  return {copies, skipped + 1};
+}
+
+QList<ScrollPiece> piecesOf(const QString& text, const std::vector<qsizetype>& starts, const ScrollMetrics& metrics,
+                            int boxWidth, int offset, bool playing) {
+  const qint64 w = metrics.textWidth;
+  if (playing) {
+    QList<ScrollPiece> pieces{{text, QPoint(-offset, 0)}};
+    if (offset >= w - boxWidth) pieces.append({text, QPoint(int(w - offset), 0)});
+    return pieces;
+  }
+  const qint64 n = qint64(starts.size());
+  const qint64 d = metrics.cellWidth;
+  if (n == 0 || boxWidth <= 0 || d <= 0 || w <= 0) return {};
+  QList<ScrollPiece> pieces;
+  auto [k, i] = firstIdleCell(n, metrics, boxWidth, offset);
+  do {
+    const qint64 x = w * k + i * d - offset;
+    pieces.append({characterAt(text, starts, size_t(i - 1)), QPoint(int(x), scrollWaveY(int(x), boxWidth))});
+    if (++i > n) {
+      ++k;
+      i = 1;
+    }
+  } while (boxWidth >= w * k + (i - 1) * d - offset);
+  return pieces;
+}
+
+// The text laid out once as the painter would draw it in one piece: every
+// glyph with its place and ink, so that a frame draws only the glyphs that
+// reach into the box.
+class GlyphLine {
+ public:
+  GlyphLine(const QString& text, const QFont& font, QPaintDevice* device) {
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(0);
+    const bool oneLine = line.isValid() && line.textLength() == text.size() && !layout.createLine().isValid();
+    layout.endLayout();
+    if (!oneLine) return;  // a line separator: drawn the slow way
+    valid_ = true;
+    const QPointF baseline(0, line.y() + line.ascent());
+    runs_ = layout.glyphRuns();
+    for (qsizetype r = 0; r < runs_.size(); ++r) {
+      const QGlyphRun& run = runs_[r];
+      const QRawFont font = run.rawFont();
+      QHash<quint32, QRectF> inks;
+      const QList<quint32> indexes = run.glyphIndexes();
+      const QList<QPointF> positions = run.positions();
+      for (qsizetype g = 0; g < indexes.size(); ++g) {
+        auto ink = inks.find(indexes[g]);
+        if (ink == inks.end()) ink = inks.insert(indexes[g], font.boundingRect(indexes[g]));
+        const QPointF at = positions[g] - baseline;
+        glyphs_.push_back({r, indexes[g], at, at.x() + ink->left(), at.x() + ink->right()});
+        widest_ = std::max(widest_, ink->width());
+      }
+      // The run keeps only its font and decorations; its glyphs are above.
+      runs_[r].setGlyphIndexes({});
+      runs_[r].setPositions({});
+    }
+    byLeft_.resize(glyphs_.size());
+    for (size_t g = 0; g < glyphs_.size(); ++g) byLeft_[g] = g;
+    std::stable_sort(byLeft_.begin(), byLeft_.end(),
+                     [this](size_t a, size_t b) { return glyphs_[a].left < glyphs_[b].left; });
+  }
+
+  bool isValid() const { return valid_; }
+
+  // Draws the glyphs whose ink meets x 0 .. boxWidth, with the line's
+  // baseline starting at origin, in the order the whole line is drawn.
+  void draw(QPainter& painter, QPointF origin, int boxWidth) const {
+    const qreal from = -origin.x(), to = from + boxWidth;
+    auto first = std::lower_bound(byLeft_.begin(), byLeft_.end(), from - widest_,
+                                  [this](size_t g, qreal x) { return glyphs_[g].left < x; });
+    std::vector<size_t> shown;
+    for (auto it = first; it != byLeft_.end() && glyphs_[*it].left < to; ++it)
+      if (glyphs_[*it].right > from) shown.push_back(*it);
+    std::sort(shown.begin(), shown.end());
+    // Consecutive glyphs of one run go out as one run.
+    for (size_t begin = 0; begin < shown.size();) {
+      const qsizetype run = glyphs_[shown[begin]].run;
+      QList<quint32> indexes;
+      QList<QPointF> positions;
+      size_t end = begin;
+      for (; end < shown.size() && glyphs_[shown[end]].run == run; ++end) {
+        indexes.append(glyphs_[shown[end]].index);
+        positions.append(glyphs_[shown[end]].position);
+      }
+      QGlyphRun part = runs_[run];
+      part.setGlyphIndexes(indexes);
+      part.setPositions(positions);
+      painter.drawGlyphRun(origin, part);
+      begin = end;
+    }
+  }
+
+ private:
+  struct Glyph {
+    qsizetype run;
+    quint32 index;
+    QPointF position;  // from the baseline's start
+    qreal left, right;  // its ink
+  };
+  bool valid_ = false;
+  QList<QGlyphRun> runs_;       // fonts and decorations
+  std::vector<Glyph> glyphs_;   // in drawing order
+  std::vector<size_t> byLeft_;  // glyph numbers by the left edge of their ink
+  qreal widest_ = 0;
+};
+
+// What a frame needs of the text in one font, measured once.
+struct ScrollText {
+  QString infoText;
+  QFont font;
+  int dpi = 0;
+
+  QString text;  // with the separator
+  ScrollMetrics metrics{0, 0};
+  int ascent = 0;
+  std::vector<qsizetype> starts;
+  std::optional<GlyphLine> line;  // laid out when first played
+};
+
+// The measurements of the last text the ticker showed; the painter is set
+// up for the frame.
+ScrollText& scrollText(const QString& infoText, QPainter& painter) {
+  static ScrollText last;
+  const int dpi = painter.device()->logicalDpiY();
+  if (last.dpi == dpi && last.font == painter.font() && last.infoText == infoText) return last;
+  const QFontMetrics metrics = painter.fontMetrics();
+  last = ScrollText();
+  last.infoText = infoText;
+  last.font = painter.font();
+  last.dpi = dpi;
+  last.text = infoText + kScrollSeparator;
+  // Wide and fallback glyphs may reach past their cell.
+  const int overhang = 2 * std::max(metrics.maxWidth(), metrics.height());
+  last.metrics = {metrics.horizontalAdvance(last.text), metrics.horizontalAdvance(QLatin1Char('-')), overhang};
+  last.ascent = metrics.ascent();
+  last.starts = characterStarts(last.text);
+  return last;
 }
 
 }  // namespace
@@ -32,44 +205,28 @@ int nextScrollOffset(int offset, int textWidth) {
 }
 
 QList<ScrollPiece> scrollPieces(const QString& text, ScrollMetrics metrics, int boxWidth, int offset, bool playing) {
-  const int w = metrics.textWidth;
-  if (playing) {
-    QList<ScrollPiece> pieces{{text, QPoint(-offset, 0)}};
-    if (offset >= w - boxWidth) pieces.append({text, QPoint(w - offset, 0)});
-    return pieces;
-  }
-  const QStringList chars = characters(text);
-  const int d = metrics.cellWidth;
-  if (chars.isEmpty() || boxWidth <= 0 || d <= 0 || w <= 0) return {};
-  QList<ScrollPiece> pieces;
-  qint64 k = 0;
-  qsizetype i = 1;
-  do {
-    const qint64 x = w * k + i * d - offset;
-    pieces.append({chars[i - 1], QPoint(int(x), scrollWaveY(int(x), boxWidth))});
-    if (++i > chars.size()) {
-      ++k;
-      i = 1;
-    }
-  } while (boxWidth >= w * k + (i - 1) * d - offset);
-  return pieces;
+  return piecesOf(text, characterStarts(text), metrics, boxWidth, offset, playing);
 }
 
 QImage composeScrollFrame(const QImage& background, const QString& infoText, const QFont& font,
                           const QColor& color, bool playing, int& scrollOffset) {
   if (background.isNull()) return {};
-  const QString text = infoText + kScrollSeparator;
   QImage frame = background.copy();
   QPainter painter(&frame);
   painter.setFont(font);
   painter.setPen(color);
-  const QFontMetrics metrics = painter.fontMetrics();
-  const int w = metrics.horizontalAdvance(text);
-  const ScrollMetrics scroll{w, metrics.horizontalAdvance(QLatin1Char('-'))};
-  for (const ScrollPiece& piece : scrollPieces(text, scroll, frame.width(), scrollOffset, playing))
-    painter.drawText(piece.at + QPoint(0, metrics.ascent()), piece.text);
+  ScrollText& scroll = scrollText(infoText, painter);
+  if (playing && !scroll.line) scroll.line.emplace(scroll.text, painter.font(), &frame);
+  for (const ScrollPiece& piece :
+       piecesOf(scroll.text, scroll.starts, scroll.metrics, frame.width(), scrollOffset, playing)) {
+    const QPoint baseline = piece.at + QPoint(0, scroll.ascent);
+    if (playing && scroll.line->isValid())
+      scroll.line->draw(painter, baseline, frame.width());
+    else
+      painter.drawText(baseline, piece.text);
+  }
   painter.end();
-  scrollOffset = nextScrollOffset(scrollOffset, w);
+  scrollOffset = nextScrollOffset(scrollOffset, scroll.metrics.textWidth);
   return frame;
 }
 

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <optional>
 
 // Appended to the info text in every frame.
 inline const QString kScrollSeparator = QStringLiteral(" +++ ");
@@ -24,6 +25,9 @@ struct ScrollPiece {
 struct ScrollMetrics {
   int textWidth;  // W: width of the whole text with its separator
   int cellWidth;  // d: width of "-", one cell of the monospaced font
+  // How far a character's ink may reach right of its cell. When set, idle
+  // pieces that cannot reach into the box are left out.
+  std::optional<int> overhang = std::nullopt;
 };
 
 // Where the pieces of one frame stand. text includes the separator;
@@ -39,7 +43,10 @@ int nextScrollOffset(int offset, int textWidth);
 
 // Composes one frame (tmrScrollText): infoText and the separator drawn in
 // font and color over a copy of background at the current offset, which
-// then moves on. A null background gives a null frame.
+// then moves on. A null background gives a null frame. The text's layout is
+// kept from the last call with the same text and font, and only what
+// reaches into the box is drawn, so a frame costs the same however long
+// the text is.
 QImage composeScrollFrame(const QImage& background, const QString& infoText, const QFont& font,
                           const QColor& color, bool playing, int& scrollOffset);
 

@@ -100,7 +100,8 @@ TagTick StreamTagPoll::Tick(TagSource& source, int visuMode) {
   for (const TKey& key : TagList) TagDump += key.Name + " = " + key.Value + "\r\n";
 
   TagTick tick;
-  if (source.isActive() == 0) {
+  const int state = source.isActive();
+  if (state == 0) {
     InfoText = CreditText();
     tick.status = "bereit";
     tick.progress = ShortUrl(Homepage);
@@ -117,7 +118,8 @@ TagTick StreamTagPoll::Tick(TagSource& source, int visuMode) {
   }
   if (visuMode >= 0) BitrateText += " - (Visu #" + QByteArray::number(visuMode + 1) + ")";
   tick.playing = true;
-  tick.status = "abspielen";
+  // A paused stream is silent: the word set by Pause stands.
+  tick.status = state == kChannelPaused ? "pausiert" : "abspielen";
   tick.progress = BitrateText;
   tick.elapsed = FormatElapsed(source);
   return tick;

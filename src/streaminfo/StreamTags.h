@@ -13,6 +13,9 @@ struct TKey {
 };
 using TKeys = QList<TKey>;
 
+// ChannelIsActive's answer for a paused channel.
+constexpr int kChannelPaused = 3;
+
 // What the poll reads of the current stream (the audio library in the
 // program; a stream without a handle answers with nothing).
 class TagSource {
@@ -23,7 +26,9 @@ class TagSource {
   virtual const char* icyTags() = 0;
   virtual const char* httpTags() = 0;
   virtual const char* metaTags() = 0;
-  virtual int isActive() = 0;  // 0 = stopped
+  // As ChannelIsActive: 0 = stopped, kChannelPaused = paused, any other
+  // value = playing or stalled.
+  virtual int isActive() = 0;
   virtual uint32_t bytesRead() = 0;
   virtual float bytesToSeconds(uint64_t bytes) = 0;
 };
@@ -45,7 +50,7 @@ QByteArray ShortUrl(const QByteArray& url);
 // One tick's captions for the main window.
 struct TagTick {
   bool playing = false;
-  QByteArray status;    // "bereit" or "abspielen"
+  QByteArray status;    // "bereit", "abspielen" or, while paused, "pausiert"
   QByteArray progress;  // idle: the short homepage; playing: BitrateText
   QByteArray elapsed;   // playing only
 };

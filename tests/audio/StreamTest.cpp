@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <random>
 #include <thread>
 
 #include "AudioEngine.h"
@@ -112,6 +113,16 @@ TEST_F(Stream, OpenFailuresGiveTheirErrorCodes) {
   neverEnds.stallAfter = 0;
   IcyResponse trickle = response(responseHead("ICY 200 OK", {"content-type:audio/mpeg"}), encodeTone("mp3", 440, 5));
   trickle.bytesPerSecond = 1;
+  // Random bytes at the pace of a 256 kbps station: far fewer arrive before
+  // the connect limit than the decoder takes before it gives up.
+  std::mt19937 random(7);
+  std::string randomBytes(300000, '\0');
+  for (char& c : randomBytes) c = char(random());
+  IcyResponse slowNoise = response(responseHead("ICY 200 OK", {"content-type:audio/mpeg"}), randomBytes);
+  slowNoise.bytesPerSecond = 32000;
+  slowNoise.chunk = 1000;
+  IcyResponse silentBody = response(responseHead("ICY 200 OK", {"content-type:audio/mpeg"}), randomBytes);
+  silentBody.stallAfter = 0;
   IcyResponse hugeHead = response(
       responseHead("ICY 200 OK", {"content-type:audio/mpeg", "X-Filler: " + std::string(70000, 'f')}),
       encodeTone("mp3", 440, 5));
@@ -129,6 +140,8 @@ TEST_F(Stream, OpenFailuresGiveTheirErrorCodes) {
       {"closed inside the header", response("ICY 200 OK\r\nicy-na", ""), AUDIO_ERROR_NO_INTERNET},
       {"header beyond 64 KiB", hugeHead, AUDIO_ERROR_NO_INTERNET},
       {"one byte a second", trickle, AUDIO_ERROR_NO_INTERNET},
+      {"no body after the header", silentBody, AUDIO_ERROR_NO_INTERNET},
+      {"random bytes at a stream's pace", slowNoise, AUDIO_ERROR_FORMAT},
       {"html page", response(responseHead("HTTP/1.0 200 OK", {"Content-Type: text/html"}), "<html>hi</html>"),
        AUDIO_ERROR_FORMAT},
       {"noise as audio/mpeg", response(responseHead("ICY 200 OK", {"content-type:audio/mpeg"}), noise),

@@ -61,10 +61,11 @@ TEST_F(PlaybackTest, PlaysTheChosenStreamAndShowsItsTags) {
   ASSERT_TRUE(waitUntil([&] { return f.l_time->text() != "00:00:00"; }, 20000));
   EXPECT_TRUE(answers.boxes.isEmpty());
 
-  // Pause counts as active: the next tick says "abspielen" again.
+  // A paused stream is silent: the ticks keep "pausiert".
   f.b_pause->click();
   EXPECT_EQ(f.l_status->text(), "pausiert");
-  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text().toStdString();
+  f.tmrStreamTagsTimer(f.tmrStreamTags);
+  EXPECT_EQ(f.l_status->text(), "pausiert");
 
   // ISDN replaces the stream: the DSL one is freed first.
   const AudioHandle dsl = f.StreamHandle;

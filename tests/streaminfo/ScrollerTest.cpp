@@ -85,6 +85,10 @@ TEST(IdleTicker, CharactersFollowTheWaveOneCellRightOfEachCopysStart) {
 
   const QList<ScrollPiece> moved = scrollPieces("ab", {20, 10}, 40, 25, false);
   EXPECT_EQ(xs(moved), (QList<int>{-15, -5, 5, 15, 25, 35, 45}));
+  // Knowing how far ink reaches, the pieces that cannot show are left out.
+  EXPECT_EQ(xs(scrollPieces("ab", {20, 10, 0}, 40, 25, false)), (QList<int>{-5, 5, 15, 25, 35, 45}));
+  // whole copies too: without the skip this list starts at -55
+  EXPECT_EQ(xs(scrollPieces("ab", {20, 10, 0}, 40, 65, false)), (QList<int>{-5, 5, 15, 25, 35, 45}));
 }
 
 TEST(IdleTicker, AtLeastOneCharacterAndSurrogatePairsStayWhole) {
@@ -100,6 +104,22 @@ QImage background(QSize size) {
   for (int y = 0; y < size.height(); ++y)
     for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb(x * 3 % 256, 40 + y * 5, 90));
   return image;
+}
+
+// Whether two pictures are equal; if not, where they first differ.
+testing::AssertionResult samePicture(const QImage& actual, const QImage& expected) {
+  if (actual.size() != expected.size())
+    return testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height() << ", expected "
+                                       << expected.width() << "x" << expected.height();
+  int differing = 0;
+  QPoint first;
+  for (int y = 0; y < actual.height(); ++y)
+    for (int x = 0; x < actual.width(); ++x)
+      if (actual.pixel(x, y) != expected.pixel(x, y) && differing++ == 0) first = {x, y};
+  if (differing == 0) return testing::AssertionSuccess() << "the pictures are equal";
+  return testing::AssertionFailure() << differing << " pixels differ, the first at (" << first.x() << ", "
+                                     << first.y() << "): #" << QString::number(actual.pixel(first), 16).toStdString()
+                                     << " instead of #" << QString::number(expected.pixel(first), 16).toStdString();
 }
 
 // The frame as the pieces say it should look, drawn independently.
@@ -131,9 +151,56 @@ TEST(ScrollFrame, TextIsDrawnOverACopyOfTheBackgroundAndTheOffsetMovesOn) {
       int offset = start;
       const QImage frame = composeScrollFrame(bg, "Radio X * Pop * A - B", font, QColor(255, 128, 0), playing, offset);
       const QImage expected = expectedFrame(bg, scrollPieces(text, {w, d}, 183, start, playing), font, QColor(255, 128, 0));
-      EXPECT_EQ(frame, expected);
-      EXPECT_NE(frame, bg);
+      EXPECT_TRUE(samePicture(frame, expected));
+      EXPECT_FALSE(samePicture(frame, bg));
       EXPECT_EQ(offset, start == w ? 0 : start + 1);
+    }
+  }
+}
+
+// A long text draws only what reaches into the box; the frames stay those
+// of the whole text drawn at once, in both modes, for every font, at the
+// start, in the middle and where the next copy comes in.
+TEST(ScrollFrame, ALongTextLooksAsIfDrawnWhole) {
+  const QImage bg = background({183, 17});
+  QString title;
+  while (title.size() < 60000) title += QString::fromUtf8("Stra\xC3\x9F" "enmusik * R\xC3\xA9sum\xC3\xA9 \xE2\x80\x93 Teil ");
+  const QString withSigns =
+      title.left(300) +
+      QString::fromUtf8("\tTab\x01 Note \xF0\x9F\x8E\xB5 \xE5\xA3\xB0 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 1 2 end");
+  const QString withLineEnds = withSigns + QString::fromUtf8("\nline\xE2\x80\xA8sep");
+  QFont large = defaultScrollFont();
+  large.setPixelSize(15);
+  struct Case {
+    const char* name;
+    QString infoText;
+    QFont font;
+  };
+  const Case cases[] = {{"60 KB title", title, defaultScrollFont()},
+                        {"tab, control, emoji, CJK and Hebrew", withSigns, defaultScrollFont()},
+                        {"line ends", withLineEnds, defaultScrollFont()},
+                        {"60 KB title, larger font", title, large}};
+  for (const Case& c : cases) {
+    QImage probe(1, 1, QImage::Format_RGB32);
+    QPainter measure(&probe);
+    measure.setFont(c.font);
+    const QString text = c.infoText + kScrollSeparator;
+    const int w = measure.fontMetrics().horizontalAdvance(text);
+    const int d = measure.fontMetrics().horizontalAdvance(QLatin1Char('-'));
+    measure.end();
+    for (const bool playing : {true, false}) {
+      for (const int start : {0, 1, w / 2 + 3, w - 183, w - 90, w - 3, w}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", playing " << playing << ", offset " << start << " of " << w);
+        int offset = start;
+        const QImage frame = composeScrollFrame(bg, c.infoText, c.font, Qt::yellow, playing, offset);
+        const QImage whole = expectedFrame(bg, scrollPieces(text, {w, d}, 183, start, playing), c.font, Qt::yellow);
+        EXPECT_TRUE(samePicture(frame, whole));
+        // The wave's copies are one cell per character wide, which may be
+        // less than W: near W the idle box can stay empty.
+        if (playing || start <= w / 2 + 3) {
+          EXPECT_FALSE(samePicture(frame, bg));
+        }
+      }
     }
   }
 }
@@ -142,7 +209,7 @@ TEST(ScrollFrame, EmptyInfoTextStillScrollsTheSeparatorAndNoBoxGivesNoFrame) {
   const QImage bg = background({183, 17});
   int offset = 0;
   const QImage frame = composeScrollFrame(bg, QString(), defaultScrollFont(), Qt::green, true, offset);
-  EXPECT_NE(frame, bg);
+  EXPECT_FALSE(samePicture(frame, bg));
   EXPECT_EQ(frame.pixel(182, 16), bg.pixel(182, 16));  // transparent where no text is
   EXPECT_EQ(offset, 1);
   int unchanged = 7;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
+
 namespace {
 
 // A header list as the audio library hands it out: each string NUL-ended,
@@ -44,16 +47,22 @@ struct ParseCase {
   TKeys expected;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* out) {
+  PrintTo(QByteArray(c.text), out);
+  *out << " split at '" << c.separator << "'";
+}
+
 class ParseTagsTable : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseTagsTable, Pairs) {
   const ParseCase& c = GetParam();
   TKeys keys{{"old", "pair"}};
+  SCOPED_TRACE(testing::PrintToString(c));
   ParseTags(c.text, keys, c.separator, true, ';');
-  ASSERT_EQ(keys.size(), c.expected.size()) << c.text;
+  ASSERT_EQ(keys.size(), c.expected.size());
   for (qsizetype i = 0; i < keys.size(); ++i) {
-    EXPECT_EQ(keys[i].Name, c.expected[i].Name) << c.text;
-    EXPECT_EQ(keys[i].Value, c.expected[i].Value) << c.text;
+    EXPECT_EQ(keys[i].Name, c.expected[i].Name) << "pair " << i;
+    EXPECT_EQ(keys[i].Value, c.expected[i].Value) << "pair " << i;
   }
 }
 
@@ -144,27 +153,41 @@ struct TickCase {
   const char* info;
   const char* progress;
   const char* dump;
+  int active = 1;  // ChannelIsActive
+  const char* status = "abspielen";
 };
+
+void PrintTo(const TickCase& c, std::ostream* out) { *out << c.name; }
+
+// The case's name as a test name: letters and digits, the rest "_".
+std::string caseName(const testing::TestParamInfo<TickCase>& info) {
+  std::string name = info.param.name;
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
 
 class TickTable : public testing::TestWithParam<TickCase> {};
 
 TEST_P(TickTable, PlayingStream) {
   const TickCase& c = GetParam();
+  SCOPED_TRACE(c.name);
   FixedSource source;
   source.icy = c.icy;
   source.http = c.http;
   source.meta = c.meta;
+  source.active = c.active;
   source.bytes = 1000000;
   StreamTagPoll poll;
   const TagTick tick = poll.Tick(source, c.visuMode);
   EXPECT_TRUE(tick.playing);
-  EXPECT_EQ(tick.status, "abspielen");
-  EXPECT_EQ(poll.InfoText, c.info) << c.name;
-  EXPECT_EQ(tick.progress, c.progress) << c.name;
-  EXPECT_EQ(poll.BitrateText, c.progress) << c.name;
+  EXPECT_EQ(tick.status, QByteArray(c.status));
+  EXPECT_EQ(poll.InfoText, QByteArray(c.info));
+  EXPECT_EQ(tick.progress, QByteArray(c.progress));
+  EXPECT_EQ(poll.BitrateText, QByteArray(c.progress));
   EXPECT_EQ(tick.elapsed, "00:00:57");
   if (c.dump) {
-    EXPECT_EQ(poll.TagDump, c.dump) << c.name;
+    EXPECT_EQ(poll.TagDump, QByteArray(c.dump));
   }
 }
 
@@ -188,7 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
         TickCase{"empty icy list", tagList({}), tagList({"x-audiocast-name:N"}), {}, -1, " *  * ", " kbps", ""},
         TickCase{"no tags at all", {}, {}, {}, -1, " *  * ", " kbps", ""},
         TickCase{"metadata only", {}, {}, QByteArray("StreamTitle='T';"), -1, " *  * ", " kbps",
-                 "StreamTitle = T\r\n"}));
+                 "StreamTitle = T\r\n"},
+        // a paused stream keeps the word its pause set; a stalled one plays on
+        TickCase{"paused", tagList({"icy-name:N", "icy-br:128"}), {}, QByteArray("StreamTitle='T';"), -1, "N *  * T",
+                 "128 kbps", nullptr, kChannelPaused, "pausiert"},
+        TickCase{"stalled", tagList({"icy-name:N"}), {}, {}, -1, "N *  * ", " kbps", nullptr, 2, "abspielen"}),
+    caseName);
 
 TEST(StreamTagPoll, IdleShowsCreditAndHomepageAndKeepsTheRest) {
   FixedSource source;

@@ -1,0 +1,90 @@
+// The first copy's local socket against real clients: the show request is
+// answered, anything else is dropped without being buffered.
+#include "SingleInstance.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "PlayerFixture.h"
+
+namespace {
+
+class SingleInstanceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(first.TryFirst());
+    QObject::connect(&first, &SingleInstance::ShowRequested, [this] { ++showRequests; });
+  }
+  QString socketPath() const { return QDir(dir.path()).filePath(QStringLiteral("daVozazu.socket")); }
+  // Bytes the first copy holds from its clients.
+  qint64 bufferedOnServer() const {
+    qint64 bytes = 0;
+    for (const QLocalSocket* peer : first.findChildren<QLocalSocket*>()) bytes += peer->bytesAvailable();
+    return bytes;
+  }
+
+  QTemporaryDir dir;
+  SingleInstance first{dir.path()};
+  int showRequests = 0;
+};
+
+struct ClientCase {
+  const char* name;
+  QByteArray sent;
+  bool shown;
+};
+
+TEST_F(SingleInstanceTest, OnlyTheShowRequestIsAnsweredAndOthersAreDropped) {
+  const ClientCase cases[] = {
+      {"show request", "show\n", true},
+      {"another line", "hello\n", false},
+      {"show without line end, then more", "showshowshow", false},
+      {"8 MB without a line end", QByteArray(8 << 20, 'x'), false},
+  };
+  for (const ClientCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    showRequests = 0;
+    QLocalSocket client;
+    QByteArray answer;
+    QObject::connect(&client, &QLocalSocket::readyRead, [&] { answer += client.readAll(); });
+    client.connectToServer(socketPath());
+    ASSERT_TRUE(waitUntil([&] { return client.state() == QLocalSocket::ConnectedState; }, 5000));
+    client.write(c.sent);
+    qint64 mostBuffered = 0;
+    qint64 leastUnsent = c.sent.size();
+    const bool dropped = waitUntil(
+        [&] {
+          mostBuffered = std::max(mostBuffered, bufferedOnServer());
+          if (client.state() == QLocalSocket::ConnectedState) leastUnsent = std::min(leastUnsent, client.bytesToWrite());
+          return client.state() == QLocalSocket::UnconnectedState;
+        },
+        5000);
+    EXPECT_TRUE(dropped) << "the client is still connected";
+    EXPECT_LE(mostBuffered, 5);
+    // What left the client sits at most in the system's socket buffers.
+    EXPECT_LT(c.sent.size() - leastUnsent, 1 << 20) << "bytes the first copy let in";
+    EXPECT_EQ(showRequests, c.shown ? 1 : 0);
+    EXPECT_EQ(answer.toStdString(), c.shown ? "ok\n" : "");
+    EXPECT_TRUE(waitUntil([&] { return first.findChildren<QLocalSocket*>().isEmpty(); }, 5000))
+        << "the first copy keeps the connection";
+  }
+}
+
+TEST_F(SingleInstanceTest, ASecondCopyGetsTheWindowShown) {
+  // The second copy waits blocking, as at its start; the first answers in
+  // this thread's event loop.
+  std::atomic<int> answered{-1};
+  std::thread second([&] { answered = SingleInstance(dir.path()).AskFirstToShow() ? 1 : 0; });
+  const bool done = waitUntil([&] { return answered != -1; }, 10000);
+  second.join();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(answered, 1);
+  EXPECT_EQ(showRequests, 1);
+}
+
+}  // namespace
