@@ -1,3 +1,4 @@
+#include "DesignLayout.h"
 #include "SkinTestSupport.h"
 #include "WindowShape.h"
 
@@ -312,10 +313,45 @@ TEST(LoadSkin, ShippedSkinsPlaceEveryControlInsideTheirShape) {
       EXPECT_EQ(face.region.intersected(c.geometry), QRegion(c.geometry)) << c.name.constData();
     }
   }
+  // The standard skin is the design, with a bitrate label wide enough for
+  // its longest lines.
   SkinFace standard = designFace();
   LoadSkin(standard, skins, "standard");
-  for (const SkinControl& c : designControls()) EXPECT_EQ(standard.control(c.name)->geometry, c.geometry);
+  for (const SkinControl& c : designControls()) {
+    const QRect placed = standard.control(c.name)->geometry;
+    if (c.name == "l_progress")
+      EXPECT_EQ(placed, c.geometry.adjusted(0, 0, 110, 0));
+    else
+      EXPECT_EQ(placed, c.geometry) << c.name.constData();
+    if (c.font) {
+      EXPECT_EQ(standard.control(c.name)->font->color, c.font->color) << c.name.constData();
+    }
+  }
   EXPECT_EQ(standard.scrollFontColor, QColor(0, 255, 0));
+}
+
+// The table the window is built from, against the design written down
+// independently in SkinTestSupport.h.
+TEST(DesignLayout, HoldsTheWindowsDesign) {
+  const QList<SkinControl> known = designControls();
+  const std::span<const DesignControl> table = designLayout();
+  ASSERT_EQ(qsizetype(table.size()), known.size());
+  for (qsizetype i = 0; i < known.size(); ++i) {
+    const DesignControl& c = table[i];
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(QByteArray(c.name), known[i].name);
+    EXPECT_EQ(c.geometry, known[i].geometry);
+    EXPECT_EQ(&designControl(c.name), &c);
+    ASSERT_EQ(c.label.has_value(), known[i].font.has_value());
+    if (!c.label) continue;
+    EXPECT_EQ(c.label->font().family(), known[i].font->font.family());
+    EXPECT_EQ(c.label->skinFont().color, known[i].font->color);
+  }
+  EXPECT_EQ(designControl("i_skin").geometry.size(), kDesignClientSize);
+  EXPECT_EQ(designControl("l_time").label->font().pixelSize(), 19);
+  EXPECT_EQ(designControl("l_status").label->font().pointSize(), 8);
+  EXPECT_EQ(designControl("p_spec").hintText(), "..:Visu:..  [ Doppelklick zum Ändern ]");
+  EXPECT_EQ(designSkinControls().size(), known.size());
 }
 
 }  // namespace
