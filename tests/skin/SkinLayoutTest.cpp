@@ -330,6 +330,11 @@ TEST(LoadSkin, ShippedSkinsPlaceEveryControlInsideTheirShape) {
   EXPECT_EQ(standard.scrollFontColor, QColor(0, 255, 0));
 }
 
+TEST(ShippedAssets, StationLogoFitsTheAboutWindow) {
+  const QImage logo(qEnvironmentVariable("DAVOZAZU_SOURCE_DIR") + "/assets/kvrlg.jpg", "JPG");
+  EXPECT_EQ(logo.size(), QSize(418, 60));
+}
+
 // The table the window is built from, against the design written down
 // independently in SkinTestSupport.h.
 TEST(DesignLayout, HoldsTheWindowsDesign) {
