@@ -1,5 +1,6 @@
 // The cost of a skin change (picture, layout, shape) and of building the
 // window shape alone, for the shipped 300 x 110 skin.
+#include "DesignLayout.h"
 #include "WindowShape.h"
 #include "skin.h"
 
@@ -11,9 +12,11 @@ namespace {
 
 // The build copies the shipped skins beside the programs.
 QString shippedSkins() { return QCoreApplication::applicationDirPath() + "/skins"; }
+constexpr const char* kNoSkins = "no shipped skins beside the program (build the assets target)";
 
 void BuildWindowRegion_Standard(benchmark::State& state) {
   const QImage picture(shippedSkins() + "/standard/kvskin.bmp");
+  if (picture.isNull()) return state.SkipWithError(kNoSkins);
   for (auto _ : state) {
     QImage copy = picture;
     benchmark::DoNotOptimize(BuildWindowRegion(copy));
@@ -23,10 +26,9 @@ BENCHMARK(BuildWindowRegion_Standard)->Unit(benchmark::kMicrosecond);
 
 void LoadSkin_Standard(benchmark::State& state) {
   SkinFace face;
-  face.controls = {{"p_info", {102, 7, 183, 17}, {}},
-                   {"p_spec", {4, 45, 96, 25}, {}},
-                   {"l_time", {10, 6, 90, 23}, SkinFont{QFont("Verdana"), Qt::yellow}},
-                   {"b_play", {16, 74, 20, 22}, {}}};
+  face.controls = designSkinControls();
+  if (!LoadSkin(face, shippedSkins(), "standard").pictureLoaded)
+    return state.SkipWithError(kNoSkins);
   for (auto _ : state) benchmark::DoNotOptimize(LoadSkin(face, shippedSkins(), "standard"));
 }
 BENCHMARK(LoadSkin_Standard)->Unit(benchmark::kMicrosecond);

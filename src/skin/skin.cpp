@@ -27,18 +27,52 @@ const SkinControl* SkinFace::control(const QByteArray& name) const {
 
 namespace {
 
-// An uncompressed BMP whose pixel rows end before the header says they do;
-// the decoder would fill the missing rows with garbage instead of failing.
-bool truncatedBmp(const QByteArray& bytes) {
-  if (!bytes.startsWith("BM") || bytes.size() < 34) return false;
-  const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
-  const quint32 compression = u32(30);
-  if (compression != 0 && compression != 3) return false;
-  const qint64 width = qint32(u32(18));
-  const qint64 height = std::abs(qint64(qint32(u32(22))));
-  const qint64 bits = qFromLittleEndian<quint16>(bytes.constData() + 28);
-  const qint64 stride = (width * bits + 31) / 32 * 4;
-  return qint64(u32(10)) + stride * height > bytes.size();
+QString tooLarge(qint64 width, qint64 height) {
+  return QStringLiteral("ist mit %1 x %2 Pixeln zu groß (höchstens %3 x %3)").arg(width).arg(height).arg(kMaxSkinSide);
+}
+
+// The numbers of a BMP header that decide how many bytes its pixels take,
+// each in a 64-bit value: a header may give any 32-bit number, and only
+// after the checks below are they small enough to compute with.
+struct BmpHeader {
+  qint64 pixelOffset;
+  qint64 width;
+  qint64 height;  // negative for rows stored top down
+  qint64 bitsPerPixel;
+  qint64 compression;
+};
+
+std::optional<BmpHeader> bmpHeader(const QByteArray& bytes) {
+  if (!bytes.startsWith("BM") || bytes.size() < 26) return std::nullopt;
+  const char* at = bytes.constData();
+  const qint64 pixelOffset = qFromLittleEndian<quint32>(at + 10);
+  // The old core header holds 16-bit sizes and no compression.
+  if (qFromLittleEndian<quint32>(at + 14) == 12)
+    return BmpHeader{pixelOffset, qFromLittleEndian<quint16>(at + 18), qFromLittleEndian<quint16>(at + 20),
+                     qFromLittleEndian<quint16>(at + 24), 0};
+  if (bytes.size() < 34) return std::nullopt;
+  return BmpHeader{pixelOffset, qFromLittleEndian<qint32>(at + 18), qFromLittleEndian<qint32>(at + 22),
+                   qFromLittleEndian<quint16>(at + 28), qFromLittleEndian<quint32>(at + 30)};
+}
+
+// Why a BMP file cannot be a skin picture, judged from its header alone;
+// empty when the header is sound (or the file is no BMP: the decoder judges
+// those). An uncompressed picture whose rows end before the header says
+// they do counts as unusable: the decoder would fill the missing rows with
+// garbage instead of failing.
+QString bmpHeaderProblem(const QByteArray& bytes) {
+  const std::optional<BmpHeader> header = bmpHeader(bytes);
+  if (!header) return {};
+  const qint64 rows = std::abs(header->height);
+  if (header->width <= 0 || rows == 0)
+    return QStringLiteral("gibt %1 x %2 Pixel an").arg(header->width).arg(header->height);
+  if (header->width > kMaxSkinSide || rows > kMaxSkinSide) return tooLarge(header->width, rows);
+  if (!QList<qint64>{1, 4, 8, 16, 24, 32}.contains(header->bitsPerPixel))
+    return QStringLiteral("gibt %1 Bit je Pixel an").arg(header->bitsPerPixel);
+  if (header->compression != 0 && header->compression != 3) return {};
+  const qint64 rowBytes = (header->width * header->bitsPerPixel + 31) / 32 * 4;
+  if (header->pixelOffset + rowBytes * rows > bytes.size()) return QStringLiteral("ist unvollständig");
+  return {};
 }
 
 }  // namespace
@@ -56,21 +90,17 @@ QImage readSkinPicture(const QString& path, QString* problem) {
     return {};
   }
   const QByteArray bytes = file.readAll();
+  if (const QString headerProblem = bmpHeaderProblem(bytes); !headerProblem.isEmpty()) {
+    *problem = path + QLatin1Char(' ') + headerProblem;
+    return {};
+  }
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   const QSize announced = reader.size();
   if (announced.width() > kMaxSkinSide || announced.height() > kMaxSkinSide) {
-    *problem = QStringLiteral("%1 ist mit %2 x %3 Pixeln zu groß (höchstens %4 x %4)")
-                   .arg(path)
-                   .arg(announced.width())
-                   .arg(announced.height())
-                   .arg(kMaxSkinSide);
-    return {};
-  }
-  if (truncatedBmp(bytes)) {
-    *problem = QStringLiteral("%1 ist unvollständig").arg(path);
+    *problem = path + QLatin1Char(' ') + tooLarge(announced.width(), announced.height());
     return {};
   }
   QImage picture = reader.read();

@@ -2,8 +2,11 @@
 // drawing (also at a whole scale factor), the drag that snaps to the work
 // area, and the display timers.
 #include "../player/PlayerFixture.h"
+#include "Config.h"
+#include "DisplayText.h"
 #include "IcyServer.h"
 #include "ProgramFolder.h"
+#include "StreamTags.h"
 #include "VisuDrawing.h"
 #include "Unit1.h"
 #include "f_strminfo_.h"
@@ -13,6 +16,8 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
@@ -51,6 +56,16 @@ void writeConfig(const QByteArray& programm, const QByteArray& dsl = "http://127
   urls.write("[Stream]\r\nDSL=" + dsl + "\r\n");
 }
 
+// Whether a label shows its whole text in its own font.
+testing::AssertionResult showsWholeText(const QLabel* label) {
+  const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
+  const int room = label->contentsRect().width();
+  if (needed <= room) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << label->objectName().toStdString() << " \"" << label->text().toStdString()
+                                     << "\" needs " << needed << " pixels in " << label->font().family().toStdString()
+                                     << " and has " << room;
+}
+
 class Screen : public testing::Test {
  protected:
   void SetUp() override {
@@ -71,6 +86,15 @@ class Screen : public testing::Test {
     QObject::connect(form.get(), &TForm1::TagDumpRequested, strminfo.get(), &Tf_strminfo::showTagDump);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     return *form;
+  }
+
+  // Plays a station sending the given bitrate and waits until the bitrate
+  // label shows it with the current visualisation number.
+  void play(IcyServer& server, const char* bitrate) {
+    server.route("/dsl", station(std::string("ICY 200 OK\r\nicy-name:Radio X\r\nicy-br:") + bitrate +
+                                 "\r\ncontent-type:audio/mpeg\r\n\r\n"));
+    ASSERT_TRUE(server.listen());
+    KvUrls(ProgramFolder::path()).setDsl(QByteArray::fromStdString(server.url("/dsl")));
   }
 
   // The screen as device pixels, and how many of them make one pixel.
@@ -241,6 +265,55 @@ TEST_F(Screen, DoubleClicksStepTheSpectrumAndOpenTheStreamInfo) {
   f.hide();
   f.show();
   EXPECT_FALSE(f.tmrSpectrum->isActive());
+}
+
+// The widest line of the bitrate label: a three-digit bitrate and the last
+// visualisation number; and the homepage of the shipped configuration.
+TEST_F(Screen, ShippedSkinsShowTheWholeHomepageAndBitrateLine) {
+  const QString shippedConfig = qEnvironmentVariable("DAVOZAZU_SOURCE_DIR") + "/assets/kvconfig.ini";
+  for (const char* skin : {"standard", "kapsel"}) {
+    SCOPED_TRACE(skin);
+    QFile::remove(ProgramFolder::file("kvconfig.ini"));
+    ASSERT_TRUE(QFile::copy(shippedConfig, ProgramFolder::file("kvconfig.ini")));
+    KvConfig config(ProgramFolder::path());
+    ASSERT_TRUE(config.setSkin(skin));
+    ASSERT_TRUE(config.setVisu(6));
+    IcyServer server;
+    play(server, "320");
+    form = std::make_unique<TForm1>();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+
+    const QLabel* progress = form->l_progress;
+    EXPECT_EQ(progress->text(), displayText(ShortUrl(config.radioUrl())));
+    EXPECT_TRUE(showsWholeText(progress));
+    form->b_dsl->click();
+    EXPECT_TRUE(waitUntil([&] { return progress->text() == "320 kbps - (Visu #7)"; })) << progress->text().toStdString();
+    EXPECT_TRUE(showsWholeText(progress));
+    form.reset();
+    server.stop();
+  }
+}
+
+// The double click shows the new number itself, without waiting for the
+// tag poll: the poll's timer is stopped before each click.
+TEST_F(Screen, DoubleClickOnTheSpectrumShowsTheNewVisuNumberAtOnce) {
+  writeConfig("Skin=standard\r\nVisu=4");
+  IcyServer server;
+  play(server, "128");
+  form = std::make_unique<TForm1>();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  form->b_dsl->click();
+  const QLabel* progress = form->l_progress;
+  ASSERT_TRUE(waitUntil([&] { return progress->text() == "128 kbps - (Visu #5)"; })) << progress->text().toStdString();
+
+  for (const char* expected : {"128 kbps - (Visu #6)", "128 kbps - (Visu #7)", "128 kbps", "128 kbps - (Visu #1)"}) {
+    form->tmrStreamTags->stop();
+    QTest::mouseDClick(form->p_spec, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(progress->text(), expected);
+    EXPECT_TRUE(showsWholeText(progress));
+  }
+  form.reset();
+  server.stop();
 }
 
 TEST_F(Screen, WhilePlayingTheSpectrumDrawsBarsOnScreenAndStopWipesThem) {

@@ -1,9 +1,11 @@
+#include "DesignLayout.h"
 #include "SkinTestSupport.h"
 #include "WindowShape.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QtEndian>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -211,12 +213,18 @@ QByteArray bmpBytes(QSize size) {
   return bytes;
 }
 
-// A valid BMP header announcing width x height, followed by too few pixels.
-QByteArray bmpHeader(int width, int height) {
+// The header of a 4 x 4 BMP changed to announce width x height at the
+// given bit count, followed by the pixels of the 4 x 4 picture.
+QByteArray bmpHeader(qint32 width, qint32 height, quint16 bitsPerPixel = 24) {
   QByteArray bytes = bmpBytes({4, 4});
   qToLittleEndian<qint32>(width, bytes.data() + 18);
   qToLittleEndian<qint32>(height, bytes.data() + 22);
+  qToLittleEndian<quint16>(bitsPerPixel, bytes.data() + 28);
   return bytes;
+}
+
+BadPictureCase badHeader(const char* name, qint32 width, qint32 height, quint16 bitsPerPixel) {
+  return {name, [=](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", bmpHeader(width, height, bitsPerPixel)); }};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,8 +239,47 @@ INSTANTIATE_TEST_SUITE_P(
         BadPictureCase{"not_a_picture", [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", "BM this is text"); }},
         BadPictureCase{"huge", [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", bmpHeader(5000, 20)); }},
         BadPictureCase{"huge_height", [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", bmpHeader(20, 4097)); }},
+        // Numbers whose products overflow 64 bits, with bit counts the
+        // decoder does not know (so it announces no size of its own).
+        badHeader("largest_sides_largest_bit_count", INT32_MAX, INT32_MAX, 0xffff),
+        badHeader("smallest_sides_largest_bit_count", INT32_MIN, INT32_MIN, 0xffff),
+        badHeader("largest_width_top_down", INT32_MAX, INT32_MIN, 0x8000),
+        badHeader("no_width", 0, 4, 24),
+        badHeader("no_height", 4, 0, 24),
+        badHeader("odd_bit_count", 4, 4, 7),
         BadPictureCase{"folder_as_picture", [](const SkinFolder& f) { QDir().mkpath(f.file("schlecht", "kvskin.bmp")); }}),
     [](const testing::TestParamInfo<BadPictureCase>& info) { return info.param.name; });
+
+// The old 12-byte core header: 16-bit sizes at other places.
+TEST(LoadSkin, PictureWithTheOldCoreHeaderIsTaken) {
+  QByteArray bytes("BM");
+  const auto u16 = [&](quint16 v) { bytes.append(char(v & 0xff)).append(char(v >> 8)); };
+  const auto u32 = [&](quint32 v) { u16(v & 0xffff); u16(v >> 16); };
+  u32(14 + 12 + 2 * 8);  // file size
+  u32(0);
+  u32(14 + 12);  // pixel offset
+  u32(12);       // header size
+  u16(2);        // width
+  u16(2);        // height
+  u16(1);        // planes
+  u16(24);       // bits per pixel
+  // Two rows bottom up, blue green red, padded to four bytes: the bottom
+  // row magenta (the key colour), the top row blue and white.
+  bytes.append("\xff\x00\xff\xff\x00\xff\x00\x00", 8);
+  bytes.append("\xff\x00\x00\xff\xff\xff\x00\x00", 8);
+  SkinFolder folder;
+  folder.bytes("alt", "kvskin.bmp", bytes);
+  SkinFace face = designFace();
+  const SkinLoadResult result = LoadSkin(face, folder.skins(), "alt");
+  EXPECT_TRUE(result.pictureLoaded) << result.problems.join('\n').toStdString();
+  EXPECT_EQ(face.clientSize(), QSize(2, 2));
+  EXPECT_EQ(face.region, QRegion(0, 0, 2, 1));
+  EXPECT_EQ(face.picture.pixelColor(0, 0), QColor(0, 0, 255));
+
+  // Its rows cut short: refused.
+  folder.bytes("alt", "kvskin.bmp", bytes.left(bytes.size() - 4));
+  EXPECT_FALSE(LoadSkin(face, folder.skins(), "alt").pictureLoaded);
+}
 
 TEST(LoadSkin, PictureOfOneColourKeepsThePreviousShape) {
   SkinFolder folder;
@@ -266,10 +313,50 @@ TEST(LoadSkin, ShippedSkinsPlaceEveryControlInsideTheirShape) {
       EXPECT_EQ(face.region.intersected(c.geometry), QRegion(c.geometry)) << c.name.constData();
     }
   }
+  // The standard skin is the design, with a bitrate label wide enough for
+  // its longest lines.
   SkinFace standard = designFace();
   LoadSkin(standard, skins, "standard");
-  for (const SkinControl& c : designControls()) EXPECT_EQ(standard.control(c.name)->geometry, c.geometry);
+  for (const SkinControl& c : designControls()) {
+    const QRect placed = standard.control(c.name)->geometry;
+    if (c.name == "l_progress")
+      EXPECT_EQ(placed, c.geometry.adjusted(0, 0, 110, 0));
+    else
+      EXPECT_EQ(placed, c.geometry) << c.name.constData();
+    if (c.font) {
+      EXPECT_EQ(standard.control(c.name)->font->color, c.font->color) << c.name.constData();
+    }
+  }
   EXPECT_EQ(standard.scrollFontColor, QColor(0, 255, 0));
+}
+
+TEST(ShippedAssets, StationLogoFitsTheAboutWindow) {
+  const QImage logo(qEnvironmentVariable("DAVOZAZU_SOURCE_DIR") + "/assets/kvrlg.jpg", "JPG");
+  EXPECT_EQ(logo.size(), QSize(418, 60));
+}
+
+// The table the window is built from, against the design written down
+// independently in SkinTestSupport.h.
+TEST(DesignLayout, HoldsTheWindowsDesign) {
+  const QList<SkinControl> known = designControls();
+  const std::span<const DesignControl> table = designLayout();
+  ASSERT_EQ(qsizetype(table.size()), known.size());
+  for (qsizetype i = 0; i < known.size(); ++i) {
+    const DesignControl& c = table[i];
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(QByteArray(c.name), known[i].name);
+    EXPECT_EQ(c.geometry, known[i].geometry);
+    EXPECT_EQ(&designControl(c.name), &c);
+    ASSERT_EQ(c.label.has_value(), known[i].font.has_value());
+    if (!c.label) continue;
+    EXPECT_EQ(c.label->font().family(), known[i].font->font.family());
+    EXPECT_EQ(c.label->skinFont().color, known[i].font->color);
+  }
+  EXPECT_EQ(designControl("i_skin").geometry.size(), kDesignClientSize);
+  EXPECT_EQ(designControl("l_time").label->font().pixelSize(), 19);
+  EXPECT_EQ(designControl("l_status").label->font().pointSize(), 8);
+  EXPECT_EQ(designControl("p_spec").hintText(), "..:Visu:..  [ Doppelklick zum Ändern ]");
+  EXPECT_EQ(designSkinControls().size(), known.size());
 }
 
 }  // namespace

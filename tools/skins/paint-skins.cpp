@@ -2,6 +2,8 @@
 // kvskin.bmp, its layout kvskin.ini (every control placed over the glyph
 // painted for it) and the description kvinfo.txt.
 //   davozazu-paint-skins <skins folder>
+#include "DesignLayout.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -13,19 +15,6 @@
 
 namespace {
 
-struct Label {
-  const char* face;
-  int size;   // points
-  QColor color;
-  const char* style;  // bold, italic, underline flags
-};
-
-struct Control {
-  const char* name;
-  QRect rect;
-  std::optional<Label> label;
-};
-
 int skinValue(const QColor& c) { return c.red() | c.green() << 8 | c.blue() << 16; }
 
 struct Skin {
@@ -33,13 +22,13 @@ struct Skin {
   QSize size;
   QColor key;
   QColor scrollColor;
-  QList<Control> controls;
+  QList<SkinControl> controls;
   const char* info;
   std::function<void(QPainter&, const Skin&)> paintBody;
 
   QRect rect(const char* name) const {
-    for (const Control& c : controls)
-      if (qstrcmp(c.name, name) == 0) return c.rect;
+    for (const SkinControl& c : controls)
+      if (c.name == name) return c.geometry;
     qFatal("no control %s", name);
   }
 };
@@ -199,30 +188,35 @@ void paintKapsel(QPainter& p, const Skin& s) {
   glyph(p, s.rect("b_close"), Glyph::Close, QColor(255, 220, 200));
 }
 
+SkinControl place(const char* name, QRect rect) { return {name, rect, {}}; }
+
+// style: bold, italic, underline flags by position, "-" for off.
+SkinControl label(const char* name, QRect rect, const char* face, int points, QColor color, const char style[4]) {
+  QFont font(QString::fromLatin1(face));
+  font.setPointSize(points);
+  font.setBold(style[0] != '-');
+  font.setItalic(style[1] != '-');
+  font.setUnderline(style[2] != '-');
+  return {name, rect, SkinFont{font, color}};
+}
+
+// The window's design, with the bitrate label as wide as the screen panel
+// leaves room for: the bitrate with its visualisation number and the
+// homepage show whole.
+QList<SkinControl> standardControls() {
+  QList<SkinControl> controls = designSkinControls();
+  for (SkinControl& c : controls)
+    if (c.name == "l_progress") c.geometry.setRight(283);
+  return controls;
+}
+
 QList<Skin> skins() {
-  const QColor standardTime = QColor(0xf4, 0xc4, 0x00);
   return {
       {"standard",
-       {300, 110},
+       kDesignClientSize,
        QColor(255, 0, 255),
        QColor(0, 255, 0),
-       {{"i_skin", {0, 0, 300, 110}, {}},
-        {"l_time", {10, 6, 90, 23}, Label{"Verdana", 14, standardTime, "---"}},
-        {"l_status", {9, 27, 90, 17}, Label{"Courier New", 8, QColor(0x79, 0xd4, 0xff), "---"}},
-        {"l_progress", {104, 27, 70, 14}, Label{"Courier New", 8, QColor(0xff, 0xdf, 0x00), "---"}},
-        {"p_info", {102, 7, 183, 17}, {}},
-        {"p_spec", {4, 45, 96, 25}, {}},
-        {"b_vol", {101, 45, 101, 12}, {}},
-        {"b_play", {16, 74, 20, 22}, {}},
-        {"b_pause", {40, 74, 20, 22}, {}},
-        {"b_stop", {64, 74, 22, 22}, {}},
-        {"b_cfg", {92, 74, 25, 22}, {}},
-        {"b_info", {120, 74, 22, 22}, {}},
-        {"b_dsl", {206, 47, 82, 14}, {}},
-        {"b_isdn", {206, 61, 82, 14}, {}},
-        {"b_chat", {206, 75, 82, 13}, {}},
-        {"b_aktuelles", {206, 88, 82, 13}, {}},
-        {"b_close", {286, 3, 9, 10}, {}}},
+       standardControls(),
        "Standard\r\nDie Grundausstattung von daVozazu: ein dunkles Pult in 300 x 110 Pixeln mit "
        "Zeitanzeige, Lauftext, Spektrum und allen Tasten.\r\n",
        paintStandard},
@@ -230,23 +224,23 @@ QList<Skin> skins() {
        {340, 120},
        QColor(0, 128, 128),
        QColor(255, 140, 0),
-       {{"i_skin", {0, 0, 340, 120}, {}},
-        {"l_time", {70, 12, 104, 26}, Label{"DejaVu Sans Mono", 15, QColor(255, 191, 0), "b--"}},
-        {"l_status", {70, 40, 104, 18}, Label{"DejaVu Serif", 8, QColor(255, 236, 200), "-i-"}},
-        {"l_progress", {178, 42, 94, 14}, Label{"DejaVu Sans", 7, QColor(230, 170, 90), "---"}},
-        {"p_info", {70, 62, 200, 17}, {}},
-        {"p_spec", {180, 12, 90, 28}, {}},
-        {"b_vol", {70, 82, 200, 10}, {}},
-        {"b_play", {112, 94, 20, 16}, {}},
-        {"b_pause", {136, 94, 20, 16}, {}},
-        {"b_stop", {160, 94, 20, 16}, {}},
-        {"b_cfg", {184, 94, 20, 16}, {}},
-        {"b_info", {208, 94, 20, 16}, {}},
-        {"b_dsl", {277, 34, 54, 12}, {}},
-        {"b_isdn", {277, 48, 54, 12}, {}},
-        {"b_chat", {277, 62, 54, 12}, {}},
-        {"b_aktuelles", {277, 76, 54, 12}, {}},
-        {"b_close", {296, 18, 11, 11}, {}}},
+       {place("i_skin", {0, 0, 340, 120}),
+        label("l_time", {70, 12, 104, 26}, "DejaVu Sans Mono", 15, QColor(255, 191, 0), "b--"),
+        label("l_status", {70, 40, 70, 18}, "DejaVu Serif", 8, QColor(255, 236, 200), "-i-"),
+        label("l_progress", {144, 42, 128, 14}, "DejaVu Sans", 7, QColor(230, 170, 90), "---"),
+        place("p_info", {70, 62, 200, 17}),
+        place("p_spec", {180, 12, 90, 28}),
+        place("b_vol", {70, 82, 200, 10}),
+        place("b_play", {112, 94, 20, 16}),
+        place("b_pause", {136, 94, 20, 16}),
+        place("b_stop", {160, 94, 20, 16}),
+        place("b_cfg", {184, 94, 20, 16}),
+        place("b_info", {208, 94, 20, 16}),
+        place("b_dsl", {277, 34, 54, 12}),
+        place("b_isdn", {277, 48, 54, 12}),
+        place("b_chat", {277, 62, 54, 12}),
+        place("b_aktuelles", {277, 76, 54, 12}),
+        place("b_close", {296, 18, 11, 11})},
        "Kapsel\r\nEin Empfänger in Holz und Messing, 340 x 120 Pixel, mit runden Enden, Bernstein-Schrift "
        "und dem Spektrum oben rechts.\r\n",
        paintKapsel},
@@ -259,21 +253,31 @@ bool writeText(const QString& path, const QByteArray& bytes) {
   return file.write(bytes) == bytes.size();
 }
 
+// Layout files give font sizes in points; a design size in pixels is
+// converted at 96 dots per inch, the resolution it was chosen for.
+int points(const QFont& font) {
+  return font.pointSize() > 0 ? font.pointSize() : qRound(font.pixelSize() * 72.0 / 96.0);
+}
+
+QByteArray styleFlags(const QFont& font) {
+  return QByteArray(font.bold() ? "b" : "-") + (font.italic() ? "i" : "-") + (font.underline() ? "u" : "-");
+}
+
 QByteArray layoutFile(const Skin& s) {
   QByteArray out;
-  for (const Control& c : s.controls) {
-    out += "[" + QByteArray(c.name) + "]\r\n";
-    out += "pos_x=" + QByteArray::number(c.rect.x()) + "\r\n";
-    out += "pos_y=" + QByteArray::number(c.rect.y()) + "\r\n";
-    out += "width=" + QByteArray::number(c.rect.width()) + "\r\n";
-    out += "height=" + QByteArray::number(c.rect.height()) + "\r\n";
-    if (c.label) {
-      out += "font_name=" + QByteArray(c.label->face) + "\r\n";
-      out += "font_size=" + QByteArray::number(c.label->size) + "\r\n";
-      out += "font_color=" + QByteArray::number(skinValue(c.label->color)) + "\r\n";
-      out += "font_style=" + QByteArray(c.label->style) + "\r\n";
+  for (const SkinControl& c : s.controls) {
+    out += "[" + c.name + "]\r\n";
+    out += "pos_x=" + QByteArray::number(c.geometry.x()) + "\r\n";
+    out += "pos_y=" + QByteArray::number(c.geometry.y()) + "\r\n";
+    out += "width=" + QByteArray::number(c.geometry.width()) + "\r\n";
+    out += "height=" + QByteArray::number(c.geometry.height()) + "\r\n";
+    if (c.font) {
+      out += "font_name=" + c.font->font.family().toUtf8() + "\r\n";
+      out += "font_size=" + QByteArray::number(points(c.font->font)) + "\r\n";
+      out += "font_color=" + QByteArray::number(skinValue(c.font->color)) + "\r\n";
+      out += "font_style=" + styleFlags(c.font->font) + "\r\n";
     }
-    if (qstrcmp(c.name, "p_info") == 0) out += "font_color=" + QByteArray::number(skinValue(s.scrollColor)) + "\r\n";
+    if (c.name == "p_info") out += "font_color=" + QByteArray::number(skinValue(s.scrollColor)) + "\r\n";
     out += "\r\n";
   }
   return out;
