@@ -1,8 +1,8 @@
 #include "Unit1.h"
 
 #include "AudioErrors.h"
-#include "ColorNumber.h"
 #include "Config.h"
+#include "DesignLayout.h"
 #include "DisplayText.h"
 #include "MessageBox.h"
 #include "ProgramFolder.h"
@@ -41,19 +41,33 @@ class AudioTagSource : public TagSource {
   AudioHandle handle_;
 };
 
-QLabel* makeLabel(QWidget* parent, const char* name, QRect geometry, const QString& family, int colorNumber,
-                  Qt::Alignment alignment) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(QLatin1String(name));
-  label->setGeometry(geometry);
+// A control placed and hinted as the design says; the hint names it for
+// screen readers where it has no caption of its own.
+template <class Control>
+Control* makeControl(QWidget* parent, const char* name) {
+  const DesignControl& design = designControl(name);
+  auto* control = new Control(parent);
+  control->setObjectName(QLatin1String(name));
+  control->setGeometry(design.geometry);
+  if (*design.hint) {
+    control->setToolTip(design.hintText());
+    control->setAccessibleName(design.hintText());
+  }
+  return control;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name) {
+  auto* label = makeControl<QLabel>(parent, name);
+  const DesignLabel& design = *designControl(name).label;
   label->setTextFormat(Qt::PlainText);
-  label->setAlignment(alignment | Qt::AlignVCenter);
-  QFont font(family);
-  font.setPointSize(8);
-  label->setFont(font);
+  label->setAlignment(design.alignment | Qt::AlignVCenter);
+  label->setFont(design.font());
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, ColorFromNumber(colorNumber));
+  palette.setColor(QPalette::WindowText, ColorFromNumber(design.color));
   label->setPalette(palette);
+  // A label is named by its text; the hint describes it.
+  label->setAccessibleName(QString());
+  label->setAccessibleDescription(label->toolTip());
   return label;
 }
 
@@ -65,7 +79,7 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), HasTray(QSystemTrayIcon::isSystemTrayAvailable()) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("davozazu"));
-  resize(300, 110);
+  resize(kDesignClientSize);
   CentreOnScreen(this);
   CreateControls();
   CreateMenus();
@@ -78,28 +92,18 @@ void TForm1::CreateControls() {
   i_skin = new SkinPicture(this);
   i_skin->setObjectName(QStringLiteral("i_skin"));
   i_skin->setAccessibleName(QStringLiteral("Skin"));
-  i_skin->setGeometry(0, 0, 300, 110);
+  i_skin->setGeometry(designControl("i_skin").geometry);
   i_skin->setPicture(SkinPicture::designPicture());
 
-  l_time = makeLabel(this, "l_time", {10, 6, 90, 23}, QStringLiteral("Verdana"), 50420, Qt::AlignRight);
-  QFont timeFont = l_time->font();
-  timeFont.setPixelSize(19);
-  l_time->setFont(timeFont);
+  l_time = makeLabel(this, "l_time");
   l_time->setText(QStringLiteral("00:00:00"));
-  l_time->setToolTip(QStringLiteral("Abspiel-Zeit"));
-  l_time->setAccessibleDescription(l_time->toolTip());
-  l_status = makeLabel(this, "l_status", {9, 27, 90, 17}, QStringLiteral("Courier New"), 16765817, Qt::AlignRight);
-  l_progress = makeLabel(this, "l_progress", {104, 27, 70, 14}, QStringLiteral("Courier New"), 57343, Qt::AlignLeft);
+  l_status = makeLabel(this, "l_status");
+  l_progress = makeLabel(this, "l_progress");
 
   // The boxes paint every pixel themselves (their frame, or the skin under
   // them), so the skin beneath is not painted again for every frame.
-  const auto frameBox = [this](const char* name, QRect geometry, const QString& hint, const QImage* frame,
-                               void (TForm1::*dblClick)()) {
-    auto* box = new TPaintBox(this);
-    box->setObjectName(QLatin1String(name));
-    box->setGeometry(geometry);
-    box->setToolTip(hint);
-    box->setAccessibleName(hint);
+  const auto frameBox = [this](const char* name, const QImage* frame, void (TForm1::*dblClick)()) {
+    auto* box = makeControl<TPaintBox>(this, name);
     box->setAttribute(Qt::WA_OpaquePaintEvent);
     box->OnPaint = [this, box, frame](QPainter& painter) {
       if (frame->isNull())
@@ -110,41 +114,31 @@ void TForm1::CreateControls() {
     box->OnDblClick = [this, dblClick] { (this->*dblClick)(); };
     return box;
   };
-  p_info = frameBox("p_info", {102, 7, 183, 17}, QStringLiteral("Stream-Info [ Doppelklick für erweiterte Infos ]"),
-                    &InfoFrame, &TForm1::p_infoDblClick);
-  p_spec = frameBox("p_spec", {4, 45, 96, 25}, QStringLiteral("..:Visu:..  [ Doppelklick zum Ändern ]"), &SpecFrame,
-                    &TForm1::p_specDblClick);
+  p_info = frameBox("p_info", &InfoFrame, &TForm1::p_infoDblClick);
+  p_spec = frameBox("p_spec", &SpecFrame, &TForm1::p_specDblClick);
 
-  b_vol = new TVolumeBar(this);
-  b_vol->setObjectName(QStringLiteral("b_vol"));
-  b_vol->setGeometry(101, 45, 101, 12);
-  b_vol->setToolTip(QStringLiteral("Lautstärke"));
-  b_vol->setAccessibleName(b_vol->toolTip());
+  b_vol = makeControl<TVolumeBar>(this, "b_vol");
   b_vol->OnMouseDown = [this](Qt::MouseButton button, int x, int y) { b_volMouseDown(button, x, y); };
   b_vol->OnMouseMove = [this](int x, int y) { b_volMouseMove(x, y); };
   b_vol->OnMouseUp = [this](Qt::MouseButton button) { b_volMouseUp(button); };
 
-  const auto button = [this](const char* name, QRect geometry, const QString& hint, void (TForm1::*click)()) {
-    auto* b = new TFlatButton(this);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(geometry);
-    b->SetHint(hint);
+  const auto button = [this](const char* name, void (TForm1::*click)()) {
+    auto* b = makeControl<TFlatButton>(this, name);
     connect(b, &QAbstractButton::clicked, this, click);
     return b;
   };
-  b_play = button("b_play", {16, 74, 20, 22}, QStringLiteral("Play"), &TForm1::b_playClick);
-  b_pause = button("b_pause", {40, 74, 20, 22}, QStringLiteral("Pause"), &TForm1::b_pauseClick);
+  b_play = button("b_play", &TForm1::b_playClick);
+  b_pause = button("b_pause", &TForm1::b_pauseClick);
   b_pause->setEnabled(false);
-  b_stop = button("b_stop", {64, 74, 22, 22}, QStringLiteral("Stopp - Verbindung unterbrechen"), &TForm1::b_stopClick);
+  b_stop = button("b_stop", &TForm1::b_stopClick);
   b_stop->setEnabled(false);
-  b_cfg = button("b_cfg", {92, 74, 25, 22}, QStringLiteral("Konfiguration / Einstellungen"), &TForm1::b_cfgClick);
-  b_info = button("b_info", {120, 74, 22, 22}, QStringLiteral("Info"), &TForm1::b_infoClick);
-  b_dsl = button("b_dsl", {206, 47, 82, 14}, QStringLiteral("DSL-Stream abspielen"), &TForm1::b_dslclick);
-  b_isdn = button("b_isdn", {206, 61, 82, 14}, QStringLiteral("ISDN / MODEM - Stream abspielen"), &TForm1::b_isdnClick);
-  b_chat = button("b_chat", {206, 75, 82, 13}, QStringLiteral("Chat"), &TForm1::Chat1Click);
-  b_aktuelles = button("b_aktuelles", {206, 88, 82, 13}, QStringLiteral("Aktuelle Inhalte des Radios"),
-                       &TForm1::b_aktuellesClick);
-  b_close = button("b_close", {286, 3, 9, 10}, QStringLiteral("Fenster schließen"), &TForm1::b_closeClick);
+  b_cfg = button("b_cfg", &TForm1::b_cfgClick);
+  b_info = button("b_info", &TForm1::b_infoClick);
+  b_dsl = button("b_dsl", &TForm1::b_dslclick);
+  b_isdn = button("b_isdn", &TForm1::b_isdnClick);
+  b_chat = button("b_chat", &TForm1::Chat1Click);
+  b_aktuelles = button("b_aktuelles", &TForm1::b_aktuellesClick);
+  b_close = button("b_close", &TForm1::b_closeClick);
 
   const auto timer = [this](const char* name, int interval) {
     auto* t = new QTimer(this);
@@ -487,7 +481,12 @@ void TForm1::tmrStreamTagsTimer(QTimer* Sender) {
 }
 
 void TForm1::tmrScrollTextTimer() {
-  InfoFrame = composeScrollFrame(ScrollBackground, displayText(Tags.InfoText), ScrollFont, ScrollFontColor,
+  // The info text is decoded when it changes, not for every frame.
+  if (Tags.InfoText != InfoTextDecoded) {
+    InfoTextDecoded = Tags.InfoText;
+    InfoTextShown = displayText(InfoTextDecoded);
+  }
+  InfoFrame = composeScrollFrame(ScrollBackground, InfoTextShown, ScrollFont, ScrollFontColor,
                                  ChannelIsActive(StreamHandle) != CHANNEL_STOPPED, ScrollOffset);
   p_info->update();
 }

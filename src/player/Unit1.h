@@ -107,6 +107,9 @@ class TForm1 : public QWidget {
   QImage ScrollBackground;
   QList<float> PeakLevels;
   int ScrollOffset = 0;
+  // InfoText as the scroller draws it, and the bytes it was decoded from.
+  QString InfoTextShown;
+  QByteArray InfoTextDecoded;
   // The last frames of the ticker and the spectrum; a null frame lets the
   // skin show through.
   QImage InfoFrame;

@@ -20,7 +20,7 @@ struct DesignLabel {
   Qt::Alignment alignment;  // horizontal; the text is centred vertically
 
   QFont font() const;
-  SkinFont skinFont() const { return {font(), colorFromSkinValue(color)}; }
+  SkinFont skinFont() const { return {font(), ColorFromNumber(color)}; }
 };
 
 struct DesignControl {

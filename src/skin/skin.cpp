@@ -13,8 +13,6 @@
 #include <QtEndian>
 #include <algorithm>
 
-QColor colorFromSkinValue(int value) { return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff); }
-
 SkinControl* SkinFace::control(const QByteArray& name) {
   for (SkinControl& c : controls)
     if (c.name.compare(name, Qt::CaseInsensitive) == 0) return &c;
@@ -163,7 +161,7 @@ void applyLabelFont(SkinFont& label, const LayoutFile& layout, qsizetype section
   const int size = layout.integer(section, "font_size", 0);
   if (size > 0) label.font.setPointSize(std::min(size, kMaxFontSize));
   const int color = layout.integer(section, "font_color", -1);
-  if (color >= 0 && color <= 0xffffff) label.color = colorFromSkinValue(color);
+  if (color >= 0 && color <= 0xffffff) label.color = ColorFromNumber(color);
 
   // Counted in characters, not bytes: "ä-u" written in UTF-8 has three.
   const QList<uint> style = displayText(layout.value(section, "font_style").value_or("---")).toUcs4();
@@ -187,7 +185,7 @@ void applyLayout(SkinFace& face, const QString& path, SkinLoadResult& result) {
     if (section.startsWith('l') && control->font) applyLabelFont(*control->font, layout, s);
     if (section == "p_info") {
       const int color = layout.integer(s, "font_color", -1);
-      if (color >= 0 && color <= 0xffffff) face.scrollFontColor = colorFromSkinValue(color);
+      if (color >= 0 && color <= 0xffffff) face.scrollFontColor = ColorFromNumber(color);
     }
   }
   result.layoutRead = true;

@@ -6,6 +6,8 @@
 // window; the main window copies it onto its widgets.
 #pragma once
 
+#include "ColorNumber.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
@@ -16,10 +18,6 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-
-// Colours in skin files are integers with red in the lowest byte, then
-// green, then blue (255 is red).
-QColor colorFromSkinValue(int value);
 
 struct SkinFont {
   QFont font;

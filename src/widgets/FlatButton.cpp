@@ -7,11 +7,6 @@ TFlatButton::TFlatButton(QWidget* parent) : QAbstractButton(parent) {
   setFocusPolicy(Qt::NoFocus);
 }
 
-void TFlatButton::SetHint(const QString& hint) {
-  setToolTip(hint);
-  setAccessibleName(hint);
-}
-
 void TFlatButton::paintEvent(QPaintEvent*) {
   if (!hovered_ || !isEnabled()) return;
   QPainter painter(this);

@@ -10,10 +10,6 @@ class TFlatButton : public QAbstractButton {
  public:
   explicit TFlatButton(QWidget* parent);
 
-  // The hint shows as tooltip and, as the button has no caption, names it
-  // for screen readers.
-  void SetHint(const QString& hint);
-
  protected:
   void paintEvent(QPaintEvent*) override;
   void enterEvent(QEnterEvent*) override;

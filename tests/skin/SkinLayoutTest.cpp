@@ -169,10 +169,10 @@ TEST(LoadSkin, GarbageFontValuesKeepTheCurrentFont) {
   SkinFace face = designFace();
   LoadSkin(face, folder.skins(), "g");
   EXPECT_EQ(font(face, "l_time").font.pointSize(), 14);
-  EXPECT_EQ(font(face, "l_time").color, colorFromSkinValue(50420));
+  EXPECT_EQ(font(face, "l_time").color, ColorFromNumber(50420));
   EXPECT_EQ(font(face, "l_time").font.family(), "Verdana");
   EXPECT_EQ(font(face, "l_status").font.pointSize(), 144);
-  EXPECT_EQ(font(face, "l_status").color, colorFromSkinValue(16765817));
+  EXPECT_EQ(font(face, "l_status").color, ColorFromNumber(16765817));
 }
 
 struct BadPictureCase {

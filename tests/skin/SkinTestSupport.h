@@ -14,7 +14,7 @@ inline QList<SkinControl> designControls() {
   auto label = [](const char* face, int size, int color) {
     QFont font(QString::fromLatin1(face));
     font.setPointSize(size);
-    return SkinFont{font, colorFromSkinValue(color)};
+    return SkinFont{font, ColorFromNumber(color)};
   };
   return {{"i_skin", {0, 0, 300, 110}, {}},
           {"l_time", {10, 6, 90, 23}, label("Verdana", 14, 50420)},
