@@ -1,5 +1,7 @@
 // The real davozazu program on an Xvfb display with a scratch program
-// folder, a loopback station and SDL's disk output.
+// folder, a loopback station and SDL's disk output, driven as a screen
+// reader drives it: over the accessibility bus that atspi-run-test gives
+// this test program.
 #include "Config.h"
 #include "IcyServer.h"
 #include "PlayerFixture.h"
@@ -18,6 +20,12 @@
 namespace {
 
 constexpr int kWaitMs = 20000;
+
+// The labels of the main window in their order: time, status, progress.
+const QString kStatus = "label:1";
+const QString kProgress = "label:2";
+// The text of a message box.
+const QString kMessage = "label:0";
 
 // The programs lie beside the test program.
 QString binDir() { return qEnvironmentVariable("DAVOZAZU_BIN_DIR", QCoreApplication::applicationDirPath()); }
@@ -76,6 +84,8 @@ bool playsTheTone(const QString& path) {
 class EndToEndTest : public testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        << "run this program through tests/support/atspi/atspi-run-test";
     ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is needed";
     ASSERT_TRUE(waitUntil([&] { return !xdotool({"getdisplaygeometry"}).isEmpty(); }, kWaitMs))
         << "Xvfb takes no connections on " << xvfb.display().toStdString();
@@ -126,22 +136,45 @@ class EndToEndTest : public testing::Test {
     return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
   }
 
-  // The last window of process pid whose title matches the pattern, "" when none.
-  QString window(qint64 pid, const QString& pattern) {
-    return xdotool({"search", "--all", "--pid", QString::number(pid), "--name", pattern}).split('\n').last();
+  // Runs atspi-driver on the windows of process (see its usage); what it
+  // printed goes to output. The event loop runs meanwhile: a test may serve
+  // the program it drives.
+  testing::AssertionResult atspi(const QString& command, const QProcess& process, const QStringList& arguments,
+                                 QString* output = nullptr) {
+    QProcess driver;
+    driver.start("/usr/bin/python3", QStringList{qEnvironmentVariable("DAVOZAZU_SOURCE_DIR") +
+                                                     "/tests/support/atspi/atspi-driver",
+                                                 command, QString::number(process.processId())} +
+                                         arguments);
+    const QString call = "atspi-driver " + command + " " + arguments.join(' ');
+    // The driver keeps its own deadline of kWaitMs.
+    if (!waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 2 * kWaitMs)) {
+      driver.kill();
+      driver.waitForFinished(kWaitMs);
+      return testing::AssertionFailure() << call << ": no answer";
+    }
+    QString printed = QString::fromUtf8(driver.readAllStandardOutput());
+    if (printed.endsWith('\n')) printed.chop(1);
+    if (output) *output = printed;
+    if (driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << call << ":\n" << driver.readAllStandardError().constData();
   }
 
-  // Answers the message box window of process with Return until the
-  // process ends (a key that comes before the box takes input is lost).
-  void pressReturn(const QString& box) {
-    xdotool({"windowfocus", box});
-    xdotool({"key", "--window", box, "Return"});
+  // Waits for the message box of process captioned caption, returns its
+  // text and presses its OK button.
+  testing::AssertionResult answerMessage(const QProcess& process, const QString& caption, QString* text) {
+    if (auto shown = atspi("text", process, {caption, kMessage}, text); !shown) return shown;
+    return atspi("press", process, {caption, "OK"});
   }
-  bool confirm(const QString& box, QProcess& process) {
-    return waitUntil([&] {
-      pressReturn(box);
-      return process.waitForFinished(500);
-    }, kWaitMs);
+
+  QByteArray settings() const {
+    QFile file(dir.filePath("home/kvconfig.ini"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  void expectSettingsHold(const std::vector<const char*>& keys) const {
+    const QByteArray written = settings();
+    for (const char* key : keys) EXPECT_TRUE(written.contains(key)) << key << "\n" << written.constData();
   }
 
   Xvfb xvfb;
@@ -159,9 +192,10 @@ TEST_F(EndToEndTest, AutoplaysRefusesASecondCopyAndSavesOnSigterm) {
   // A second copy shows its message and ends; the first one plays on.
   Program second;
   start(second);
-  QString box;
-  ASSERT_TRUE(waitUntil([&] { return !(box = window(second.processId(), "^daVozazu$")).isEmpty(); }, kWaitMs));
-  ASSERT_TRUE(confirm(box, second));
+  QString message;
+  ASSERT_TRUE(answerMessage(second, "daVozazu", &message));
+  EXPECT_EQ(message, SingleInstance::OtherInstanceMessage());
+  ASSERT_TRUE(second.waitForFinished(kWaitMs));
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(first.state(), QProcess::Running);
 
@@ -169,13 +203,25 @@ TEST_F(EndToEndTest, AutoplaysRefusesASecondCopyAndSavesOnSigterm) {
   ASSERT_TRUE(first.waitForFinished(kWaitMs));
   EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first.exitCode(), 0);
+  expectSettingsHold({"Volume=95", "Visu=2", "Pl_x=", "Pl_y=", "PlayKlick=-1", "UpdateID=abc", "UpdateLastVGot=?"});
+}
 
-  const QByteArray written = [&] {
-    QFile file(dir.filePath("home/kvconfig.ini"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }();
-  for (const char* key : {"Volume=95", "Visu=2", "Pl_x=", "Pl_y=", "PlayKlick=-1", "UpdateID=abc", "UpdateLastVGot=?"})
-    EXPECT_TRUE(written.contains(key)) << key << "\n" << written.constData();
+TEST_F(EndToEndTest, AUserStopsAndRestartsTheStationInTheWindow) {
+  Program player;
+  start(player);
+  ASSERT_TRUE(atspi("text", player, {"davozazu", kStatus, "abspielen"}));
+  ASSERT_TRUE(atspi("text", player, {"davozazu", kProgress, R"(128 kbps - \(Visu #3\))"}));
+
+  // "gestoppt" stands only until the next look at the stream.
+  ASSERT_TRUE(atspi("press", player, {"davozazu", "Stopp - Verbindung unterbrechen", kStatus, "gestoppt", "bereit"}));
+  ASSERT_TRUE(atspi("press", player, {"davozazu", "DSL-Stream abspielen", kStatus, "abspielen"}));
+  EXPECT_TRUE(atspi("text", player, {"davozazu", kProgress, R"(128 kbps - \(Visu #3\))"}));
+
+  player.terminate();
+  ASSERT_TRUE(player.waitForFinished(kWaitMs));
+  EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(player.exitCode(), 0);
+  expectSettingsHold({"Volume=95", "Visu=2", "Pl_x=", "Pl_y=", "PlayKlick=-1", "UpdateID=abc"});
 }
 
 TEST_F(EndToEndTest, ASecondCopyAsksTheFirstToShowItsWindow) {
@@ -187,11 +233,12 @@ TEST_F(EndToEndTest, ASecondCopyAsksTheFirstToShowItsWindow) {
 
   Program second;
   start(second);
-  QString box;
-  ASSERT_TRUE(waitUntil([&] { return !(box = window(second.processId(), "^daVozazu$")).isEmpty(); }, kWaitMs))
+  ASSERT_TRUE(atspi("wait-window", second, {"daVozazu"}))
       << "show requests " << showRequests << ", state " << second.state() << ", exit code " << second.exitCode();
   EXPECT_EQ(showRequests, 1);
-  ASSERT_TRUE(confirm(box, second));
+  QString message;
+  ASSERT_TRUE(answerMessage(second, "daVozazu", &message));
+  ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, kWaitMs));
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(showRequests, 1);
 }
@@ -216,14 +263,10 @@ TEST_F(EndToEndTest, AnOutputThatCannotOpenIsReportedAndThePlayerStillStarts) {
   write("kvconfig.ini", "[Programm]\nStream_Auto_Play=-1\n");
   Program player;
   start(player, "no-such-driver");
-  QString box;
-  ASSERT_TRUE(waitUntil([&] { return !(box = window(player.processId(), "^Error$")).isEmpty(); }, kWaitMs))
-      << "state " << player.state() << ", exit code " << player.exitCode();
-  const QStringList shown{"search", "--all", "--onlyvisible", "--pid", QString::number(player.processId()), "--name", "^davozazu$"};
-  ASSERT_TRUE(waitUntil([&] {
-    pressReturn(box);
-    return !xdotool(shown).isEmpty();
-  }, kWaitMs));
+  QString message;
+  ASSERT_TRUE(answerMessage(player, "Error", &message)) << "state " << player.state() << ", exit code " << player.exitCode();
+  EXPECT_EQ(message, "can't find a free sound driver");
+  ASSERT_TRUE(atspi("text", player, {"davozazu", kStatus, "bereit"}));
   player.terminate();
   ASSERT_TRUE(player.waitForFinished(kWaitMs));
   EXPECT_EQ(player.exitCode(), 0);
@@ -237,8 +280,8 @@ TEST_F(EndToEndTest, ASignalWhileAStartUpMessageIsOpenEndsTheProgramAndSavesTheS
     const char* box;  // the caption of the message shown at start-up
   };
   const Case cases[] = {
-      {"SIGTERM, no link file", SIGTERM, "disk", "^daVozazu 1.1a$"},
-      {"SIGINT, no sound output", SIGINT, "no-such-driver", "^Error$"},
+      {"SIGTERM, no link file", SIGTERM, "disk", "daVozazu 1\\.1a"},
+      {"SIGINT, no sound output", SIGINT, "no-such-driver", "Error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,17 +289,12 @@ TEST_F(EndToEndTest, ASignalWhileAStartUpMessageIsOpenEndsTheProgramAndSavesTheS
     write("kvconfig.ini", "[Radio]\nname=E2E\n[Programm]\nStream_Auto_Play=0\nVisu=4\n");
     Program player;
     start(player, c.audioDriver);
-    ASSERT_TRUE(waitUntil([&] { return !window(player.processId(), c.box).isEmpty(); }, kWaitMs))
-        << "state " << player.state() << ", exit code " << player.exitCode();
+    ASSERT_TRUE(atspi("wait-window", player, {c.box})) << "state " << player.state() << ", exit code " << player.exitCode();
     ::kill(pid_t(player.processId()), c.signal);
     ASSERT_TRUE(player.waitForFinished(kWaitMs)) << "the program waits for the message to be answered";
     EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(player.exitCode(), 0);
-    QFile config(dir.filePath("home/kvconfig.ini"));
-    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
-    const QByteArray written = config.readAll();
-    for (const char* key : {"Volume=95", "Visu=4", "Pl_x=", "PlayKlick=-1", "UpdateLastVGot=?"})
-      EXPECT_TRUE(written.contains(key)) << key << "\n" << written.constData();
+    expectSettingsHold({"Volume=95", "Visu=4", "Pl_x=", "PlayKlick=-1", "UpdateLastVGot=?"});
   }
 }
 
