@@ -156,6 +156,8 @@ TEST_F(PlaybackTest, AStreamThatCannotPlayIsReportedWithTheLibraryError) {
   for (const auto& [badUrl, error] : cases) {
     f.b_dsl->click();
     ASSERT_NE(f.StreamHandle, 0u);
+    // No tag tick while the box is open, however long it takes to answer.
+    f.tmrStreamTags->stop();
     f.StartStream(badUrl);
     EXPECT_EQ(f.StreamHandle, 0u) << badUrl.constData();
     ASSERT_EQ(answers.boxes.size(), 1) << badUrl.constData();
@@ -166,6 +168,7 @@ TEST_F(PlaybackTest, AStreamThatCannotPlayIsReportedWithTheLibraryError) {
               "|| " +
                   QString(error));
     EXPECT_EQ(f.l_status->text(), "Verbinde...");
+    f.tmrStreamTags->start();
     ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("bereit"); }, 10000)) << f.l_status->text().toStdString();
     answers.boxes.clear();
   }

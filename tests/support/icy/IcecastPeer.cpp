@@ -47,7 +47,7 @@ IcecastPeer::~IcecastPeer() { stop(); }
 
 std::string IcecastPeer::url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/stream"; }
 
-bool IcecastPeer::start(const std::string& mp3File, const std::string& name, const std::string& genre) {
+bool IcecastPeer::startServer() {
   port_ = freeLoopbackPort();
   QString dir = folder_.path();
   QString log = dir + "/log";
@@ -93,10 +93,26 @@ bool IcecastPeer::start(const std::string& mp3File, const std::string& name, con
   while (httpStatus(status) != 200) {
     if (std::chrono::steady_clock::now() > deadline || server_.state() != QProcess::Running) {
       error_ = "icecast2 did not answer on port " + std::to_string(port_);
+      QFile errors(log + "/error.log");
+      if (errors.open(QIODevice::ReadOnly)) error_ += ":\n" + errors.readAll().right(2000).toStdString();
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  return true;
+}
+
+bool IcecastPeer::start(const std::string& mp3File, const std::string& name, const std::string& genre) {
+  // The free port may be taken by another program before icecast2 binds it:
+  // then the server ends at once and another port is tried.
+  bool serving = false;
+  for (int attempt = 0; attempt < 3 && !serving; ++attempt) {
+    serving = startServer();
+    if (!serving && server_.state() == QProcess::Running) return false;
+    if (!serving) server_.waitForFinished(5000);
+  }
+  if (!serving) return false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
 
   source_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   source_.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i",

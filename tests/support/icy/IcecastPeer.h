@@ -20,6 +20,9 @@ class IcecastPeer {
   const std::string& error() const { return error_; }
 
  private:
+  // Starts icecast2 on a free port and waits until it answers.
+  bool startServer();
+
   QTemporaryDir folder_;
   QProcess server_;
   QProcess source_;
