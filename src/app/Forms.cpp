@@ -2,11 +2,13 @@
 
 #include "MessageBox.h"
 #include "Unit1.h"
+#include "f_optionen_.h"
 #include "f_select_.h"
 #include "f_strminfo_.h"
 
 
 TForm1* Form1 = nullptr;
+Tf_optionen* f_optionen = nullptr;
 Tf_strminfo* f_strminfo = nullptr;
 Tf_select* f_select = nullptr;
 
@@ -23,6 +25,22 @@ TForm1::StreamType AskStreamType(Tf_select& dialog) {
     default:
       return TForm1::StreamType::Undecided;
   }
+}
+
+// Brings a secondary window up: shown, in front, with the focus.
+void Present(QWidget* window) {
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void ConnectOptions() {
+  QObject::connect(Form1, &TForm1::OptionsRequested, f_optionen, [] { Present(f_optionen); });
+  QObject::connect(f_optionen, &Tf_optionen::SkinApplied, Form1, &TForm1::LoadSkin);
+  QObject::connect(f_optionen, &Tf_optionen::SettingsSaved, Form1, [] {
+    Form1->ReadProgramSettings();
+    Form1->ReadStreamUrls();
+  });
 }
 
 void ConnectMainWindow() {
@@ -46,6 +64,8 @@ Forms::Forms() {
   Make(Form1);
   ConnectMainWindow();
   if (ProgramEnding()) return;
+  Make(f_optionen);
+  ConnectOptions();
   Make(f_strminfo);
   Make(f_select);
 }
@@ -53,6 +73,7 @@ Forms::Forms() {
 Forms::~Forms() {
   while (!created_.isEmpty()) delete created_.takeLast();
   Form1 = nullptr;
+  f_optionen = nullptr;
   f_strminfo = nullptr;
   f_select = nullptr;
 }

@@ -18,14 +18,10 @@ bool KvConfig::setVisu(int value) { return ini_.writeInteger(kProgramm, "Visu", 
 int KvConfig::streamAutoPlay() const {
   return ini_.readInteger(kProgramm, "Stream_Auto_Play", defaults::kStreamAutoPlay);
 }
-bool KvConfig::setStreamAutoPlay(int value) { return ini_.writeInteger(kProgramm, "Stream_Auto_Play", value); }
 bool KvConfig::zeigeStart() const { return ini_.readBool(kProgramm, "Zeige_Start", true); }
-bool KvConfig::setZeigeStart(bool value) { return ini_.writeBool(kProgramm, "Zeige_Start", value); }
 bool KvConfig::volumeMaus() const { return ini_.readBool(kProgramm, "Volume_Maus", false); }
-bool KvConfig::setVolumeMaus(bool value) { return ini_.writeBool(kProgramm, "Volume_Maus", value); }
 QByteArray KvConfig::skin() const { return ini_.readString(kProgramm, "Skin", QByteArray()); }
 QByteArray KvConfig::skinForOptions() const { return ini_.readString(kProgramm, "Skin", "standard"); }
-bool KvConfig::setSkin(const QByteArray& value) { return ini_.writeString(kProgramm, "Skin", value); }
 int KvConfig::playKlick() const { return ini_.readInteger(kProgramm, "PlayKlick", defaults::kPlayKlick); }
 int KvConfig::playKlickForOptions() const { return ini_.readInteger(kProgramm, "PlayKlick", 0); }
 bool KvConfig::setPlayKlick(int value) { return ini_.writeInteger(kProgramm, "PlayKlick", value); }
@@ -68,11 +64,20 @@ bool KvConfig::setChatServer(const QByteArray& value) { return ini_.writeString(
 QByteArray KvConfig::chatPort() const { return ini_.readString(kChat, "Port", defaults::kChatPort); }
 bool KvConfig::setChatPort(const QByteArray& value) { return ini_.writeString(kChat, "Port", value); }
 QByteArray KvConfig::socksServer() const { return ini_.readString(kChat, "SOCKS-Server", QByteArray()); }
-bool KvConfig::setSocksServer(const QByteArray& value) { return ini_.writeString(kChat, "SOCKS-Server", value); }
 QByteArray KvConfig::socksPort() const { return ini_.readString(kChat, "SOCKS-Port", QByteArray()); }
-bool KvConfig::setSocksPort(const QByteArray& value) { return ini_.writeString(kChat, "SOCKS-Port", value); }
 QByteArray KvConfig::socksPassword() const { return ini_.readString(kChat, "SOCKS-PW", QByteArray()); }
-bool KvConfig::setSocksPassword(const QByteArray& value) { return ini_.writeString(kChat, "SOCKS-PW", value); }
+
+bool KvConfig::setOptions(const OptionsSettings& s) {
+  const auto number = [](int value) { return QByteArray::number(value); };
+  return ini_.writeStrings({{kProgramm, "Zeige_Start", s.zeigeStart ? "1" : "0"},
+                            {kProgramm, "Volume_Maus", s.volumeMaus ? "1" : "0"},
+                            {kProgramm, "Stream_Auto_Play", number(s.streamAutoPlay)},
+                            {kProgramm, "Skin", s.skin},
+                            {kProgramm, "PlayKlick", number(s.playKlick)},
+                            {kChat, "SOCKS-Server", s.socksServer},
+                            {kChat, "SOCKS-Port", s.socksPort},
+                            {kChat, "SOCKS-PW", s.socksPassword}});
+}
 std::optional<QByteArray> KvConfig::chatNick() const { return ini_.value(kChat, "Nick"); }
 bool KvConfig::setChatNick(const QByteArray& value) { return ini_.writeString(kChat, "Nick", value); }
 
@@ -82,8 +87,9 @@ QByteArray KvUrls::dsl() const { return ini_.readString(kStream, "DSL", defaults
 QByteArray KvUrls::modem() const { return ini_.readString(kStream, "Modem", defaults::kStreamUrl); }
 std::optional<QByteArray> KvUrls::dslForOptions() const { return ini_.value(kStream, "DSL"); }
 std::optional<QByteArray> KvUrls::modemForOptions() const { return ini_.value(kStream, "Modem"); }
-bool KvUrls::setDsl(const QByteArray& value) { return ini_.writeString(kStream, "DSL", value); }
-bool KvUrls::setModem(const QByteArray& value) { return ini_.writeString(kStream, "Modem", value); }
+bool KvUrls::setStreams(const QByteArray& dsl, const QByteArray& modem) {
+  return ini_.writeStrings({{kStream, "DSL", dsl}, {kStream, "Modem", modem}});
+}
 
 QList<QByteArray> KvUrls::sectionNames() const { return ini_.sectionNames(); }
 

@@ -27,6 +27,18 @@ inline constexpr int kPlayKlick = -1;
 inline constexpr int kUpdateIdLength = 16;
 }  // namespace defaults
 
+// What the options dialog stores in kvconfig.ini.
+struct OptionsSettings {
+  bool zeigeStart = true;
+  bool volumeMaus = false;
+  int streamAutoPlay = defaults::kStreamAutoPlay;
+  QByteArray skin;
+  int playKlick = 0;
+  QByteArray socksServer;
+  QByteArray socksPort;
+  QByteArray socksPassword;
+};
+
 // kvconfig.ini: [Programm], [Fenster], [Radio] (read only), [Chat].
 class KvConfig {
  public:
@@ -38,14 +50,10 @@ class KvConfig {
   int visu() const;
   bool setVisu(int value);
   int streamAutoPlay() const;
-  bool setStreamAutoPlay(int value);
   bool zeigeStart() const;
-  bool setZeigeStart(bool value);
   bool volumeMaus() const;
-  bool setVolumeMaus(bool value);
   QByteArray skin() const;            // default empty (the skin loader's "standard")
   QByteArray skinForOptions() const;  // the options dialog's default "standard"
-  bool setSkin(const QByteArray& value);
   int playKlick() const;              // default -1: ask on the first Play
   int playKlickForOptions() const;    // the options dialog's default 0
   bool setPlayKlick(int value);
@@ -80,16 +88,18 @@ class KvConfig {
   QByteArray chatPort() const;
   bool setChatPort(const QByteArray& value);
   QByteArray socksServer() const;
-  bool setSocksServer(const QByteArray& value);
   QByteArray socksPort() const;
-  bool setSocksPort(const QByteArray& value);
   QByteArray socksPassword() const;
-  bool setSocksPassword(const QByteArray& value);
   std::optional<QByteArray> chatNick() const;  // only when the key exists
   bool setChatNick(const QByteArray& value);
 
+  // The options dialog's keys in one write, in the order the dialog has
+  // always written them: all or none.
+  bool setOptions(const OptionsSettings& settings);
+
   QString errorString() const { return ini_.errorString(); }
   const QString& path() const { return ini_.path(); }
+  IniFile& file() { return ini_; }
 
  private:
   IniFile ini_;
@@ -110,8 +120,8 @@ class KvUrls {
   QByteArray modem() const;  // default: the default stream server
   std::optional<QByteArray> dslForOptions() const;    // no default
   std::optional<QByteArray> modemForOptions() const;  // no default
-  bool setDsl(const QByteArray& value);
-  bool setModem(const QByteArray& value);
+  // Both stream URLs in one write.
+  bool setStreams(const QByteArray& dsl, const QByteArray& modem);
 
   // Section names in file order (empty when the file is missing or has none).
   QList<QByteArray> sectionNames() const;
@@ -120,6 +130,7 @@ class KvUrls {
 
   QString errorString() const { return ini_.errorString(); }
   const QString& path() const { return ini_.path(); }
+  IniFile& file() { return ini_; }
 
  private:
   IniFile ini_;

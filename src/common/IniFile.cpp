@@ -161,6 +161,9 @@ mode_t modeFor(const QByteArray& target, IniFile::Access access) {
 // only when every write, the sync to disk and the close succeeded; otherwise
 // the new file is removed and `target` stays as it was. Returns 0 or errno.
 int replaceFile(const QByteArray& target, const QByteArray& bytes, mode_t mode) {
+  // A file the user marked read-only stays as it is (also for root, whom
+  // the permissions would not stop).
+  if (struct stat old {}; stat(target.constData(), &old) == 0 && (old.st_mode & 0222) == 0) return EACCES;
   QByteArray temporary = target + ".XXXXXX";
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return errno;
@@ -177,6 +180,40 @@ int replaceFile(const QByteArray& target, const QByteArray& bytes, mode_t mode) 
   if (!failure && std::rename(temporary.constData(), target.constData()) != 0) failure = errno;
   if (failure) unlink(temporary.constData());
   return failure;
+}
+
+// Puts one value into the lines of file (whose indexes then no longer
+// match); false when the key already had that value.
+bool applyValue(IniContents& file, const IniValue& v) {
+  const QByteArray newline = "\r\n";
+  QList<Line>& lines = file.lines;
+  const auto& [section, key, value] = v;
+  const qsizetype entry = file.entry(section, key);
+  if (entry >= 0) {
+    Line& line = lines[entry];
+    if (line.value == value) return false;
+    // Keep the key's spelling and everything before the "=".
+    line.text = line.text.left(line.text.indexOf('=') + 1) + value;
+  } else if (const qsizetype known = file.section(section); known >= 0) {
+    // After the section's last entry, so that blank lines and comments
+    // between sections stay where they are.
+    qsizetype insertAt = file.sections[known].header + 1;
+    for (qsizetype i = insertAt; i < lines.size() && lines[i].kind != Line::Section; ++i)
+      if (lines[i].kind == Line::Entry) insertAt = i + 1;
+    if (lines[insertAt - 1].ending.isEmpty()) lines[insertAt - 1].ending = newline;
+    lines.insert(insertAt, parseLine(key + '=' + value, newline));
+  } else {
+    if (!lines.isEmpty() && lines.last().ending.isEmpty()) lines.last().ending = newline;
+    lines.append(parseLine('[' + section + ']', newline));
+    lines.append(parseLine(key + '=' + value, newline));
+  }
+  return true;
+}
+
+QByteArray serialize(const QList<Line>& lines) {
+  QByteArray bytes;
+  for (const Line& line : lines) bytes += line.text + line.ending;
+  return bytes;
 }
 
 }  // namespace
@@ -250,15 +287,21 @@ bool IniFile::writeBool(const QByteArray& section, const QByteArray& key, bool v
 }
 
 bool IniFile::writeString(const QByteArray& section, const QByteArray& key, const QByteArray& value) {
+  return writeStrings({{section, key, value}});
+}
+
+bool IniFile::writeStrings(const QList<IniValue>& values) {
   error_.clear();
-  if (!validName(section) || section.contains(']') || !validName(key) || key.contains('=') || key.startsWith('[') ||
-      key.startsWith(';')) {
-    error_ = QStringLiteral("Ungültiger Abschnitt oder Schlüssel für %1").arg(path_);
-    return false;
-  }
-  if (value.contains('\r') || value.contains('\n') || value.contains('\0')) {
-    error_ = QStringLiteral("Ein Wert mit Zeilenumbruch kann nicht in %1 geschrieben werden").arg(path_);
-    return false;
+  for (const IniValue& v : values) {
+    if (!validName(v.section) || v.section.contains(']') || !validName(v.key) || v.key.contains('=') ||
+        v.key.startsWith('[') || v.key.startsWith(';')) {
+      error_ = QStringLiteral("Ungültiger Abschnitt oder Schlüssel für %1").arg(path_);
+      return false;
+    }
+    if (v.value.contains('\r') || v.value.contains('\n') || v.value.contains('\0')) {
+      error_ = QStringLiteral("Ein Wert mit Zeilenumbruch kann nicht in %1 geschrieben werden").arg(path_);
+      return false;
+    }
   }
   IniContents file = load(path_);  // afresh: what others wrote meanwhile stays
   if (!file.error.isEmpty()) {
@@ -266,34 +309,37 @@ bool IniFile::writeString(const QByteArray& section, const QByteArray& key, cons
     return false;
   }
 
-  const QByteArray newline = "\r\n";
-  QList<Line>& lines = file.lines;
-  const qsizetype entry = file.entry(section, key);
-  if (entry >= 0) {
-    Line& line = lines[entry];
-    if (line.value == value) {
-      contents_ = std::make_shared<const IniContents>(std::move(file));
-      return true;
-    }
-    // Keep the key's spelling and everything before the "=".
-    line.text = line.text.left(line.text.indexOf('=') + 1) + value;
-  } else if (const qsizetype known = file.section(section); known >= 0) {
-    // After the section's last entry, so that blank lines and comments
-    // between sections stay where they are.
-    qsizetype insertAt = file.sections[known].header + 1;
-    for (qsizetype i = insertAt; i < lines.size() && lines[i].kind != Line::Section; ++i)
-      if (lines[i].kind == Line::Entry) insertAt = i + 1;
-    if (lines[insertAt - 1].ending.isEmpty()) lines[insertAt - 1].ending = newline;
-    lines.insert(insertAt, parseLine(key + '=' + value, newline));
-  } else {
-    if (!lines.isEmpty() && lines.last().ending.isEmpty()) lines.last().ending = newline;
-    lines.append(parseLine('[' + section + ']', newline));
-    lines.append(parseLine(key + '=' + value, newline));
+  bool changed = false;
+  for (const IniValue& v : values) {
+    if (!applyValue(file, v)) continue;
+    changed = true;
+    file = parse(serialize(file.lines));
   }
+  if (!changed) {
+    contents_ = std::make_shared<const IniContents>(std::move(file));
+    return true;
+  }
+  return replaceWith(serialize(file.lines));
+}
 
-  QByteArray bytes;
-  for (const Line& line : lines) bytes += line.text + line.ending;
+std::optional<QByteArray> IniFile::fileBytes() const {
+  QFile file(path_);
+  if (!file.exists()) return std::nullopt;
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
+bool IniFile::restoreBytes(const std::optional<QByteArray>& bytes) {
+  error_.clear();
+  if (bytes) return replaceWith(*bytes);
+  if (!QFile::exists(path_) || QFile::remove(path_)) {
+    contents_.reset();
+    return true;
+  }
+  error_ = QStringLiteral("%1 kann nicht entfernt werden").arg(path_);
+  return false;
+}
+
+bool IniFile::replaceWith(const QByteArray& bytes) {
   // A link is followed, so that the file it points to is the one replaced.
   const QString canonical = QFileInfo(path_).canonicalFilePath();
   const QByteArray target = QFile::encodeName(canonical.isEmpty() ? path_ : canonical);

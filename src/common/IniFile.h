@@ -20,6 +20,12 @@
 
 struct IniContents;
 
+struct IniValue {
+  QByteArray section;
+  QByteArray key;
+  QByteArray value;
+};
+
 class IniFile {
  public:
   // Files larger than this are refused: reads give defaults, writes fail.
@@ -50,15 +56,26 @@ class IniFile {
   bool readBool(const QByteArray& section, const QByteArray& key, bool defaultValue) const;
 
   // Writes return false and set errorString() on failure (a full disk, a
-  // read-only folder); the file on disk is then unchanged byte for byte.
+  // read-only folder, a file marked read-only); the file on disk is then
+  // unchanged byte for byte.
   bool writeString(const QByteArray& section, const QByteArray& key, const QByteArray& value);
   bool writeInteger(const QByteArray& section, const QByteArray& key, int value);
   bool writeBool(const QByteArray& section, const QByteArray& key, bool value);  // "1" / "0"
+  // Several values in one replacement of the file, in their order: all of
+  // them are written or none.
+  bool writeStrings(const QList<IniValue>& values);
+
+  // The file's bytes as they are on disk, nullopt when there is no file; and
+  // putting such a snapshot back (removing the file for nullopt), for a
+  // change of several files that must not stop half way.
+  std::optional<QByteArray> fileBytes() const;
+  bool restoreBytes(const std::optional<QByteArray>& bytes);
 
   QString errorString() const { return error_; }
 
  private:
   const IniContents& contents() const;
+  bool replaceWith(const QByteArray& bytes);
 
   QString path_;
   Access access_;

@@ -88,8 +88,8 @@ TEST_F(ConfigTest, WritesKeepTheStationBrandingAndArePrivate) {
   ASSERT_TRUE(config.setVolume(40));
   ASSERT_TRUE(config.setVisu(-1));
   ASSERT_TRUE(config.setPlayerPosition(10, 20));
-  ASSERT_TRUE(config.setZeigeStart(false));
-  EXPECT_EQ(contents("kvconfig.ini"), radio + "[Programm]\r\nVolume=40\r\nVisu=-1\r\nZeige_Start=0\r\n"
+  ASSERT_TRUE(config.setUpdateLastVGot("1.2"));
+  EXPECT_EQ(contents("kvconfig.ini"), radio + "[Programm]\r\nVolume=40\r\nVisu=-1\r\nUpdateLastVGot=1.2\r\n"
                                               "[Fenster]\r\nPl_x=10\r\nPl_y=20\r\n");
   EXPECT_EQ(config.radioName(), "Mein Radio");
   EXPECT_TRUE(config.updateAtStartup());
@@ -98,7 +98,9 @@ TEST_F(ConfigTest, WritesKeepTheStationBrandingAndArePrivate) {
 
   QTemporaryDir fresh;
   KvConfig created(fresh.path());
-  ASSERT_TRUE(created.setSocksPassword("geheim"));
+  OptionsSettings withPassword;
+  withPassword.socksPassword = "geheim";
+  ASSERT_TRUE(created.setOptions(withPassword));
   EXPECT_EQ(QFile(created.path()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 }
 
@@ -119,8 +121,7 @@ TEST_F(ConfigTest, LinksAreTheSectionsWithAUrlKeyInFileOrder) {
 TEST_F(ConfigTest, OptionsOkWithoutStreamKeysWritesThemEmpty) {
   put("kvurls.ini", "[News]\r\nurl=http://news/\r\n");
   KvUrls urls(dir_.path());
-  ASSERT_TRUE(urls.setDsl(urls.dslForOptions().value_or(QByteArray())));
-  ASSERT_TRUE(urls.setModem(urls.modemForOptions().value_or(QByteArray())));
+  ASSERT_TRUE(urls.setStreams(urls.dslForOptions().value_or(QByteArray()), urls.modemForOptions().value_or(QByteArray())));
   EXPECT_EQ(urls.dsl(), "");
   EXPECT_EQ(urls.modem(), "");
   EXPECT_EQ(contents("kvurls.ini"), "[News]\r\nurl=http://news/\r\n[Stream]\r\nDSL=\r\nModem=\r\n");

@@ -88,12 +88,14 @@ class FullDiskTest : public testing::Test {
                  config.setPlayKlick(0) && config.setUpdateId("0123456789abcdef") &&
                  config.setUpdateLastVGot("1.2"));
     EXPECT_TRUE(config.errorString().contains("kvconfig.ini")) << config.errorString().toStdString();
-    EXPECT_FALSE(config.setSocksPassword("neu"));
+    OptionsSettings options;
+    options.socksPassword = "neu";
+    EXPECT_FALSE(config.setOptions(options));
     EXPECT_EQ(KvConfig(folder_).volume(), 80);
   }
   void expectUrlsWriteFails() const {
     KvUrls urls(folder_);
-    EXPECT_FALSE(urls.setDsl("http://neu/"));
+    EXPECT_FALSE(urls.setStreams("http://neu/", "http://neu/modem"));
     EXPECT_TRUE(urls.errorString().contains("kvurls.ini")) << urls.errorString().toStdString();
   }
 

@@ -150,6 +150,35 @@ TEST_F(IniFileTest, WriteThroughALinkReplacesTheFileItPointsTo) {
   EXPECT_EQ(contents("real.ini"), "[A]\r\nk=2\r\n");
 }
 
+TEST_F(IniFileTest, SeveralValuesAreWrittenAllOrNone) {
+  put("[A]\r\nk=1\r\n");
+  IniFile file(path());
+  ASSERT_TRUE(file.writeStrings({{"A", "k", "2"}, {"B", "neu", "x"}, {"A", "zwei", "y"}}));
+  EXPECT_EQ(contents(), "[A]\r\nk=2\r\nzwei=y\r\n[B]\r\nneu=x\r\n");
+  // One value that cannot be stored, and nothing is written.
+  EXPECT_FALSE(file.writeStrings({{"A", "k", "3"}, {"A", "bad", "line\nbreak"}}));
+  EXPECT_EQ(contents(), "[A]\r\nk=2\r\nzwei=y\r\n[B]\r\nneu=x\r\n");
+
+  // A snapshot put back, and no file for none.
+  const std::optional<QByteArray> before = file.fileBytes();
+  ASSERT_TRUE(file.writeString("A", "k", "4"));
+  ASSERT_TRUE(file.restoreBytes(before));
+  EXPECT_EQ(contents(), *before);
+  ASSERT_TRUE(file.restoreBytes(std::nullopt));
+  EXPECT_FALSE(QFile::exists(path()));
+  EXPECT_EQ(file.fileBytes(), std::nullopt);
+}
+
+TEST_F(IniFileTest, AFileMarkedReadOnlyIsNotReplaced) {
+  put("[A]\r\nk=1\r\n");
+  ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  IniFile file(path());
+  EXPECT_FALSE(file.writeString("A", "k", "2"));
+  EXPECT_TRUE(file.errorString().contains("test.ini")) << file.errorString();
+  EXPECT_EQ(contents(), "[A]\r\nk=1\r\n");
+  QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
 TEST_F(IniFileTest, BooleansAndIntegersWrittenAsDecimal) {
   IniFile ini(path());
   ASSERT_TRUE(ini.writeBool("P", "on", true));

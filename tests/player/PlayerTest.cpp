@@ -1,6 +1,7 @@
 #include "AudioErrors.h"
 #include "Config.h"
 #include "PlayerFixture.h"
+#include "f_optionen_.h"
 #include "f_select_.h"
 #include "f_strminfo_.h"
 #include "TimerHold.h"
@@ -9,6 +10,8 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -463,7 +466,7 @@ TEST_F(PlayerTest, WindowsAreMadeInTheirOrderWiredAndDestroyedOnceInReverse) {
   writeFile("kvurls.ini", "[Stream]\n");
   TForm1& f = createForm();
   const QStringList order = program->CreatedWindows();
-  EXPECT_EQ(order, QStringList({"TForm1", "Tf_strminfo", "Tf_select"}));
+  EXPECT_EQ(order, QStringList({"TForm1", "Tf_optionen", "Tf_strminfo", "Tf_select"}));
   EXPECT_EQ(Form1, &f);
 
   // The stream info window shows what the main window's double click asks for.
@@ -473,15 +476,54 @@ TEST_F(PlayerTest, WindowsAreMadeInTheirOrderWiredAndDestroyedOnceInReverse) {
   EXPECT_EQ(f_strminfo->m_info->toPlainText(), "icy-name = Radio X\n");
 
   QStringList destroyed;
-  for (QWidget* window : std::initializer_list<QWidget*>{Form1, f_strminfo, f_select})
+  for (QWidget* window : std::initializer_list<QWidget*>{Form1, f_optionen, f_strminfo, f_select})
     QObject::connect(window, &QObject::destroyed, [&destroyed, name = window->metaObject()->className()] {
       destroyed << name;
     });
   destroyForm();
-  EXPECT_EQ(destroyed, QStringList({"Tf_select", "Tf_strminfo", "TForm1"}));
+  EXPECT_EQ(destroyed, QStringList({"Tf_select", "Tf_strminfo", "Tf_optionen", "TForm1"}));
   EXPECT_EQ(Form1, nullptr);
+  EXPECT_EQ(f_optionen, nullptr);
   EXPECT_EQ(f_strminfo, nullptr);
   EXPECT_EQ(f_select, nullptr);
+}
+
+TEST_F(PlayerTest, TheOptionsDialogChangesWhatTheMainWindowUses) {
+  writeFile("kvurls.ini", "[Stream]\nDSL=http://alt/\n");
+  const QImage wide = [] {
+    QImage picture(340, 120, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    return picture;
+  }();
+  ASSERT_TRUE(QDir().mkpath(folder() + "/skins/breit"));
+  ASSERT_TRUE(wide.save(folder() + "/skins/breit/kvskin.bmp", "BMP"));
+  ASSERT_TRUE(QDir().mkpath(folder() + "/skins/standard"));
+  ASSERT_TRUE(wide.scaled(300, 110).save(folder() + "/skins/standard/kvskin.bmp", "BMP"));
+  TForm1& f = createForm();
+  ASSERT_EQ(f.size(), QSize(300, 110));
+  f.b_cfg->click();
+  ASSERT_TRUE(f_optionen->isVisible());
+
+  // "Skin übernehmen" shows the skin at once, "Abbrechen" takes it back.
+  f_optionen->l_skins->setCurrentRow(0);
+  f_optionen->Button4->click();
+  EXPECT_EQ(f.size(), QSize(340, 120));
+  f_optionen->Button1->click();
+  EXPECT_EQ(f.size(), QSize(300, 110));
+
+  // OK: the main window reads the settings and the stream URLs again.
+  f.Optionen1->trigger();
+  f_optionen->l_skins->setCurrentRow(0);
+  f_optionen->g_play_modem->setChecked(true);
+  f_optionen->GroupBox2Click();
+  f_optionen->e_dsl_stream->setText("http://neu/");
+  f_optionen->Button2->click();
+  EXPECT_EQ(f.size(), QSize(340, 120));
+  EXPECT_EQ(f.Skin, "breit");
+  EXPECT_EQ(f.PlayKlick, 1);
+  EXPECT_EQ(f.DslUrl, "http://neu/");
+  EXPECT_TRUE(answers.boxes.isEmpty());
+  QDir(folder() + "/skins").removeRecursively();
 }
 
 TEST_F(PlayerTest, TheMenuBannerFitsTheMenuOrIsLeftOut) {

@@ -94,7 +94,7 @@ class Screen : public testing::Test {
     server.route("/dsl", station(std::string("ICY 200 OK\r\nicy-name:Radio X\r\nicy-br:") + bitrate +
                                  "\r\ncontent-type:audio/mpeg\r\n\r\n"));
     ASSERT_TRUE(server.listen());
-    KvUrls(ProgramFolder::path()).setDsl(QByteArray::fromStdString(server.url("/dsl")));
+    KvUrls(ProgramFolder::path()).setStreams(QByteArray::fromStdString(server.url("/dsl")), QByteArray());
   }
 
   // The screen as device pixels, and how many of them make one pixel.
@@ -276,7 +276,7 @@ TEST_F(Screen, ShippedSkinsShowTheWholeHomepageAndBitrateLine) {
     QFile::remove(ProgramFolder::file("kvconfig.ini"));
     ASSERT_TRUE(QFile::copy(shippedConfig, ProgramFolder::file("kvconfig.ini")));
     KvConfig config(ProgramFolder::path());
-    ASSERT_TRUE(config.setSkin(skin));
+    ASSERT_TRUE(config.file().writeString("Programm", "Skin", skin));
     ASSERT_TRUE(config.setVisu(6));
     IcyServer server;
     play(server, "320");

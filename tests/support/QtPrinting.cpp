@@ -50,3 +50,16 @@ void PrintTo(const QStringList& texts, std::ostream* os) {
   }
   *os << '}';
 }
+
+void PrintTo(const QSize& size, std::ostream* os) { *os << size.width() << " x " << size.height(); }
+
+void PrintTo(const QPoint& point, std::ostream* os) { *os << '(' << point.x() << ", " << point.y() << ')'; }
+
+void PrintTo(const QRect& rect, std::ostream* os) {
+  *os << '(' << rect.x() << ", " << rect.y() << ") " << rect.width() << " x " << rect.height();
+}
+
+void PrintTo(const QColor& color, std::ostream* os) {
+  *os << "rgb(" << color.red() << ", " << color.green() << ", " << color.blue() << ')';
+  if (color.alpha() != 255) *os << " alpha " << color.alpha();
+}

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -10,6 +14,10 @@
 void PrintTo(const QByteArray& bytes, std::ostream* os);
 void PrintTo(const QString& text, std::ostream* os);
 void PrintTo(const QStringList& texts, std::ostream* os);
+void PrintTo(const QSize& size, std::ostream* os);
+void PrintTo(const QPoint& point, std::ostream* os);
+void PrintTo(const QRect& rect, std::ostream* os);
+void PrintTo(const QColor& color, std::ostream* os);
 
 inline std::ostream& operator<<(std::ostream& os, const QByteArray& bytes) {
   PrintTo(bytes, &os);
