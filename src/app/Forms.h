@@ -8,6 +8,8 @@
 
 class QWidget;
 class TForm1;
+class Tf_about;
+class Tf_bilder;
 class Tf_optionen;
 class Tf_strminfo;
 class Tf_select;
@@ -34,6 +36,8 @@ class Forms {
 
 // The program-wide windows; null before they are made and after the end.
 extern TForm1* Form1;
+extern Tf_about* f_about;
 extern Tf_optionen* f_optionen;
 extern Tf_strminfo* f_strminfo;
 extern Tf_select* f_select;
+extern Tf_bilder* f_bilder;

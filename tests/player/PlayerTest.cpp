@@ -1,6 +1,8 @@
 #include "AudioErrors.h"
 #include "Config.h"
 #include "PlayerFixture.h"
+#include "f_about_.h"
+#include "f_bilder_.h"
 #include "f_optionen_.h"
 #include "f_select_.h"
 #include "f_strminfo_.h"
@@ -466,7 +468,7 @@ TEST_F(PlayerTest, WindowsAreMadeInTheirOrderWiredAndDestroyedOnceInReverse) {
   writeFile("kvurls.ini", "[Stream]\n");
   TForm1& f = createForm();
   const QStringList order = program->CreatedWindows();
-  EXPECT_EQ(order, QStringList({"TForm1", "Tf_optionen", "Tf_strminfo", "Tf_select"}));
+  EXPECT_EQ(order, QStringList({"TForm1", "Tf_about", "Tf_optionen", "Tf_strminfo", "Tf_select", "Tf_bilder"}));
   EXPECT_EQ(Form1, &f);
 
   // The stream info window shows what the main window's double click asks for.
@@ -476,12 +478,14 @@ TEST_F(PlayerTest, WindowsAreMadeInTheirOrderWiredAndDestroyedOnceInReverse) {
   EXPECT_EQ(f_strminfo->m_info->toPlainText(), "icy-name = Radio X\n");
 
   QStringList destroyed;
-  for (QWidget* window : std::initializer_list<QWidget*>{Form1, f_optionen, f_strminfo, f_select})
+  const QList<QWidget*> windows{Form1, f_about, f_optionen, f_strminfo, f_select, f_bilder};
+  for (QWidget* window : windows)
     QObject::connect(window, &QObject::destroyed, [&destroyed, name = window->metaObject()->className()] {
       destroyed << name;
     });
   destroyForm();
-  EXPECT_EQ(destroyed, QStringList({"Tf_select", "Tf_strminfo", "Tf_optionen", "TForm1"}));
+  EXPECT_EQ(destroyed,
+            QStringList({"Tf_bilder", "Tf_select", "Tf_strminfo", "Tf_optionen", "Tf_about", "TForm1"}));
   EXPECT_EQ(Form1, nullptr);
   EXPECT_EQ(f_optionen, nullptr);
   EXPECT_EQ(f_strminfo, nullptr);

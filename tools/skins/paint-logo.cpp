@@ -1,7 +1,9 @@
 // Paints the demo station's logo kvrlg.jpg, the picture at the bottom of
 // the about window (418 x 60): a mast sending waves, the station's name
-// and a slogan on a dark band.
+// and a slogan on a dark band; and the about window's own banner (418 x 84)
+// with the program's name.
 //   davozazu-paint-logo <file.jpg>
+//   davozazu-paint-logo --about-banner <file.png>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -67,18 +69,48 @@ QImage paintLogo() {
   return logo;
 }
 
+// The program's banner at the top of the about window.
+QImage paintAboutBanner() {
+  const QSize size(418, 84);
+  QImage banner(size, QImage::Format_RGB32);
+  QPainter p(&banner);
+  QLinearGradient sky(0, 0, 0, size.height());
+  sky.setColorAt(0, QColor(255, 251, 240));  // cream
+  sky.setColorAt(1, QColor(166, 202, 240));  // sky blue
+  p.fillRect(banner.rect(), sky);
+  paintMast(p, QPointF(46, 72), QColor(16, 28, 60));
+
+  QFont title(QStringLiteral("DejaVu Sans"));
+  title.setPixelSize(34);
+  title.setBold(true);
+  p.setFont(title);
+  p.setPen(QColor(16, 28, 60));
+  p.drawText(QRect(84, 6, 320, 46), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("daVozazu"));
+  QFont line(QStringLiteral("DejaVu Sans"));
+  line.setPixelSize(13);
+  line.setItalic(true);
+  p.setFont(line);
+  p.setPen(QColor(18, 70, 112));
+  p.drawText(QRect(86, 52, 320, 22), Qt::AlignLeft | Qt::AlignVCenter,
+             QStringLiteral("Internet-Radio, Chat und Aktuelles"));
+  p.end();
+  return banner;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Painting needs fonts, not a display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  if (argc != 2) {
-    QTextStream(stderr) << "usage: davozazu-paint-logo <file.jpg>\n";
+  const bool banner = argc == 3 && QByteArray(argv[1]) == "--about-banner";
+  if (argc != 2 && !banner) {
+    QTextStream(stderr) << "usage: davozazu-paint-logo <file.jpg>\n"
+                           "       davozazu-paint-logo --about-banner <file.png>\n";
     return 2;
   }
-  const QString path = QString::fromLocal8Bit(argv[1]);
-  if (!paintLogo().save(path, "JPG", 92)) {
+  const QString path = QString::fromLocal8Bit(argv[argc - 1]);
+  if (!(banner ? paintAboutBanner().save(path, "PNG") : paintLogo().save(path, "JPG", 92))) {
     QTextStream(stderr) << "cannot write " << path << "\n";
     return 1;
   }

@@ -1,0 +1,150 @@
+#include "f_about_.h"
+
+#include "Config.h"
+#include "DisplayText.h"
+#include "LinkLabel.h"
+#include "ProgramFolder.h"
+#include "Version.h"
+#include "WindowPlacement.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QImageReader>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kProgramHomepage = QString::fromLatin1(defaults::kHomepage);
+const QString kSupportForum = kProgramHomepage + QStringLiteral("forum/");
+
+}  // namespace
+
+QStringList Tf_about::DescriptionLines() {
+  return {
+      QStringLiteral("daVozazu " DAVOZAZU_VERSION),
+      QString(),
+      QStringLiteral("Der da-Vozazu spielt die Audio-Streams von Internet-Radios ab, ohne dass ein "),
+      QStringLiteral("anderes Programm wie z.B. Winamp gestartet werden muss."),
+      QString(),
+      QStringLiteral("Wenn beim Klick auf \"DSL-Stream\" oder \"ISDN-Stream\" eine Fehlermeldung "),
+      QStringLiteral("erscheint, konnte entweder keine Verbindung zum Server aufgebaut werden "),
+      QStringLiteral("oder es gibt z.Z. keine Sendung."),
+      QString(),
+      QStringLiteral("Probleme und Fehler bitte mit einer kurzen Beschreibung auf www.davozazu.de im "),
+      QStringLiteral("da-Vozazu-Support-Forum posten."),
+      QStringLiteral("Auch Anregungen und Vorschläge für die weitere Entwicklung des Players sind "),
+      QStringLiteral("dort willkommen."),
+      QString(),
+      QStringLiteral("-------"),
+      QStringLiteral("Für die Inhalte der Sendungen wird keine Haftung unsererseits übernommen, "),
+      QStringLiteral("dafür sind die Internetradios verantwortlich!"),
+      QStringLiteral("Für Probleme wie Datenverlust, Abstürtze und Fehlfunktionen wird keine Haftung "),
+      QStringLiteral("übernommen."),
+      QStringLiteral("Gebrauch und Verwendung des Programms auf eigene Gefahr!!!"),
+      QStringLiteral("-------"),
+      QString(),
+      QStringLiteral("daVozazu - der kleine Player für ein Internet-Radio,"),
+      QStringLiteral("geschrieben vom daVozazu-Team."),
+      QStringLiteral("www.davozazu.de"),
+      QString(),
+      QString(),
+      QStringLiteral("Wiedergabe mit FFmpeg (https://ffmpeg.org), SDL2 (https://www.libsdl.org), "
+                     "libcurl (https://curl.se) und KissFFT (https://github.com/mborgerding/kissfft); "
+                     "Oberfläche mit Qt (https://www.qt.io)."),
+      QStringLiteral("Chat mit der IRC-Komponente TDaveda von daVozazu (https://www.davozazu.de)."),
+  };
+}
+
+QString Tf_about::LicenceText() {
+  QFile notices(QStringLiteral(":/web/licences.txt"));
+  return notices.open(QIODevice::ReadOnly) ? QString::fromUtf8(notices.readAll()) : QString();
+}
+
+Tf_about::Tf_about(QWidget* parent) : QWidget(parent, Qt::Tool) {
+  setObjectName(QStringLiteral("f_about"));
+  setWindowTitle(QStringLiteral("About...."));
+  setFixedSize(418, 318);
+  CentreOnScreen(this);
+
+  Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setGeometry(0, 0, 418, 84);
+  Image1->setAlignment(Qt::AlignCenter);
+  Image1->setPixmap(QPixmap(QStringLiteral(":/web/about-banner.png")));
+  Image1->setAccessibleName(QStringLiteral("daVozazu"));
+
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setGeometry(0, 84, 418, 174);
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+
+  Memo1 = new QPlainTextEdit(Panel1);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setGeometry(8, 6, 401, 105);
+  Memo1->setReadOnly(true);
+  Memo1->setUndoRedoEnabled(false);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QPalette face = Memo1->palette();
+  face.setColor(QPalette::Base, palette().color(QPalette::Window));
+  Memo1->setPalette(face);
+  Memo1->setAccessibleName(QStringLiteral("Beschreibung"));
+
+  const auto link = [this](const char* name, int top) {
+    auto* label = new TLinkLabel(Panel1);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(170, top, 239, 18);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+  };
+  l_radiopage = link("l_radiopage", 114);
+  l_homepage = link("l_homepage", 132);
+  l_homepage->SetLink(QStringLiteral("daVozazu Homepage"), QUrl(kProgramHomepage));
+  l_forum = link("l_forum", 150);
+  l_forum->SetLink(QStringLiteral("da-Vozazu-Support-Forum"), QUrl(kSupportForum));
+
+  dxButton1 = new QPushButton(QStringLiteral("daVozazu-Team"), Panel1);
+  dxButton1->setObjectName(QStringLiteral("dxButton1"));
+  dxButton1->setGeometry(8, 116, 140, 24);
+  connect(dxButton1, &QPushButton::clicked, this, &Tf_about::dxButton1Click);
+  b_licences = new QPushButton(QStringLiteral("Lizenzen..."), Panel1);
+  b_licences->setObjectName(QStringLiteral("b_licences"));
+  b_licences->setGeometry(8, 144, 140, 24);
+  connect(b_licences, &QPushButton::clicked, this, &Tf_about::b_licencesClick);
+
+  i_radiologo = new QLabel(this);
+  i_radiologo->setObjectName(QStringLiteral("i_radiologo"));
+  i_radiologo->setGeometry(0, 258, 418, 60);
+  i_radiologo->setAlignment(Qt::AlignCenter);
+
+  FormCreate();
+}
+
+void Tf_about::FormCreate() {
+  // A missing or broken logo leaves the place empty.
+  QImageReader logo(ProgramFolder::file(QStringLiteral("kvrlg.jpg")));
+  i_radiologo->setPixmap(QPixmap::fromImage(logo.read()));
+  const KvConfig config(ProgramFolder::path());
+  const QString station = displayText(config.radioName());
+  l_radiopage->SetLink(station + QStringLiteral(" Homepage"), QUrl::fromUserInput(displayText(config.radioUrl())));
+  i_radiologo->setAccessibleName(station);
+  Memo1->setPlainText(DescriptionLines().join(QLatin1Char('\n')));
+}
+
+void Tf_about::dxButton1Click() { emit CreditsRequested(); }
+
+void Tf_about::b_licencesClick() {
+  auto* window = findChild<QDialog*>(QStringLiteral("licences"));
+  if (!window) {
+    window = new QDialog(this);
+    window->setObjectName(QStringLiteral("licences"));
+    window->setWindowTitle(QStringLiteral("Lizenzen"));
+    window->resize(560, 420);
+    auto* text = new QPlainTextEdit(LicenceText(), window);
+    text->setReadOnly(true);
+    text->setAccessibleName(window->windowTitle());
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(text);
+  }
+  window->show();
+  window->raise();
+}
