@@ -2,13 +2,20 @@
 
 #include "MessageBox.h"
 #include "Unit1.h"
+#include "f_aktuelles_upd_.h"
 #include "f_select_.h"
 #include "f_strminfo_.h"
+#include "f_update_.h"
+
+#include <QDesktopServices>
+#include <QUrl>
 
 
 TForm1* Form1 = nullptr;
 Tf_strminfo* f_strminfo = nullptr;
+Tf_aktuelles_upd* f_aktuelles_upd = nullptr;
 Tf_select* f_select = nullptr;
+Tf_update* f_update = nullptr;
 
 namespace {
 
@@ -34,11 +41,40 @@ void ConnectMainWindow() {
   });
 }
 
+// Until the built-in browser exists, links open in the desktop's browser.
+void ConnectLinks() {
+  QObject::connect(Form1, &TForm1::LinkRequested, Form1, [](const QByteArray&, const QByteArray& url) {
+    QDesktopServices::openUrl(QUrl::fromEncoded(url));
+  });
+}
+
+void ConnectLinkUpdate() {
+  QObject::connect(Form1, &TForm1::LinkUpdateRequested, f_aktuelles_upd, [] {
+    f_aktuelles_upd->show();
+    f_aktuelles_upd->StartUpdate();
+  });
+  QObject::connect(f_aktuelles_upd, &Tf_aktuelles_upd::LinksReplaced, Form1, [] {
+    Form1->ReadStreamUrls();
+    Form1->LoadLinks();
+  });
+}
+
+void ConnectUpdate() {
+  // The ID made by the check's start is kept by the main window.
+  Form1->UpdateID = f_update->UpdateID;
+  QObject::connect(f_update, &Tf_update::UpdateValuesChanged, Form1,
+                   [](const QByteArray& updateId, const QByteArray& updateLastVGot) {
+                     Form1->UpdateID = updateId;
+                     Form1->UpdateLastVGot = updateLastVGot;
+                   });
+  QObject::connect(f_update, &Tf_update::AboutRequested, Form1, &TForm1::AboutRequested);
+}
+
 }  // namespace
 
-template <class Window>
-void Forms::Make(Window*& reference) {
-  reference = new Window;
+template <class Window, class... Arguments>
+void Forms::Make(Window*& reference, const Arguments&... arguments) {
+  reference = new Window(arguments...);
   created_.append(reference);
 }
 
@@ -46,15 +82,22 @@ Forms::Forms() {
   Make(Form1);
   ConnectMainWindow();
   if (ProgramEnding()) return;
+  ConnectLinks();
   Make(f_strminfo);
+  Make(f_aktuelles_upd, Form1->UpdateUrl, Form1->UpdateAtStartup);
+  ConnectLinkUpdate();
   Make(f_select);
+  Make(f_update, Form1->UpdateID, Form1->UpdateLastVGot);
+  ConnectUpdate();
 }
 
 Forms::~Forms() {
   while (!created_.isEmpty()) delete created_.takeLast();
   Form1 = nullptr;
   f_strminfo = nullptr;
+  f_aktuelles_upd = nullptr;
   f_select = nullptr;
+  f_update = nullptr;
 }
 
 QStringList Forms::CreatedWindows() const {

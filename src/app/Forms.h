@@ -9,7 +9,9 @@
 class QWidget;
 class TForm1;
 class Tf_strminfo;
+class Tf_aktuelles_upd;
 class Tf_select;
+class Tf_update;
 
 class Forms {
  public:
@@ -25,8 +27,8 @@ class Forms {
   QStringList CreatedWindows() const;
 
  private:
-  template <class Window>
-  void Make(Window*& reference);
+  template <class Window, class... Arguments>
+  void Make(Window*& reference, const Arguments&... arguments);
 
   QList<QWidget*> created_;  // newest last
 };
@@ -34,4 +36,6 @@ class Forms {
 // The program-wide windows; null before they are made and after the end.
 extern TForm1* Form1;
 extern Tf_strminfo* f_strminfo;
+extern Tf_aktuelles_upd* f_aktuelles_upd;
 extern Tf_select* f_select;
+extern Tf_update* f_update;

@@ -463,7 +463,7 @@ TEST_F(PlayerTest, WindowsAreMadeInTheirOrderWiredAndDestroyedOnceInReverse) {
   writeFile("kvurls.ini", "[Stream]\n");
   TForm1& f = createForm();
   const QStringList order = program->CreatedWindows();
-  EXPECT_EQ(order, QStringList({"TForm1", "Tf_strminfo", "Tf_select"}));
+  EXPECT_EQ(order, QStringList({"TForm1", "Tf_strminfo", "Tf_aktuelles_upd", "Tf_select", "Tf_update"}));
   EXPECT_EQ(Form1, &f);
 
   // The stream info window shows what the main window's double click asks for.
