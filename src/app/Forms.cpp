@@ -3,17 +3,23 @@
 #include "MessageBox.h"
 #include "Unit1.h"
 #include "f_about_.h"
+#include "f_aktuelles_upd_.h"
 #include "f_bilder_.h"
 #include "f_optionen_.h"
 #include "f_select_.h"
 #include "f_strminfo_.h"
+#include "f_update_.h"
 
+#include <QDesktopServices>
+#include <QUrl>
 
 TForm1* Form1 = nullptr;
 Tf_about* f_about = nullptr;
 Tf_optionen* f_optionen = nullptr;
 Tf_strminfo* f_strminfo = nullptr;
+Tf_aktuelles_upd* f_aktuelles_upd = nullptr;
 Tf_select* f_select = nullptr;
+Tf_update* f_update = nullptr;
 Tf_bilder* f_bilder = nullptr;
 
 namespace {
@@ -64,11 +70,40 @@ void ConnectMainWindow() {
   });
 }
 
+// Until the built-in browser exists, links open in the desktop's browser.
+void ConnectLinks() {
+  QObject::connect(Form1, &TForm1::LinkRequested, Form1, [](const QByteArray&, const QByteArray& url) {
+    QDesktopServices::openUrl(QUrl::fromEncoded(url));
+  });
+}
+
+void ConnectLinkUpdate() {
+  QObject::connect(Form1, &TForm1::LinkUpdateRequested, f_aktuelles_upd, [] {
+    f_aktuelles_upd->show();
+    f_aktuelles_upd->StartUpdate();
+  });
+  QObject::connect(f_aktuelles_upd, &Tf_aktuelles_upd::LinksReplaced, Form1, [] {
+    Form1->ReadStreamUrls();
+    Form1->LoadLinks();
+  });
+}
+
+void ConnectUpdate() {
+  // The ID made by the check's start is kept by the main window.
+  Form1->UpdateID = f_update->UpdateID;
+  QObject::connect(f_update, &Tf_update::UpdateValuesChanged, Form1,
+                   [](const QByteArray& updateId, const QByteArray& updateLastVGot) {
+                     Form1->UpdateID = updateId;
+                     Form1->UpdateLastVGot = updateLastVGot;
+                   });
+  QObject::connect(f_update, &Tf_update::AboutRequested, f_about, [] { Present(f_about); });
+}
+
 }  // namespace
 
-template <class Window>
-void Forms::Make(Window*& reference) {
-  reference = new Window;
+template <class Window, class... Arguments>
+void Forms::Make(Window*& reference, const Arguments&... arguments) {
+  reference = new Window(arguments...);
   created_.append(reference);
 }
 
@@ -78,10 +113,15 @@ Forms::Forms() {
   if (ProgramEnding()) return;
   Make(f_about);
   ConnectAbout();
+  ConnectLinks();
   Make(f_optionen);
   ConnectOptions();
   Make(f_strminfo);
+  Make(f_aktuelles_upd, Form1->UpdateUrl, Form1->UpdateAtStartup);
+  ConnectLinkUpdate();
   Make(f_select);
+  Make(f_update, Form1->UpdateID, Form1->UpdateLastVGot);
+  ConnectUpdate();
   Make(f_bilder);
 }
 
@@ -91,7 +131,9 @@ Forms::~Forms() {
   f_about = nullptr;
   f_optionen = nullptr;
   f_strminfo = nullptr;
+  f_aktuelles_upd = nullptr;
   f_select = nullptr;
+  f_update = nullptr;
   f_bilder = nullptr;
 }
 

@@ -12,7 +12,9 @@ class Tf_about;
 class Tf_bilder;
 class Tf_optionen;
 class Tf_strminfo;
+class Tf_aktuelles_upd;
 class Tf_select;
+class Tf_update;
 
 class Forms {
  public:
@@ -28,8 +30,8 @@ class Forms {
   QStringList CreatedWindows() const;
 
  private:
-  template <class Window>
-  void Make(Window*& reference);
+  template <class Window, class... Arguments>
+  void Make(Window*& reference, const Arguments&... arguments);
 
   QList<QWidget*> created_;  // newest last
 };
@@ -39,5 +41,7 @@ extern TForm1* Form1;
 extern Tf_about* f_about;
 extern Tf_optionen* f_optionen;
 extern Tf_strminfo* f_strminfo;
+extern Tf_aktuelles_upd* f_aktuelles_upd;
 extern Tf_select* f_select;
 extern Tf_bilder* f_bilder;
+extern Tf_update* f_update;

@@ -2,10 +2,10 @@
 
 #include <strings.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "CurlTransfer.h"
 #include "ErrorMapping.h"
 #include "Version.h"
 #include "audio.h"
@@ -13,7 +13,6 @@
 namespace {
 
 constexpr const char* kUserAgent = "daVozazu " DAVOZAZU_VERSION;
-constexpr long kMaxRedirects = 5;
 // Audio bytes buffered before the transfer is paused (TCP then holds back
 // the server).
 constexpr size_t kMaxPending = 64 * 1024;
@@ -50,27 +49,15 @@ uint32_t parseMetaint(const std::string& value) {
 
 HttpSource::HttpSource(const std::string& url, bool requestMetadata, Limits limits)
     : limits_(limits) {
-  static std::once_flag curlInit;
-  std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
-  easy_ = curl_easy_init();
+  easy_ = newCurlTransfer(url);
   multi_ = curl_multi_init();
-  curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(easy_, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy_, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, long(limits_.connectTimeout.count()));
   curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &HttpSource::onHeader);
   curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &HttpSource::onWrite);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-  // A private CA (a company proxy, a station's own certificate) the way the
-  // curl tool takes it.
-  if (const char* caFile = std::getenv("CURL_CA_BUNDLE")) curl_easy_setopt(easy_, CURLOPT_CAINFO, caFile);
   // SHOUTcast-style servers answer "ICY 200 OK".
   static curl_slist* aliases = curl_slist_append(nullptr, "ICY 200 OK");
   curl_easy_setopt(easy_, CURLOPT_HTTP200ALIASES, aliases);

@@ -207,6 +207,7 @@ void TForm1::CreateMenus() {
   p_aktuelles->SetBannerText(QStringLiteral("aktuelles"));
   m_akt_upd = p_aktuelles->addAction(QStringLiteral("Links updaten..."));
   m_akt_upd->setObjectName(QStringLiteral("m_akt_upd"));
+  connect(m_akt_upd, &QAction::triggered, this, &TForm1::m_akt_updClick);
 }
 
 void TForm1::FormCreate() {
@@ -389,6 +390,7 @@ void TForm1::LoadLinks() {
     // "&" in a section name is text, not a shortcut mark.
     entry.MenuItem = p_aktuelles->addAction(displayText(link.caption).replace(QLatin1Char('&'), QLatin1String("&&")));
     entry.MenuItem->setData(int(LinkEntries.size()));  // tag 2n+1
+    connect(entry.MenuItem, &QAction::triggered, this, [this, item = entry.MenuItem] { aktuellesclick(item); });
     LinkEntries.append(entry);
   }
 }
@@ -589,6 +591,13 @@ void TForm1::Chat1Click() {
 }
 
 void TForm1::b_aktuellesClick() { p_aktuelles->popup(QCursor::pos()); }
+
+void TForm1::aktuellesclick(QAction* Sender) {
+  const LinkEntry& entry = LinkEntries.at(Sender->data().toInt());
+  emit LinkRequested(entry.Caption, entry.Url);
+}
+
+void TForm1::m_akt_updClick() { emit LinkUpdateRequested(); }
 
 void TForm1::FormShow() {
   raise();

@@ -166,6 +166,8 @@ class TForm1 : public QWidget {
   void b_infoClick();
   void Chat1Click();
   void b_aktuellesClick();
+  void aktuellesclick(QAction* Sender);
+  void m_akt_updClick();
 
   // Shows the window when start-up is over, unless the user wants it kept
   // in the tray ("Zeige_Start" off) and there is a tray to keep it in.
@@ -186,6 +188,9 @@ class TForm1 : public QWidget {
   void ChatRequested();
   // The station's web chat, to be shown in the built-in browser.
   void ChatInBrowserRequested(const QByteArray& url);
+  // A link of the "Aktuelles" menu, to be opened in the built-in browser.
+  void LinkRequested(const QByteArray& Caption, const QByteArray& Url);
+  void LinkUpdateRequested();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
   setIfUnset("DAVOZAZU_SOURCE_DIR", DAVOZAZU_SOURCE_DIR_DEFAULT);
   setIfUnset("DAVOZAZU_BIN_DIR", DAVOZAZU_BIN_DIR_DEFAULT);
   setIfUnset("QT_QPA_PLATFORM", "offscreen");
+  // The update check of every player start asks a port where nobody
+  // listens, not the real update server.
+  setIfUnset("DAVOZAZU_UPDATE_URL", "http://127.0.0.1:9");
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

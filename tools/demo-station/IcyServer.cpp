@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 std::string icyMetadataBlock(const std::string& payload) {
   size_t length = std::min<size_t>((payload.size() + 15) / 16, 255);
@@ -55,6 +56,15 @@ class Body {
   uint64_t untilMeta_;
   uint64_t blockIndex_ = 0;
 };
+
+// The Content-Length of a request head, at most 64 KB; 0 when none.
+size_t requestBodySize(const std::string& head) {
+  std::string lower = head;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  const size_t at = lower.find("\r\ncontent-length:");
+  if (at == std::string::npos) return 0;
+  return std::min<size_t>(std::strtoul(lower.c_str() + at + 17, nullptr, 10), 65536);
+}
 
 }  // namespace
 
@@ -171,6 +181,16 @@ void IcyServer::serve(int socket) {
     ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
     if (n <= 0) break;
     request.append(buffer, size_t(n));
+  }
+  // A request body (a POST's form) is recorded with its head.
+  const size_t headEnd = request.find("\r\n\r\n");
+  if (headEnd != std::string::npos) {
+    const size_t bodySize = requestBodySize(request.substr(0, headEnd));
+    while (request.size() < headEnd + 4 + bodySize) {
+      ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      request.append(buffer, size_t(n));
+    }
   }
   std::shared_ptr<const IcyResponse> response;
   {

@@ -58,8 +58,9 @@ class IcyServer {
   void route(const std::string& path, IcyResponse response);
   // Lets stalled connections go on.
   void release();
-  // The request heads received so far, in order; a long-running server
-  // keeps only the last kMaxRecordedRequests.
+  // The requests received so far (head and the body its Content-Length
+  // announces), in order; a long-running server keeps only the last
+  // kMaxRecordedRequests.
   static constexpr size_t kMaxRecordedRequests = 1000;
   std::vector<std::string> requests() const;
   // Closes every connection and stops listening.

@@ -1,0 +1,71 @@
+#include "HttpFetch.h"
+
+#include "HttpFetchThread.h"
+
+#include <QEventLoop>
+
+THttpFetch::THttpFetch(QObject* owner) : QObject(owner) {}
+
+THttpFetch::~THttpFetch() {
+  // The worker's destructor stops and joins it; hand-backs still queued
+  // for this component are dropped with it.
+  worker_.reset();
+}
+
+void THttpFetch::GetFile() { Start(true); }
+
+void THttpFetch::GetString() { Start(false); }
+
+void THttpFetch::Abort() {
+  if (worker_) {
+    worker_->Stop();
+    success_ = false;
+  }
+}
+
+void THttpFetch::Start(bool toFile) {
+  if (worker_) return;
+  THttpFetchThread::Request request{AcceptTypes, Agent,   URL,        FileName, UserName,      Password,
+                                    PostQuery,   Referer, BinaryData, UseCache, toFile, bool(OnProgress)};
+  // The worker reaches this thread through queued calls to the component:
+  // calls still queued when the component goes are dropped with it.
+  THttpFetchThread::HandOff handOff{
+      [this](THttpFetchThread* worker) {
+        QMetaObject::invokeMethod(this, [this, worker] { RunProgress(worker); }, Qt::QueuedConnection);
+      },
+      [this](THttpFetchThread* worker) {
+        QMetaObject::invokeMethod(this, [this, worker] { HandBack(worker); }, Qt::QueuedConnection);
+      }};
+  worker_ = std::make_unique<THttpFetchThread>(std::move(request), std::move(handOff));
+  worker_->Start();
+  if (!WaitThread) return;
+  // Events are dispatched while waiting, so progress and the end come
+  // through; the loop sleeps until they do.
+  QEventLoop wait;
+  connect(this, &THttpFetch::Ended, &wait, &QEventLoop::quit);
+  if (worker_) wait.exec();
+}
+
+void THttpFetch::RunProgress(THttpFetchThread* worker) {
+  // A progress step queued before an abort reaches here after the worker
+  // stopped waiting for it; it is not shown. (A worker's steps are queued
+  // before its end, so it is still alive here.)
+  if (!worker->StopRequested() && OnProgress)
+    OnProgress(worker, worker->TotalSize, worker->Readed);
+  worker->ProgressHandled();
+}
+
+void THttpFetch::HandBack(THttpFetchThread* worker) {
+  if (worker != worker_.get()) return;
+  worker->Join();
+  const std::unique_ptr<THttpFetchThread> ended = std::move(worker_);
+  success_ = ended->Success && !ended->StopRequested();
+  if (success_ && ended->request().ToFile) {
+    if (OnDoneFile) OnDoneFile(this, ended->request().FileName, ended->TotalSize);
+  } else if (success_) {
+    if (OnDoneString) OnDoneString(this, ended->Result);
+  } else if (OnError) {
+    OnError(this);
+  }
+  emit Ended();
+}

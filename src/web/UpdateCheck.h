@@ -1,0 +1,25 @@
+// The update check's rules, apart from its window: the installation ID,
+// the request and what an answer means.
+#pragma once
+
+#include <QByteArray>
+
+// A new installation ID: the MD5 of a random seven-digit number and facts
+// of this machine and session, as 16 lower-case hexadecimal digits.
+QByteArray MakeUpdateId();
+
+// The update server's base address: DAVOZAZU_UPDATE_URL when set, else
+// the program's own.
+QByteArray UpdateServer();
+// The address of the check for this installation and version.
+QByteArray UpdateRequestUrl(const QByteArray& server, const QByteArray& updateId, const QByteArray& version);
+
+enum class UpdateAnswer {
+  Message,  // a notice of the server: shown as it is
+  Notice,   // a newer version exists: the notice window
+  Nothing,
+};
+// What the answer `result` asks for when the notice is muted for
+// `mutedVersion` and this is `version`.
+UpdateAnswer EvaluateUpdateAnswer(const QByteArray& result, const QByteArray& mutedVersion,
+                                  const QByteArray& version);

@@ -1,0 +1,8 @@
+// What the download and window tests share.
+#pragma once
+
+#include <functional>
+
+// Runs the event loop until condition holds, at most timeoutMs; returns
+// whether it held.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);

@@ -1,0 +1,346 @@
+// The update check and the link-file update on the program's real windows,
+// made and wired as at start-up, against a local server.
+#include "Forms.h"
+#include "HttpPeer.h"
+#include "ProgramFolder.h"
+#include "TestAudio.h"
+#include "Unit1.h"
+#include "UpdateCheck.h"
+#include "WebTestSupport.h"
+#include "f_about_.h"
+#include "f_aktuelles_upd_.h"
+#include "f_update_.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Takes the links the program opens in the desktop's browser.
+class LinkCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  LinkCatcher() { QDesktopServices::setUrlHandler("http", this, "open"); }
+  ~LinkCatcher() override { QDesktopServices::unsetUrlHandler("http"); }
+  QList<QUrl> opened;
+
+ public slots:
+  void open(const QUrl& url) { opened.append(url); }
+};
+
+namespace {
+
+// Answers every message box and remembers its text.
+class BoxAnswerer {
+ public:
+  BoxAnswerer() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        if (box->text() != "already initialized") texts.append(box->text());
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    timer_.start(10);
+  }
+  QStringList texts;
+
+ private:
+  QTimer timer_;
+};
+
+class WebWindows : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.listen());
+    for (const char* name : {"kvconfig.ini", "kvurls.ini"}) QFile::remove(ProgramFolder::file(name));
+  }
+  void TearDown() override {
+    program.reset();
+    qputenv("DAVOZAZU_UPDATE_URL", "http://127.0.0.1:9");
+  }
+
+  static void writeFile(const char* name, const QByteArray& bytes) {
+    QFile file(ProgramFolder::file(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+  }
+  static QByteArray readFile(const char* name) {
+    QFile file(ProgramFolder::file(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  }
+  void start() {
+    program = std::make_unique<Forms>();
+    ASSERT_TRUE(waitUntil([] { return !f_update->HttpFetch1->Running(); }));
+  }
+  void askTheServer() { qputenv("DAVOZAZU_UPDATE_URL", QByteArray::fromStdString(server.url(""))); }
+  // The answer to the update check of the installation kId.
+  static constexpr const char* kId = "00000000cafe0001";
+  void answerUpdate(const IcyResponse& answer) {
+    askTheServer();
+    server.route(std::string("/software/kvpl/update.php?id=") + kId + "&ver=1.1a", answer);
+    writeFile("kvconfig.ini", QByteArray("[Programm]\nUpdateID=") + kId + "\n");
+  }
+  static QStringList menuTexts() {
+    QStringList texts;
+    for (QAction* action : Form1->p_aktuelles->actions()) texts << (action->isSeparator() ? "-" : action->text());
+    return texts;
+  }
+
+  IcyServer server;
+  BoxAnswerer boxes;
+  std::unique_ptr<Forms> program;
+};
+
+const QByteArray kOldLinks = "[Stream]\nDSL=http://old/dsl\nModem=http://old/modem\n[News]\nurl=http://old/news\n";
+const QByteArray kNewLinks =
+    "[Stream]\nDSL=http://new/dsl\nModem=http://new/modem\n[News]\nurl=http://new/news\n[Charts]\nurl=http://new/charts\n";
+
+TEST_F(WebWindows, LinkUpdateReplacesTheFileAndRebuildsTheMenu) {
+  server.route("/kvurls.ini", httpAnswer("200 OK", kNewLinks.toStdString()));
+  writeFile("kvconfig.ini", "[Radio]\nupdate-url=" + QByteArray::fromStdString(server.url("/kvurls.ini")) + "\n");
+  writeFile("kvurls.ini", kOldLinks);
+  start();
+  EXPECT_FALSE(f_aktuelles_upd->isVisible());
+  EXPECT_EQ(f_aktuelles_upd->windowTitle(), "Links / Stream-Server - Update");
+  EXPECT_EQ(f_aktuelles_upd->p_info->text(), " bereit...");
+  ASSERT_TRUE(Form1->m_akt_upd->isEnabled());
+  EXPECT_EQ(menuTexts(), QStringList({"Links updaten...", "-", "News"}));
+
+  Form1->m_akt_upd->trigger();
+  EXPECT_TRUE(f_aktuelles_upd->isVisible());
+  ASSERT_TRUE(waitUntil([] { return !f_aktuelles_upd->HttpFetch1->Running(); }));
+  EXPECT_EQ(f_aktuelles_upd->p_info->text(), " Fertig! || Links wurden geupdated!!");
+  EXPECT_EQ(f_aktuelles_upd->pb_1->value(), 100);
+  EXPECT_EQ(readFile("kvurls.ini"), kNewLinks);
+  EXPECT_EQ(Form1->DslUrl, "http://new/dsl");
+  EXPECT_EQ(Form1->ModemUrl, "http://new/modem");
+  EXPECT_EQ(menuTexts(), QStringList({"Links updaten...", "-", "News", "-", "Charts"}));
+  const std::string request = server.requests().back();
+  EXPECT_NE(request.find("\r\nUser-Agent: daVozazu 1.1a\r\n"), std::string::npos) << request;
+
+  // The link opens (in the desktop's browser until the built-in one exists).
+  LinkCatcher links;
+  Form1->p_aktuelles->actions().last()->trigger();
+  EXPECT_EQ(links.opened, QList<QUrl>{QUrl("http://new/charts")});
+
+  // A click on the panel hides the window.
+  QTest::mouseClick(f_aktuelles_upd->p_info, Qt::LeftButton);
+  EXPECT_FALSE(f_aktuelles_upd->isVisible());
+  EXPECT_EQ(boxes.texts, QStringList());
+}
+
+TEST_F(WebWindows, AFailedLinkUpdateLeavesTheFileAsItWas) {
+  IcyResponse broken = httpAnswer("200 OK", kNewLinks.toStdString());
+  broken.closeAfter = 40;
+  const struct {
+    const char* name;
+    IcyResponse answer;
+  } cases[] = {
+      {"broken off", broken},
+      {"not found", httpAnswer("404 Not Found", "<html>Not Found</html>")},
+      {"no length", httpAnswer("200 OK", kNewLinks.toStdString(), BodyLength::None)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.route("/kvurls.ini", c.answer);
+    writeFile("kvconfig.ini", "[Radio]\nupdate-url=" + QByteArray::fromStdString(server.url("/kvurls.ini")) + "\n");
+    writeFile("kvurls.ini", kOldLinks);
+    start();
+    Form1->m_akt_upd->trigger();
+    ASSERT_TRUE(waitUntil([] { return !f_aktuelles_upd->HttpFetch1->Running(); }));
+    EXPECT_EQ(f_aktuelles_upd->p_info->text(), " Ein Fehler ist beim Download aufgetreten!!");
+    EXPECT_EQ(readFile("kvurls.ini"), kOldLinks);
+    EXPECT_EQ(QDir(ProgramFolder::path()).entryList({"*kvurls*"}, QDir::Files | QDir::Hidden),
+              QStringList{"kvurls.ini"});
+    EXPECT_EQ(Form1->DslUrl, "http://old/dsl");
+    EXPECT_EQ(menuTexts(), QStringList({"Links updaten...", "-", "News"}));
+    program.reset();
+  }
+}
+
+TEST_F(WebWindows, UpdateAtStartUpRunsHidden) {
+  server.route("/kvurls.ini", httpAnswer("200 OK", kNewLinks.toStdString()));
+  writeFile("kvconfig.ini", "[Radio]\nupdate-at-startup=1\nupdate-url=" +
+                                QByteArray::fromStdString(server.url("/kvurls.ini")) + "\n");
+  writeFile("kvurls.ini", kOldLinks);
+  start();
+  ASSERT_TRUE(waitUntil([] { return !f_aktuelles_upd->HttpFetch1->Running(); }));
+  EXPECT_FALSE(f_aktuelles_upd->isVisible());
+  EXPECT_EQ(readFile("kvurls.ini"), kNewLinks);
+  EXPECT_EQ(menuTexts(), QStringList({"Links updaten...", "-", "News", "-", "Charts"}));
+  program.reset();
+
+  // Without an update address the item is off, and the start-up update
+  // fails before the file is touched.
+  writeFile("kvconfig.ini", "[Radio]\nupdate-at-startup=1\n");
+  writeFile("kvurls.ini", kOldLinks);
+  start();
+  EXPECT_FALSE(Form1->m_akt_upd->isEnabled());
+  ASSERT_TRUE(waitUntil([] { return !f_aktuelles_upd->HttpFetch1->Running(); }));
+  EXPECT_FALSE(f_aktuelles_upd->isVisible());
+  EXPECT_EQ(f_aktuelles_upd->p_info->text(), " Ein Fehler ist beim Download aufgetreten!!");
+  EXPECT_EQ(readFile("kvurls.ini"), kOldLinks);
+}
+
+TEST_F(WebWindows, AClickDuringAnUpdateResetsTheWindowWithoutASecondDownload) {
+  IcyResponse stalling = httpAnswer("200 OK", kNewLinks.toStdString());
+  stalling.stallAfter = 50;
+  server.route("/kvurls.ini", stalling);
+  writeFile("kvconfig.ini", "[Radio]\nupdate-url=" + QByteArray::fromStdString(server.url("/kvurls.ini")) + "\n");
+  writeFile("kvurls.ini", kOldLinks);
+  start();
+  const size_t before = server.requests().size();
+  Form1->m_akt_upd->trigger();
+  ASSERT_TRUE(waitUntil([] { return f_aktuelles_upd->pb_1->value() > 0; }));
+  EXPECT_EQ(f_aktuelles_upd->p_info->text(),
+            QString("Downloaden... || geladen: 50/%1 bytes").arg(kNewLinks.size()));
+  f_aktuelles_upd->hide();
+  Form1->m_akt_upd->trigger();
+  EXPECT_TRUE(f_aktuelles_upd->isVisible());
+  EXPECT_EQ(f_aktuelles_upd->p_info->text(), " baue Verbindung auf...");
+  EXPECT_EQ(f_aktuelles_upd->pb_1->value(), 0);
+  server.release();
+  ASSERT_TRUE(waitUntil([] { return !f_aktuelles_upd->HttpFetch1->Running(); }));
+  EXPECT_EQ(readFile("kvurls.ini"), kNewLinks);
+  EXPECT_EQ(server.requests().size(), before + 1);
+
+  // Progress of 512 of 1024 bytes.
+  f_aktuelles_upd->HttpFetch1Progress(nullptr, 1024, 512);
+  EXPECT_EQ(f_aktuelles_upd->p_info->text(), "Downloaden... || geladen: 512/1024 bytes");
+  EXPECT_EQ(f_aktuelles_upd->pb_1->value(), 50);
+}
+
+TEST_F(WebWindows, UpdateAnswers) {
+  const std::string notice(300, 'N');
+  const struct {
+    const char* name;
+    IcyResponse answer;
+    bool window;
+    QStringList boxes;
+  } cases[] = {
+      {"newer version", httpAnswer("200 OK", "0"), true, {}},
+      {"zero and a line break", httpAnswer("200 OK", "0\r\n"), false, {"0\r\n"}},
+      {"up to date", httpAnswer("200 OK", "1"), false, {}},
+      {"empty", httpAnswer("200 OK", ""), false, {}},
+      {"a notice", httpAnswer("200 OK", "Bitte neu laden: <b>jetzt</b>"), false, {"Bitte neu laden: <b>jetzt</b>"}},
+      {"a long notice", httpAnswer("200 OK", notice), false, {QString::fromStdString(notice)}},
+      {"error page", httpAnswer("500 Internal Server Error", "Server kaputt"), false, {"Server kaputt"}},
+  };
+  writeFile("kvurls.ini", kOldLinks);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answerUpdate(c.answer);
+    boxes.texts.clear();
+    start();
+    ASSERT_TRUE(waitUntil([&] { return boxes.texts.size() >= c.boxes.size(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(f_update->isVisible(), c.window);
+    EXPECT_EQ(boxes.texts, c.boxes);
+    program.reset();
+  }
+  // No server at all: nothing is shown, and the exit does not wait.
+  qputenv("DAVOZAZU_UPDATE_URL", "http://127.0.0.1:" + QByteArray::number(freeLoopbackPort()));
+  boxes.texts.clear();
+  start();
+  EXPECT_FALSE(f_update->isVisible());
+  EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+TEST_F(WebWindows, TheNoticeWindow) {
+  answerUpdate(httpAnswer("200 OK", "0"));
+  writeFile("kvurls.ini", kOldLinks);
+  start();
+  ASSERT_TRUE(f_update->isVisible());
+  EXPECT_EQ(f_update->windowTitle(), "Update verfügbar!");
+  EXPECT_EQ(f_update->size(), QSize(289, 173));
+  EXPECT_EQ(f_update->Memo1->toPlainText(),
+            "Eine neue Version des Players ist \nverfügbar!\n\nSchauen Sie auf der Homepage des \n"
+            "Internetradios (Link im Info-Dialog), ob \ndieses schon eine \naktualisierte Version zum Download \n"
+            "bereitstellt!");
+  EXPECT_TRUE(f_update->Memo1->isReadOnly());
+  EXPECT_EQ(f_update->Panel1->height(), 53);
+  EXPECT_EQ(f_update->Panel1->palette().color(QPalette::Window), QColor(214, 233, 214));
+  EXPECT_EQ(f_update->dxButton1->text(), "OK");
+  EXPECT_EQ(f_update->dxButton2->text(), "Info-Dialog");
+  EXPECT_EQ(f_update->CheckBox1->text(), "Dieses Fenster für dieses Update nicht mehr anzeigen");
+  f_update->dxButton2->click();
+  EXPECT_TRUE(f_about->isVisible());
+}
+
+TEST_F(WebWindows, TheMuteHoldsAcrossRuns) {
+  answerUpdate(httpAnswer("200 OK", "0"));
+  writeFile("kvurls.ini", kOldLinks);
+  start();
+  ASSERT_TRUE(f_update->isVisible());
+  f_update->dxButton1->click();  // not ticked: no mute
+  EXPECT_FALSE(f_update->isVisible());
+  program.reset();
+  EXPECT_TRUE(readFile("kvconfig.ini").contains("UpdateLastVGot=?"));
+
+  start();
+  ASSERT_TRUE(f_update->isVisible());
+  f_update->CheckBox1->setChecked(true);
+  f_update->dxButton1->click();
+  program.reset();
+  EXPECT_TRUE(readFile("kvconfig.ini").contains("UpdateLastVGot=1.1a"));
+
+  start();
+  EXPECT_FALSE(f_update->isVisible());
+}
+
+TEST_F(WebWindows, TheInstallationId) {
+  askTheServer();
+  writeFile("kvurls.ini", kOldLinks);
+  const QRegularExpression sixteenHex("^[0-9a-f]{16}$");
+  QByteArrayList ids;
+  for (int run = 0; run < 2; ++run) {
+    QFile::remove(ProgramFolder::file("kvconfig.ini"));
+    start();
+    program.reset();
+    const QByteArray config = readFile("kvconfig.ini");
+    const QByteArray id = config.mid(config.indexOf("UpdateID=") + 9, 16);
+    EXPECT_TRUE(sixteenHex.match(QString::fromLatin1(id)).hasMatch()) << config.toStdString();
+    const std::string request = server.requests().back();
+    EXPECT_EQ(request.substr(0, request.find("\r\n")),
+              "GET /software/kvpl/update.php?id=" + id.toStdString() + "&ver=1.1a HTTP/1.0");
+    EXPECT_NE(request.find("\r\nUser-Agent: daVozazu 1.1a\r\n"), std::string::npos);
+    ids << id;
+  }
+  EXPECT_NE(ids[0], ids[1]);
+
+  // A stored ID longer than 16 characters is sent and kept cut.
+  writeFile("kvconfig.ini", "[Programm]\nUpdateID=0123456789abcdefXYZ\n");
+  start();
+  program.reset();
+  EXPECT_NE(server.requests().back().find("?id=0123456789abcdef&ver="), std::string::npos);
+  EXPECT_TRUE(readFile("kvconfig.ini").contains("UpdateID=0123456789abcdef\n"));
+}
+
+TEST(UpdateCheck, AnswerRules) {
+  EXPECT_EQ(EvaluateUpdateAnswer("0", "?", "1.1a"), UpdateAnswer::Notice);
+  EXPECT_EQ(EvaluateUpdateAnswer("0", "1.1a", "1.1a"), UpdateAnswer::Nothing);
+  EXPECT_EQ(EvaluateUpdateAnswer("0", "1.0", "1.1a"), UpdateAnswer::Notice);
+  EXPECT_EQ(EvaluateUpdateAnswer("00", "1.1a", "1.1a"), UpdateAnswer::Message);
+  EXPECT_EQ(EvaluateUpdateAnswer(" ", "?", "1.1a"), UpdateAnswer::Nothing);
+  EXPECT_EQ(UpdateRequestUrl("http://u.example/", "abc", "1.1a"),
+            "http://u.example/software/kvpl/update.php?id=abc&ver=1.1a");
+}
+
+}  // namespace
+
+#include "WebWindowsTest.moc"
