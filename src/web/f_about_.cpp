@@ -56,11 +56,14 @@ QStringList Tf_about::DescriptionLines() {
 }
 
 QString Tf_about::LicenceText() {
+  Q_INIT_RESOURCE(web);
   QFile notices(QStringLiteral(":/web/licences.txt"));
   return notices.open(QIODevice::ReadOnly) ? QString::fromUtf8(notices.readAll()) : QString();
 }
 
 Tf_about::Tf_about(QWidget* parent) : QWidget(parent, Qt::Tool) {
+  // The banner and the licence notices live in the library's resources.
+  Q_INIT_RESOURCE(web);
   setObjectName(QStringLiteral("f_about"));
   setWindowTitle(QStringLiteral("About...."));
   setFixedSize(418, 318);

@@ -1,0 +1,116 @@
+// The about and credits windows with the station's files in a scratch
+// program folder.
+#include "LinkLabel.h"
+#include "ProgramFolder.h"
+#include "f_about_.h"
+#include "f_bilder_.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+void write(const QString& name, const QByteArray& bytes) {
+  QFile file(ProgramFolder::file(name));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name;
+  file.write(bytes);
+}
+
+class AboutTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    QDir().mkpath(ProgramFolder::path());
+    for (const char* name : {"kvconfig.ini", "kvrlg.jpg"}) QFile::remove(ProgramFolder::file(name));
+  }
+};
+
+TEST_F(AboutTest, NamesTheStationWithItsHomepageAndLogo) {
+  struct Case {
+    const char* name;
+    QByteArray config;
+    QString caption;
+    QString url;
+  };
+  const Case cases[] = {
+      {"defaults", "", "vu Diza Ziziz Homepage", "http://www.davozazu.de/"},
+      {"UTF-8 umlauts", "[Radio]\nname=Radio M\xc3\xbcnchen\nurl=http://muenchen.example/\n",
+       "Radio München Homepage", "http://muenchen.example/"},
+      {"Windows-1252 umlauts", "[Radio]\nname=S\xfc\xdf\nurl=http://suess.example/x\n", "Süß Homepage",
+       "http://suess.example/x"},
+  };
+  QImage logo(418, 60, QImage::Format_RGB32);
+  logo.fill(Qt::darkRed);
+  ASSERT_TRUE(logo.save(ProgramFolder::file("kvrlg.jpg"), "JPG"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("kvconfig.ini", c.config);
+    Tf_about about;
+    EXPECT_EQ(about.l_radiopage->text(), c.caption);
+    EXPECT_EQ(about.l_radiopage->Url(), QUrl(c.url));
+    EXPECT_EQ(about.i_radiologo->pixmap().size(), QSize(418, 60));
+  }
+}
+
+TEST_F(AboutTest, TheDescriptionAndTheLinks) {
+  Tf_about about;
+  EXPECT_EQ(about.windowTitle(), "About....");
+  EXPECT_EQ(about.size(), QSize(418, 318));
+  const QStringList lines = about.Memo1->toPlainText().split('\n');
+  ASSERT_EQ(lines.size(), 29);
+  EXPECT_EQ(lines[0], "daVozazu 1.1a");
+  EXPECT_EQ(lines[2], "Der da-Vozazu spielt die Audio-Streams von Internet-Radios ab, ohne dass ein ");
+  EXPECT_EQ(lines[5], "Wenn beim Klick auf \"DSL-Stream\" oder \"ISDN-Stream\" eine Fehlermeldung ");
+  EXPECT_EQ(lines[10], "da-Vozazu-Support-Forum posten.");
+  EXPECT_EQ(lines[17], "Für Probleme wie Datenverlust, Abstürtze und Fehlfunktionen wird keine Haftung ");
+  EXPECT_EQ(lines[20], "-------");
+  for (const char* library : {"Qt", "FFmpeg", "libcurl", "SDL2", "KissFFT"})
+    EXPECT_TRUE(lines[27].contains(library)) << library;
+  EXPECT_TRUE(lines[28].contains("TDaveda"));
+  EXPECT_TRUE(about.Memo1->isReadOnly());
+  EXPECT_EQ(about.l_homepage->Url(), QUrl("http://www.davozazu.de/"));
+  EXPECT_EQ(about.l_forum->Url(), QUrl("http://www.davozazu.de/forum/"));
+  EXPECT_FALSE(about.Image1->pixmap().isNull());
+  for (const char* library : {"Qt 6", "FFmpeg", "libcurl", "SDL2", "KissFFT"})
+    EXPECT_TRUE(Tf_about::LicenceText().contains(library)) << library;
+
+  QSignalSpy credits(&about, &Tf_about::CreditsRequested);
+  about.dxButton1->click();
+  EXPECT_EQ(credits.count(), 1);
+  about.b_licences->click();
+  EXPECT_TRUE(about.findChild<QWidget*>("licences")->isVisible());
+}
+
+TEST_F(AboutTest, AMissingOrBrokenLogoLeavesItsPlaceEmpty) {
+  for (const QByteArray& bytes : {QByteArray(), QByteArray("\xff\xd8 not a picture")}) {
+    if (!bytes.isEmpty()) write("kvrlg.jpg", bytes);
+    Tf_about about;
+    EXPECT_TRUE(about.i_radiologo->pixmap().isNull()) << bytes;
+  }
+}
+
+TEST_F(AboutTest, TheCreditsWindow) {
+  Tf_bilder credits;
+  EXPECT_EQ(credits.size(), QSize(562, 286));
+  EXPECT_NEAR(credits.windowOpacity(), 235 / 255.0, 0.01);
+  const QImage face = credits.grab().toImage();
+  EXPECT_EQ(face.pixelColor(2, 0).rgb(), QColor(255, 251, 240).rgb());
+  EXPECT_EQ(face.pixelColor(face.width() - 3, face.height() - 2).blue(), 240);
+}
+
+TEST_F(AboutTest, EveryControlHasAnAccessibleName) {
+  Tf_about about;
+  Tf_bilder credits;
+  for (QWidget* window : std::initializer_list<QWidget*>{&about, &credits})
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+      if (!control->inherits("QLabel") && !control->inherits("QAbstractButton") && !control->inherits("QPlainTextEdit"))
+        continue;
+      EXPECT_FALSE(QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name).isEmpty())
+          << control->objectName() << " " << control->metaObject()->className();
+    }
+}
+
+}  // namespace
