@@ -2,12 +2,16 @@
 
 #include "MessageBox.h"
 #include "Unit1.h"
+#include "f_chat_.h"
+#include "f_irccodes_.h"
 #include "f_select_.h"
 #include "f_strminfo_.h"
 
 
 TForm1* Form1 = nullptr;
+Tf_chat* f_chat = nullptr;
 Tf_strminfo* f_strminfo = nullptr;
+Tf_irccodes* f_irccodes = nullptr;
 Tf_select* f_select = nullptr;
 
 namespace {
@@ -34,11 +38,23 @@ void ConnectMainWindow() {
   });
 }
 
+// The chat reaches the player window and its colour-code help through here.
+void ConnectChatWindows() {
+  QObject::connect(Form1, &TForm1::ChatRequested, f_chat, [] {
+    f_chat->show();
+    f_chat->raise();
+    f_chat->activateWindow();
+  });
+  QObject::connect(f_chat, &Tf_chat::PlayerWindowRequested, Form1, &TForm1::Fensterzeigen1Click);
+  QObject::connect(f_chat, &Tf_chat::ColorCodeHelpRequested, f_irccodes, &Tf_irccodes::ShowAt);
+  QObject::connect(f_chat, &Tf_chat::ColorCodeHelpDismissed, f_irccodes, &QWidget::hide);
+}
+
 }  // namespace
 
-template <class Window>
-void Forms::Make(Window*& reference) {
-  reference = new Window;
+template <class Window, class... Arguments>
+void Forms::Make(Window*& reference, const Arguments&... arguments) {
+  reference = new Window(arguments...);
   created_.append(reference);
 }
 
@@ -46,14 +62,19 @@ Forms::Forms() {
   Make(Form1);
   ConnectMainWindow();
   if (ProgramEnding()) return;
+  Make(f_chat, Form1->PlayerName);
   Make(f_strminfo);
+  Make(f_irccodes);
+  ConnectChatWindows();
   Make(f_select);
 }
 
 Forms::~Forms() {
   while (!created_.isEmpty()) delete created_.takeLast();
   Form1 = nullptr;
+  f_chat = nullptr;
   f_strminfo = nullptr;
+  f_irccodes = nullptr;
   f_select = nullptr;
 }
 

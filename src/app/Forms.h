@@ -8,7 +8,9 @@
 
 class QWidget;
 class TForm1;
+class Tf_chat;
 class Tf_strminfo;
+class Tf_irccodes;
 class Tf_select;
 
 class Forms {
@@ -25,13 +27,15 @@ class Forms {
   QStringList CreatedWindows() const;
 
  private:
-  template <class Window>
-  void Make(Window*& reference);
+  template <class Window, class... Arguments>
+  void Make(Window*& reference, const Arguments&... arguments);
 
   QList<QWidget*> created_;  // newest last
 };
 
 // The program-wide windows; null before they are made and after the end.
 extern TForm1* Form1;
+extern Tf_chat* f_chat;
 extern Tf_strminfo* f_strminfo;
+extern Tf_irccodes* f_irccodes;
 extern Tf_select* f_select;

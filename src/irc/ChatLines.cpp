@@ -23,6 +23,10 @@ QList<QByteArray> SplitNames(const QByteArray& commanicks) {
   return names;
 }
 
+QByteArray FirstStartNick(const QByteArray& loginName, const QByteArray& hostName) {
+  return "vo-Ze|" + (loginName.isEmpty() ? hostName.left(15) : loginName);
+}
+
 namespace ChatLines {
 
 ChatReaction Connect() { return Lines({"*** Verbindung mit IRC aufgebaut"}); }

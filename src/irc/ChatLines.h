@@ -64,6 +64,10 @@ QByteArray Banner();
 
 }  // namespace ChatLines
 
+// The nick of the first start: "vo-Ze|" + the login name, or + the host name
+// (at most 15 characters) when the login name is empty.
+QByteArray FirstStartNick(const QByteArray& loginName, const QByteArray& hostName);
+
 // Names reply: the names between commas, empty ones included, and the rest
 // after the last comma unless it is empty.
 QList<QByteArray> SplitNames(const QByteArray& commanicks);

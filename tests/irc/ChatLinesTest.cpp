@@ -127,6 +127,11 @@ TEST(ChatUserList, RemovesExactNameIgnoringCaseElseAfterStatusCharacter) {
   EXPECT_EQ(list.Names(), (QList<QByteArray>{"+op", "plain"}));
 }
 
+TEST(ChatLines, FirstStartNickFromLoginElseHost) {
+  EXPECT_EQ(irc::FirstStartNick("Anna Maier", "box"), "vo-Ze|Anna Maier");
+  EXPECT_EQ(irc::FirstStartNick("", "a-very-long-host-name"), "vo-Ze|a-very-long-hos");
+}
+
 TEST(ChatUserList, StripNickPrefix) {
   EXPECT_EQ(irc::StripNickPrefix("@op"), "op");
   for (const char* s : {"!a", "%a", "*a", "+a"}) EXPECT_EQ(irc::StripNickPrefix(s), "a") << s;

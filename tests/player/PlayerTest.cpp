@@ -1,6 +1,8 @@
 #include "AudioErrors.h"
 #include "Config.h"
 #include "PlayerFixture.h"
+#include "f_chat_.h"
+#include "f_irccodes_.h"
 #include "f_select_.h"
 #include "f_strminfo_.h"
 #include "TimerHold.h"
@@ -463,7 +465,7 @@ TEST_F(PlayerTest, WindowsAreMadeInTheirOrderWiredAndDestroyedOnceInReverse) {
   writeFile("kvurls.ini", "[Stream]\n");
   TForm1& f = createForm();
   const QStringList order = program->CreatedWindows();
-  EXPECT_EQ(order, QStringList({"TForm1", "Tf_strminfo", "Tf_select"}));
+  EXPECT_EQ(order, QStringList({"TForm1", "Tf_chat", "Tf_strminfo", "Tf_irccodes", "Tf_select"}));
   EXPECT_EQ(Form1, &f);
 
   // The stream info window shows what the main window's double click asks for.
@@ -473,12 +475,12 @@ TEST_F(PlayerTest, WindowsAreMadeInTheirOrderWiredAndDestroyedOnceInReverse) {
   EXPECT_EQ(f_strminfo->m_info->toPlainText(), "icy-name = Radio X\n");
 
   QStringList destroyed;
-  for (QWidget* window : std::initializer_list<QWidget*>{Form1, f_strminfo, f_select})
+  for (QWidget* window : std::initializer_list<QWidget*>{Form1, f_chat, f_strminfo, f_irccodes, f_select})
     QObject::connect(window, &QObject::destroyed, [&destroyed, name = window->metaObject()->className()] {
       destroyed << name;
     });
   destroyForm();
-  EXPECT_EQ(destroyed, QStringList({"Tf_select", "Tf_strminfo", "TForm1"}));
+  EXPECT_EQ(destroyed, QStringList({"Tf_select", "Tf_irccodes", "Tf_strminfo", "Tf_chat", "TForm1"}));
   EXPECT_EQ(Form1, nullptr);
   EXPECT_EQ(f_strminfo, nullptr);
   EXPECT_EQ(f_select, nullptr);
