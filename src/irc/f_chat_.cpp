@@ -20,6 +20,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QSysInfo>
+#include <QTimer>
 #include <QToolBar>
 
 #include "ChatLines.h"
@@ -339,8 +340,15 @@ void Tf_chat::Apply(const irc::ChatReaction& reaction) {
 
 void Tf_chat::AddChatLine(const QByteArray& text) {
   irc::AppendChatLine(*l_chat->document(), irc::FormatChatLine(irc::ChatTimePrefix(), text));
-  l_chat->moveCursor(QTextCursor::End);
-  l_chat->ensureCursorVisible();
+  // Scrolling costs as much as writing the line: a burst of lines scrolls
+  // once, when the event loop comes round.
+  if (scrollPending_) return;
+  scrollPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    scrollPending_ = false;
+    l_chat->moveCursor(QTextCursor::End);
+    l_chat->ensureCursorVisible();
+  });
 }
 
 bool Tf_chat::SaveChat(const QString& chosen) {

@@ -105,4 +105,5 @@ class Tf_chat : public QMainWindow {
   QByteArray LastInput;
   irc::ChatUserList users_;
   bool shownBefore_ = false;
+  bool scrollPending_ = false;
 };
