@@ -5,6 +5,8 @@
 #include "f_about_.h"
 #include "f_aktuelles_upd_.h"
 #include "f_bilder_.h"
+#include "f_chat_.h"
+#include "f_irccodes_.h"
 #include "f_optionen_.h"
 #include "f_select_.h"
 #include "f_strminfo_.h"
@@ -15,9 +17,11 @@
 
 TForm1* Form1 = nullptr;
 Tf_about* f_about = nullptr;
+Tf_chat* f_chat = nullptr;
 Tf_optionen* f_optionen = nullptr;
 Tf_strminfo* f_strminfo = nullptr;
 Tf_aktuelles_upd* f_aktuelles_upd = nullptr;
+Tf_irccodes* f_irccodes = nullptr;
 Tf_select* f_select = nullptr;
 Tf_update* f_update = nullptr;
 Tf_bilder* f_bilder = nullptr;
@@ -58,6 +62,7 @@ void ConnectOptions() {
   QObject::connect(f_optionen, &Tf_optionen::SettingsSaved, Form1, [] {
     Form1->ReadProgramSettings();
     Form1->ReadStreamUrls();
+    f_chat->LoadChatSettings();
   });
 }
 
@@ -99,6 +104,14 @@ void ConnectUpdate() {
   QObject::connect(f_update, &Tf_update::AboutRequested, f_about, [] { Present(f_about); });
 }
 
+// The chat reaches the player window and its colour-code help through here.
+void ConnectChatWindows() {
+  QObject::connect(Form1, &TForm1::ChatRequested, f_chat, [] { Present(f_chat); });
+  QObject::connect(f_chat, &Tf_chat::PlayerWindowRequested, Form1, &TForm1::Fensterzeigen1Click);
+  QObject::connect(f_chat, &Tf_chat::ColorCodeHelpRequested, f_irccodes, &Tf_irccodes::ShowAt);
+  QObject::connect(f_chat, &Tf_chat::ColorCodeHelpDismissed, f_irccodes, &QWidget::hide);
+}
+
 }  // namespace
 
 template <class Window, class... Arguments>
@@ -114,11 +127,14 @@ Forms::Forms() {
   Make(f_about);
   ConnectAbout();
   ConnectLinks();
+  Make(f_chat, Form1->PlayerName);
   Make(f_optionen);
   ConnectOptions();
   Make(f_strminfo);
   Make(f_aktuelles_upd, Form1->UpdateUrl, Form1->UpdateAtStartup);
   ConnectLinkUpdate();
+  Make(f_irccodes);
+  ConnectChatWindows();
   Make(f_select);
   Make(f_update, Form1->UpdateID, Form1->UpdateLastVGot);
   ConnectUpdate();
@@ -129,9 +145,11 @@ Forms::~Forms() {
   while (!created_.isEmpty()) delete created_.takeLast();
   Form1 = nullptr;
   f_about = nullptr;
+  f_chat = nullptr;
   f_optionen = nullptr;
   f_strminfo = nullptr;
   f_aktuelles_upd = nullptr;
+  f_irccodes = nullptr;
   f_select = nullptr;
   f_update = nullptr;
   f_bilder = nullptr;

@@ -9,10 +9,12 @@
 class QWidget;
 class TForm1;
 class Tf_about;
+class Tf_chat;
 class Tf_bilder;
 class Tf_optionen;
 class Tf_strminfo;
 class Tf_aktuelles_upd;
+class Tf_irccodes;
 class Tf_select;
 class Tf_update;
 
@@ -39,9 +41,11 @@ class Forms {
 // The program-wide windows; null before they are made and after the end.
 extern TForm1* Form1;
 extern Tf_about* f_about;
+extern Tf_chat* f_chat;
 extern Tf_optionen* f_optionen;
 extern Tf_strminfo* f_strminfo;
 extern Tf_aktuelles_upd* f_aktuelles_upd;
+extern Tf_irccodes* f_irccodes;
 extern Tf_select* f_select;
 extern Tf_bilder* f_bilder;
 extern Tf_update* f_update;

@@ -1,0 +1,51 @@
+// The chat view is never trimmed: writing 100,000 coloured chat lines into
+// the shown chat window, with the time it took and the memory of the whole
+// process afterwards.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include "f_chat_.h"
+
+namespace {
+
+long ResidentKilobytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  return -1;
+}
+
+void WriteColouredLines(benchmark::State& state) {
+  const int lines = int(state.range(0));
+  for (auto _ : state) {
+    Tf_chat chat("bench");
+    chat.show();
+    QApplication::processEvents();
+    for (int i = 0; i < lines; ++i)
+      chat.AddChatLine("\x02nick" + QByteArray::number(i % 50) + "\x02 > \x03" + QByteArray::number(i % 16) +
+                       ",1coloured\x03 text with \xc3\xa4 and \x03" "4,15more colour " + QByteArray::number(i));
+    QApplication::processEvents();
+    benchmark::DoNotOptimize(chat.l_chat->document()->blockCount());
+    state.counters["rss_MB"] = double(ResidentKilobytes()) / 1024.0;
+  }
+  state.counters["lines_per_s"] = benchmark::Counter(double(lines) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(WriteColouredLines)->Arg(100000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home;
+  qputenv("DAVOZAZU_HOME", QFile::encodeName(home.path()));
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,155 @@
+#include "ChatLines.h"
+
+#include "IrcFormatting.h"
+#include "IrcParsing.h"
+
+namespace irc {
+
+namespace {
+
+const QByteArray B(1, kBold);
+
+ChatReaction Lines(QList<QByteArray> lines, UserListChange users = {}) {
+  return ChatReaction{std::move(lines), std::move(users)};
+}
+
+QByteArray Bold(const QByteArray& text) { return B + text + B; }
+
+}  // namespace
+
+QList<QByteArray> SplitNames(const QByteArray& commanicks) {
+  QList<QByteArray> names = commanicks.split(',');
+  if (names.last().isEmpty()) names.removeLast();
+  return names;
+}
+
+QByteArray FirstStartNick(const QByteArray& loginName, const QByteArray& hostName) {
+  return "vo-Ze|" + (loginName.isEmpty() ? hostName.left(15) : loginName);
+}
+
+namespace ChatLines {
+
+ChatReaction Connect() { return Lines({"*** Verbindung mit IRC aufgebaut"}); }
+
+ChatReaction Disconnect() {
+  return Lines({"*** Verbindung mit IRC unterbrochen", "*** " + QByteArray(58, '-')});
+}
+
+ChatReaction Error(quint16 error) { return Lines({"*** Fehler: #" + QByteArray::number(error)}); }
+
+ChatReaction ServerError(const QByteArray& errorString) {
+  return Lines({"*** SERVER ERROR: " + errorString});
+}
+
+ChatReaction ServerPing() { return Lines({"*** Server Ping"}); }
+
+ChatReaction Motd(const QByteArray& line, bool endOfMotd) {
+  ChatReaction reaction = Lines({"** " + line});
+  if (endOfMotd) {
+    reaction.lines << "*** Ende der MOTD" << "*** Joine Channel...";
+    reaction.joinChatChannel = true;
+  }
+  return reaction;
+}
+
+ChatReaction NickInUse(const QByteArray& nick) {
+  return Lines({"*** Der Nickname " + nick + " wird bereits benutzt!"});
+}
+
+ChatReaction ChannelMsg(const QByteArray& nick, const QByteArray& content) {
+  return Lines({Bold(nick) + " > " + content});
+}
+
+ChatReaction Notice(const QByteArray& nick, const QByteArray& content) {
+  return Lines({"** " + Bold(nick) + " -> " + content});
+}
+
+ChatReaction Join(const QByteArray& nickname, const QByteArray& hostname, const QByteArray& channel) {
+  return Lines({"** " + channel + ": " + Bold(nickname) + " (" + hostname + ") ist beigetreten"},
+               UserListChange::Adding({nickname}));
+}
+
+ChatReaction Joined(const QByteArray& channel) {
+  return Lines({"** Channel " + channel + " beigetreten!"}, UserListChange::Clearing());
+}
+
+ChatReaction Part(const QByteArray& nickname, const QByteArray& hostname, const QByteArray& channel,
+                  const QByteArray& reason) {
+  return Lines({"** " + Bold(nickname) + " (" + hostname + ") verl\xc3\xa4sst " + channel + "! (" +
+                reason + ")"},
+               UserListChange::Removing(nickname));
+}
+
+ChatReaction Parted(const QByteArray& channel) {
+  return Lines({"*** Channel " + Bold(channel) + " verlassen!"});
+}
+
+ChatReaction Quit(const QByteArray& nickname, const QByteArray& reason) {
+  return Lines({"** " + Bold(nickname) + " hat IRC verlassen! (" + reason + ")"},
+               UserListChange::Removing(nickname));
+}
+
+ChatReaction Kick(const QByteArray& victim, const QByteArray& nickname, const QByteArray& channel,
+                  const QByteArray& reason) {
+  return Lines({"** " + victim + " aus Channel " + channel + " gekickt (" + reason + ") - " + nickname});
+}
+
+ChatReaction Kicked(const QByteArray& nickname, const QByteArray& channel, const QByteArray& reason) {
+  return Lines({"** Sie wurden von " + nickname + " aus Channel " + channel + " gekickt (" + reason + ")"});
+}
+
+ChatReaction Names(const QByteArray& commanicks, const QByteArray& channel) {
+  ChatReaction reaction = Lines({"*** " + Bold(channel) + ": " + commanicks}, UserListChange::Adding(SplitNames(commanicks)));
+  reaction.focusInput = true;
+  return reaction;
+}
+
+ChatReaction NickChange(const QByteArray& oldnick, const QByteArray& newnick) {
+  return Lines({"*** " + Bold(oldnick) + " hei\xc3\x9ft jetzt " + Bold(newnick)},
+               UserListChange::Renaming(oldnick, newnick));
+}
+
+ChatReaction Topic(const QByteArray& channel, const QByteArray& nick, const QByteArray& topic) {
+  return Lines({"** " + channel + " | " + Bold("Thema: ") + topic + kColor,
+                "** " + channel + " | " + Bold("Thema von : ") + nick});
+}
+
+ChatReaction Mode(const QByteArray& nickname, const QByteArray& destination, const QByteArray& mode) {
+  return Lines({"** " + Bold(nickname) + " | " + destination + " | " + mode});
+}
+
+ChatReaction List(const QByteArray& channelName, const QByteArray& topic, int users) {
+  return Lines({"*** " + Bold(channelName) + ": " + topic + "(" + QByteArray::number(users) + " Chatter)"});
+}
+
+ChatReaction Whois(const QByteArray& info, bool endOfWhois) {
+  ChatReaction reaction = Lines({"**WhoIs|" + info});
+  if (endOfWhois) reaction.lines << "**WhoIs|" + QByteArray(43, '-');
+  return reaction;
+}
+
+ChatReaction Invite(const QByteArray& from, const QByteArray& channel) {
+  return Lines({"** Einlandung von " + from + " nach Channel " + channel + " erhalten!"});
+}
+
+ChatReaction Server(const QByteArray& line, bool debugOutput, const QByteArray& chatChannel) {
+  ChatReaction reaction;
+  if (debugOutput) reaction.lines << "*** SERVER: " + line;
+  // The engine reports channel actions nowhere else; only a real CTCP
+  // ACTION to the chat's channel is one.
+  const IrcLine parsed = TokenizeLine(line);
+  static const QByteArray kAction = QByteArray(1, '\x01') + "ACTION ";
+  if (parsed.command.toUpper() == "PRIVMSG" && parsed.first.compare(chatChannel, Qt::CaseInsensitive) == 0 &&
+      parsed.trailing.startsWith(kAction)) {
+    reaction.lines << "** " + ExtractNick(parsed.prefix) + " " + CtcpText(parsed.trailing).mid(7);
+  }
+  return reaction;
+}
+
+QByteArray Banner() {
+  return kColor + QByteArray("3,8daVozazu ") + kBold + "software" + kColor + "4,15IRC-Client";
+}
+
+}  // namespace ChatLines
+
+}  // namespace irc

@@ -1,0 +1,40 @@
+#include "ChatUserList.h"
+
+#include <algorithm>
+
+#include "DisplayText.h"
+
+namespace irc {
+
+QByteArray StripNickPrefix(const QByteArray& entry) {
+  if (!entry.isEmpty() && QByteArrayView("@!%*+").contains(entry.front())) return entry.mid(1);
+  return entry;
+}
+
+namespace {
+
+int CompareNoCase(const QByteArray& a, const QByteArray& b) {
+  return displayText(a).compare(displayText(b), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+int ChatUserList::Add(const QByteArray& name) {
+  const auto at = std::upper_bound(names_.begin(), names_.end(), name,
+                                   [](const QByteArray& a, const QByteArray& b) { return CompareNoCase(a, b) < 0; });
+  const int index = int(at - names_.begin());
+  names_.insert(index, name);
+  return index;
+}
+
+int ChatUserList::Remove(const QByteArray& nick) {
+  int found = -1;
+  for (int i = 0; i < names_.size() && found < 0; ++i)
+    if (CompareNoCase(names_[i], nick) == 0) found = i;
+  for (int i = int(names_.size()) - 1; i >= 0 && found < 0; --i)
+    if (names_[i].mid(1, 100) == nick) found = i;
+  if (found >= 0) names_.removeAt(found);
+  return found;
+}
+
+}  // namespace irc

@@ -1,0 +1,154 @@
+#include "IrcFormatting.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTime>
+#include <array>
+
+#include "DisplayText.h"
+
+namespace irc {
+
+QColor IrcColor(int number) {
+  static constexpr std::array<QRgb, 16> kColors = {
+      qRgb(255, 255, 255), qRgb(0, 0, 0),     qRgb(0, 0, 128),     qRgb(0, 128, 0),
+      qRgb(255, 0, 0),     qRgb(128, 0, 0),   qRgb(128, 0, 128),   qRgb(252, 127, 0),
+      qRgb(255, 255, 0),   qRgb(0, 255, 0),   qRgb(0, 128, 128),   qRgb(0, 255, 255),
+      qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(128, 128, 128), qRgb(192, 192, 192)};
+  if (number < 0 || number >= int(kColors.size())) return QColor(0, 0, 0);
+  return QColor(kColors[number]);
+}
+
+namespace {
+
+bool IsDigit(const QString& s, qsizetype index) {
+  return index < s.size() && s[index] >= u'0' && s[index] <= u'9';
+}
+
+// Reads one or two digits at index; advances index past them.
+int ReadNumber(const QString& s, qsizetype& index) {
+  int number = s[index].unicode() - u'0';
+  ++index;
+  if (IsDigit(s, index)) {
+    number = number * 10 + (s[index].unicode() - u'0');
+    ++index;
+  }
+  return number;
+}
+
+}  // namespace
+
+QList<ColorSpan> ParseColorCodes(QString& S, QList<bool>* along) {
+  QList<ColorSpan> spans;
+  int lastBack = -1;
+  qsizetype p = S.indexOf(QChar(kColor));
+  while (p >= 0) {
+    ColorSpan span;
+    span.Start = int(p) + 1;
+    qsizetype end = p + 1;  // past the [K]
+    if (IsDigit(S, end)) {
+      span.Fore = ReadNumber(S, end);
+      if (end < S.size() && S[end] == u',') {
+        ++end;
+        if (IsDigit(S, end)) span.Back = ReadNumber(S, end);
+      }
+    }
+    if (span.Back == -1) span.Back = lastBack;
+    lastBack = span.Back;
+    if (span.Fore == -1) {
+      span.Fore = 1;
+      span.Back = -1;
+      lastBack = -1;
+    }
+    S.remove(p, end - p);
+    if (along) along->remove(p, end - p);
+    const qsizetype q = S.indexOf(QChar(kColor), p);
+    span.Length = int(q >= 0 ? q - p : S.size() - p);
+    spans.append(span);
+    p = q;
+  }
+  return spans;
+}
+
+void RemoveAll(QString& text, QChar piece) { text.remove(piece); }
+
+QColor LineClassColor(const QByteArray& line) {
+  if (line.startsWith("***")) return QColor(0, 0, 128);
+  if (line.startsWith("**")) return QColor(128, 0, 0);
+  return QColor(0, 0, 0);
+}
+
+QString ChatTimePrefix() {
+  static const QString format = [] {
+    QString f = QLocale::system().timeFormat(QLocale::LongFormat);
+    f.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));  // the time zone
+    return f.trimmed();
+  }();
+  return QLatin1Char('(') + QLocale::system().toString(QTime::currentTime(), format) +
+         QStringLiteral(") ");
+}
+
+ChatLineText FormatChatLine(const QString& prefix, const QByteArray& line) {
+  QString shown = prefix + displayText(line);
+  RemoveAll(shown, QChar(kPlain));
+
+  // Bold by pairs of [B]: each character remembers whether it stands inside.
+  QString text;
+  QList<bool> bold;
+  text.reserve(shown.size());
+  bold.reserve(shown.size());
+  bool inBold = false;
+  for (const QChar c : shown) {
+    if (c == QChar(kBold)) {
+      inBold = !inBold;
+    } else if (c != QChar(kUnderline)) {
+      text.append(c);
+      bold.append(inBold);
+    }
+  }
+  const QList<ColorSpan> spans = ParseColorCodes(text, &bold);
+
+  // One colour per character, later spans over earlier ones.
+  const QColor classColor = LineClassColor(line);
+  QList<QColor> fore(text.size(), classColor);
+  QList<QColor> back(text.size());
+  for (qsizetype i = 0; i < qMin<qsizetype>(prefix.size(), text.size()); ++i) fore[i] = Qt::black;
+  for (const ColorSpan& span : spans) {
+    for (int i = span.Start - 1; i < span.Start - 1 + span.Length; ++i) {
+      fore[i] = IrcColor(span.Fore);
+      if (span.Back >= 0) back[i] = IrcColor(span.Back);
+    }
+  }
+
+  ChatLineText result{text, {}};
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (!result.runs.isEmpty()) {
+      ChatRun& last = result.runs.last();
+      if (last.fore == fore[i] && last.back == back[i] && last.bold == bold[i]) {
+        ++last.length;
+        continue;
+      }
+    }
+    result.runs.append(ChatRun{int(i), 1, fore[i], back[i], bool(bold[i])});
+  }
+  return result;
+}
+
+void AppendChatLine(QTextDocument& document, const ChatLineText& line) {
+  QTextCursor cursor(&document);
+  cursor.movePosition(QTextCursor::End);
+  cursor.beginEditBlock();
+  if (!document.isEmpty()) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  for (const ChatRun& run : line.runs) {
+    QTextCharFormat format;
+    format.setForeground(run.fore);
+    if (run.back.isValid()) format.setBackground(run.back);
+    if (run.bold) format.setFontWeight(QFont::Bold);
+    cursor.insertText(line.text.mid(run.start, run.length), format);
+  }
+  cursor.endEditBlock();
+}
+
+}  // namespace irc

@@ -1,0 +1,79 @@
+// How one chat line becomes formatted text: the IRC control characters for
+// bold ([B], 2), colour ([K], 3), plain ([O], 15) and underline ([U], 31)
+// are removed, bold stretches and colour codes become runs of text formats.
+// Everything is located by the characters of the displayed line, so text
+// decoded from multi-byte UTF-8 keeps its colours where they belong.
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+#include <QString>
+
+class QTextDocument;
+
+namespace irc {
+
+inline constexpr char kBold = '\x02';
+inline constexpr char kColor = '\x03';
+inline constexpr char kPlain = '\x0F';
+inline constexpr char kUnderline = '\x1F';
+
+// The sixteen IRC colours; 16 and above (and anything negative) are black.
+QColor IrcColor(int number);
+
+// One colour code of a line: 1-based Start in the displayed line, Length
+// characters to the next code (or to the end), Fore 0..99, Back 0..99 or -1.
+struct ColorSpan {
+  int Start = 0;
+  int Length = 0;
+  int Fore = -1;
+  int Back = -1;
+  bool operator==(const ColorSpan&) const = default;
+};
+
+// Removes every colour code from S and returns one span per code. A code is
+// [K] with up to two foreground digits, then only after them an optional
+// "," that belongs to the code even without digits, and up to two
+// background digits. A code without a background keeps the previous one of
+// the line; a bare [K] resets to black on the view's own background.
+// `along`, when given, holds one value per character of S and loses the
+// same characters.
+QList<ColorSpan> ParseColorCodes(QString& S, QList<bool>* along = nullptr);
+
+// Deletes every occurrence of piece from text.
+void RemoveAll(QString& text, QChar piece);
+
+// A stretch of a written line in one format; `back` is invalid where the
+// view's own background shows.
+struct ChatRun {
+  int start = 0;  // 0-based in ChatLineText::text
+  int length = 0;
+  QColor fore;
+  QColor back;
+  bool bold = false;
+  bool operator==(const ChatRun&) const = default;
+};
+
+struct ChatLineText {
+  QString text;
+  QList<ChatRun> runs;  // cover text from start to end, in order
+};
+
+// The colour of a line's text after its time prefix: navy for status lines
+// ("***"), maroon for event lines ("**"), black for messages.
+QColor LineClassColor(const QByteArray& line);
+
+// The time prefix: "(" + the time in the locale's long format, without a
+// time zone, + ") ".
+QString ChatTimePrefix();
+
+// One line as it is shown: prefix + line with its control characters
+// turned into formats. The prefix is always plain black.
+ChatLineText FormatChatLine(const QString& prefix, const QByteArray& line);
+
+// Appends the line as the document's new last block (the first line fills
+// the empty first block), as one undo step.
+void AppendChatLine(QTextDocument& document, const ChatLineText& line);
+
+}  // namespace irc

@@ -1,0 +1,109 @@
+// Tf_chat: the chat window for the station's channel. It owns the IRC
+// engine `irc`, writes what the engine reports as coloured lines into the
+// read-only view l_chat, keeps the channel's user list l_user and sends what
+// is typed into e_chat to the channel. A top-level window of its own (own
+// taskbar entry); closing it only hides it and leaves the connection alone.
+// It reaches other windows only through its signals.
+#pragma once
+
+#include <QByteArray>
+#include <QMainWindow>
+
+#include "ChatUserList.h"
+
+class QAction;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QToolBar;
+class TDaveda;
+namespace irc {
+struct ChatReaction;
+}
+
+class Tf_chat : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // playerName: the player's name for the caption ("Chat - " + name).
+  explicit Tf_chat(const QByteArray& playerName, QWidget* parent = nullptr);
+  // Parts an open connection, drops it and writes the chat settings.
+  ~Tf_chat() override;
+
+  // Reads the server, port, channel and SOCKS settings; they apply at the
+  // next connect, the channel at once.
+  void LoadChatSettings();
+  // Writes one line, time prefix and formatting codes applied.
+  void AddChatLine(const QByteArray& text);
+  // Writes the view as RTF to chosen (".rtf" appended unless present); a
+  // failure is shown in a message box. Returns whether it was written.
+  bool SaveChat(const QString& chosen);
+
+  const QByteArray& ChatChannel() const { return ChatChannel_; }
+  const irc::ChatUserList& Users() const { return users_; }
+
+  TDaveda* irc;
+  QToolBar* ToolBar1;
+  QPlainTextEdit* l_chat;
+  QListWidget* l_user;
+  QLineEdit* e_chat;
+  QMenu* PopupMenu1;
+  QMenu* PopupMenu2;
+  QAction* Verbinden1;
+  QAction* Verbindungunterbrechen1;
+  QAction* Chatabspeichern1;
+  QAction* Schlieen1;
+  QAction* NickNamendern1;
+  QAction* DebugAusgaben1;
+  QAction* QueryFensteranzeigen1;
+  QAction* IRCFarbcodeHilfeFensteranzeigen1;
+  QAction* PlayerFensteranzeigen1;
+  QAction* Queryffnen1;
+  QAction* PrivateNachrichtschreiben1;
+  QAction* Whois1;
+  QAction* FettSteuerzeichen1;
+  QAction* UnterstreichenSteuerzeichen1;
+  QAction* FarbeSteuerzeichen1;
+
+ signals:
+  void PlayerWindowRequested();
+  void QueryWindowRequested();
+  // A private message or an opened query for nick.
+  void QueryMessage(const QByteArray& nick, const QByteArray& text);
+  // Show the colour-code help window with its top-left corner at topLeft.
+  void ColorCodeHelpRequested(const QPoint& topLeft);
+  // A line was sent: the colour-code help window goes away.
+  void ColorCodeHelpDismissed();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolBar();
+  void BuildControls();
+  void AssignEngineEvents();
+  void Apply(const irc::ChatReaction& reaction);
+  void AppendToInput(char control);
+  void CaretToEnd();
+  // The selected user without its status character; empty when none.
+  QByteArray SelectedUser() const;
+  void Verbinden1Click();
+  void Verbindungunterbrechen1Click();
+  void Chatabspeichern1Click();
+  void NickNamendern1Click();
+  void IRCFarbcodeHilfeFensteranzeigen1Click();
+  void Queryffnen1Click();
+  void PrivateNachrichtschreiben1Click();
+  void Whois1Click();
+  void SendInput();
+
+  QByteArray ChatChannel_;
+  QByteArray LastInput;
+  irc::ChatUserList users_;
+  bool shownBefore_ = false;
+  bool scrollPending_ = false;
+};

@@ -1,0 +1,154 @@
+// The chat window against the real ngircd, with a second client (a bare
+// engine) in the channel: what the view and the user list show for each
+// kind of traffic, what the other client sees of the chat's lines, its
+// disconnect and its end.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+
+#include "ChatWindowFixture.h"
+#include "NgircdServer.h"
+#include "ScriptedPeer.h"
+#include "daveda.h"
+
+using ircpeer::NgircdServer;
+using sockpeers::waitFor;
+
+namespace {
+
+// The other client: what it saw, one text per event.
+struct Bob {
+  TDaveda engine;
+  QStringList seen;
+
+  explicit Bob(const NgircdServer& server) {
+    engine.IrcServer = "127.0.0.1";
+    engine.IrcPort = server.portText();
+    engine.IrcNick = engine.IrcUser = "bob";
+    engine.IrcName = "Bob";
+    engine.OnMOTD = [this](const QByteArray&, bool end) { if (end) seen << "registered"; };
+    engine.OnJoined = [this](const QByteArray& channel) { seen << "joined " + channel; };
+    engine.OnChannelMsg = [this](const QByteArray&, const QByteArray& text, const QByteArray& nick,
+                                 const QByteArray&, const QByteArray&) { seen << "msg " + nick + " " + text; };
+    engine.OnPart = [this](const QByteArray& nick, const QByteArray&, const QByteArray& channel,
+                           const QByteArray& reason) { seen << "part " + nick + " " + channel + " " + reason; };
+    engine.OnJoin = [this](const QByteArray& nick, const QByteArray&, const QByteArray&) { seen << "join " + nick; };
+  }
+  [[nodiscard]] bool saw(const QString& event) { return waitFor([&] { return seen.contains(event); }, 10000); }
+};
+
+TEST(ChatNgircd, AConversationInTheChannel) {
+  NgircdServer server;
+  ASSERT_TRUE(server.start()) << server.error().toStdString();
+  WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
+  auto chat = std::make_unique<Tf_chat>("Radio X");
+  chat->show();
+  chat->Verbinden1->trigger();
+  ASSERT_TRUE(WaitForLine(*chat, "*** Joine Channel...")) << ViewLines(*chat).join("\n").toStdString();
+  ASSERT_TRUE(WaitForLine(*chat, "*** #chat: @alice"));
+  const QStringList start = ViewLines(*chat);
+  EXPECT_EQ(start.mid(1, 2), QStringList({"*** Baue Verbindung mit IRC auf... [bitte warten]",
+                                          "*** Verbindung mit IRC aufgebaut"}));
+  EXPECT_TRUE(start.contains("** Welcome to the Internet Relay Network alice!~kvplusr@127.0.0.1"));
+  EXPECT_TRUE(start.contains("*** Ende der MOTD"));
+  EXPECT_TRUE(start.contains("** Channel #chat beigetreten!"));
+  EXPECT_EQ(ShownUsers(*chat), QStringList{"@alice"});
+  EXPECT_TRUE(chat->e_chat->hasFocus() || !chat->isActiveWindow());
+
+  Bob bob(server);
+  bob.engine.Connect();
+  ASSERT_TRUE(bob.saw("registered"));
+  bob.engine.Join("#chat", "");
+  ASSERT_TRUE(WaitForLine(*chat, "** #chat: bob (~bob@127.0.0.1) ist beigetreten"));
+  EXPECT_EQ(ShownUsers(*chat), QStringList({"@alice", "bob"}));
+
+  // A coloured message: the colours sit on the right characters.
+  bob.engine.PrivMsg("#chat", "\xc3\xa4 \x03" "4,1rot\x03 normal");
+  ASSERT_TRUE(WaitForLine(*chat, QString::fromUtf8("bob > ä rot normal")));
+  {
+    const QTextBlock block = chat->l_chat->document()->lastBlock();
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + int(block.text().indexOf("rot")) + 1);
+    EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(cursor.charFormat().background().color(), QColor(0, 0, 0));
+  }
+
+  // A real action once; a message with the word ACTION once, as itself.
+  bob.engine.PrivMsg("#chat", "\x01" "ACTION winkt\x01");
+  bob.engine.PrivMsg("#chat", "the ACTION starts");
+  ASSERT_TRUE(WaitForLine(*chat, "bob > the ACTION starts"));
+  EXPECT_EQ(ViewLines(*chat).count("** bob winkt"), 1);
+  EXPECT_EQ(ViewLines(*chat).filter("starts").size(), 1);
+
+  bob.engine.SendLine("NOTICE alice :psst");
+  EXPECT_TRUE(WaitForLine(*chat, "** bob -> psst"));
+
+  chat->DebugAusgaben1->trigger();
+  bob.engine.PrivMsg("#chat", "debug");
+  EXPECT_TRUE(WaitForLine(*chat, "*** SERVER: :bob!~bob@127.0.0.1 PRIVMSG #chat :debug"));
+  chat->DebugAusgaben1->trigger();
+
+  bob.engine.ChangeNick("bobby");
+  ASSERT_TRUE(WaitForLine(*chat, QString::fromUtf8("*** bob heißt jetzt bobby")));
+  EXPECT_EQ(ShownUsers(*chat), QStringList({"@alice", "bobby"}));
+
+  // Enter sends a plain channel message, echoed with the own nick.
+  chat->e_chat->setText(QString::fromUtf8("hallo \x02" "w\xc3\xb6rld"));
+  QTest::keyClick(chat->e_chat, Qt::Key_Return);
+  EXPECT_TRUE(bob.saw(QString::fromUtf8("msg alice hallo \x02w\xc3\xb6rld")));
+  EXPECT_TRUE(WaitForLine(*chat, QString::fromUtf8("alice > hallo wörld")));
+
+  // A kicked user stays listed; a part takes one entry away.
+  chat->irc->SendLine("KICK #chat bobby :Benimm dich");
+  ASSERT_TRUE(WaitForLine(*chat, "** bobby aus Channel #chat gekickt (Benimm dich) - alice"));
+  EXPECT_EQ(ShownUsers(*chat), QStringList({"@alice", "bobby"}));
+  bob.engine.Join("#chat", "");
+  ASSERT_TRUE(WaitForLine(*chat, "** #chat: bobby (~bob@127.0.0.1) ist beigetreten"));
+  EXPECT_EQ(ShownUsers(*chat), QStringList({"@alice", "bobby", "bobby"}));
+  bob.engine.Part("#chat", "Tee");
+  ASSERT_TRUE(waitFor([&] { return !ViewLines(*chat).filter(QString::fromUtf8("verlässt #chat! (Tee)")).isEmpty(); }));
+  EXPECT_EQ(ShownUsers(*chat), QStringList({"@alice", "bobby"}));
+
+  // "Verbindung unterbrechen": the other client sees the part, the names stay.
+  bob.engine.Join("#chat", "");
+  ASSERT_TRUE(WaitForLine(*chat, "** #chat: bobby (~bob@127.0.0.1) ist beigetreten"));
+  chat->Verbindungunterbrechen1->trigger();
+  EXPECT_TRUE(bob.saw("part alice #chat da-Vozazu Chat System"));
+  EXPECT_TRUE(WaitForLine(*chat, "*** Verbindung mit IRC unterbrochen"));
+  EXPECT_TRUE(WaitForLine(*chat, "*** " + QString(58, u'-')));
+  EXPECT_FALSE(ShownUsers(*chat).isEmpty());
+
+  // Again in, then the program's end parts with its own reason.
+  chat->Verbinden1->trigger();
+  ASSERT_TRUE(bob.saw("join alice"));
+  // Emptied on joining, filled by the names; alice joined a channel that
+  // was there, so she is no operator now.
+  ASSERT_TRUE(waitFor([&] { return ShownUsers(*chat) == QStringList({"alice", "bobby"}); }))
+      << ShownUsers(*chat).join(",").toStdString();
+
+  bob.engine.Quit("Ciao");
+  ASSERT_TRUE(waitFor([&] { return !ViewLines(*chat).filter("bobby hat IRC verlassen!").isEmpty(); }));
+  EXPECT_EQ(ShownUsers(*chat), QStringList{"alice"});
+
+  Bob carol(server);
+  carol.engine.IrcNick = "carol";
+  carol.engine.Connect();
+  ASSERT_TRUE(carol.saw("registered"));
+  carol.engine.Join("#chat", "");
+  ASSERT_TRUE(carol.saw("joined #chat"));
+  const QPoint where = chat->pos();
+  chat.reset();
+  EXPECT_TRUE(carol.saw("part alice #chat -- daVozazu Chat System --")) << carol.seen.join("\n").toStdString();
+  EXPECT_EQ(ConfigValue("Chat", "Nick"), "alice");
+  EXPECT_EQ(ConfigValue("Chat", "Channel"), "#chat");
+  EXPECT_EQ(ConfigValue("Chat", "Server"), "127.0.0.1");
+  EXPECT_EQ(ConfigValue("Chat", "Port"), server.portText());
+  EXPECT_EQ(ConfigValue("Fenster", "Ch_x"), QByteArray::number(where.x()));
+  EXPECT_FALSE(ConfigValue("Chat", "SOCKS-Server").has_value());
+}
+
+}  // namespace
