@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "ChatInput.h"
 #include "ChatLines.h"
 #include "Config.h"
 #include "DisplayText.h"
@@ -395,26 +396,28 @@ void Tf_chat::IRCFarbcodeHilfeFensteranzeigen1Click() {
   emit ColorCodeHelpRequested(QPoint(x(), y() + frameGeometry().height()));
 }
 
-QByteArray Tf_chat::SelectedUser() const {
+std::optional<QByteArray> Tf_chat::SelectedUser() const {
   const QListWidgetItem* item = l_user->currentItem();
-  if (!item || !item->isSelected()) return {};
+  if (!item || !item->isSelected()) return std::nullopt;
   return irc::StripNickPrefix(item->data(Qt::UserRole).toByteArray());
 }
 
 void Tf_chat::Queryffnen1Click() {
-  if (l_user->currentItem()) emit QueryMessage(SelectedUser(), "Querry ge\xc3\xb6" "ffnet!");
+  if (const auto nick = SelectedUser()) emit QueryMessage(*nick, "Querry ge\xc3\xb6" "ffnet!");
 }
 
 void Tf_chat::PrivateNachrichtschreiben1Click() {
-  if (!l_user->currentItem()) return;
-  e_chat->setText(QStringLiteral("/msg ") + displayText(SelectedUser()) + u' ' + e_chat->text());
+  const auto nick = SelectedUser();
+  if (!nick) return;
+  e_chat->setText(QStringLiteral("/msg ") + displayText(*nick) + u' ' + e_chat->text());
   e_chat->setFocus();
   CaretToEnd();
 }
 
 void Tf_chat::Whois1Click() {
-  if (!l_user->currentItem()) return;
-  e_chat->setText(QStringLiteral("/whois ") + displayText(SelectedUser()));
+  const auto nick = SelectedUser();
+  if (!nick) return;
+  e_chat->setText(QStringLiteral("/whois ") + displayText(*nick));
   e_chat->setFocus();
   CaretToEnd();
 }
@@ -426,46 +429,68 @@ void Tf_chat::AppendToInput(char control) {
 
 void Tf_chat::CaretToEnd() { e_chat->setCursorPosition(int(e_chat->text().size())); }
 
-void Tf_chat::SendInput() {
-  const QByteArray line = e_chat->text().toUtf8();
-  if (!irc->Connected()) {
-    AddChatLine("***OFFLINE! Befehl kann nicht ausgef\xc3\xbchrt werden!");
-  } else {
-    irc->PrivMsg(ChatChannel_, line);
-    AddChatLine(irc::kBold + irc->CurrentNick() + irc::kBold + " > " + line);
+void Tf_chat::ExecuteInput(const QByteArray& line) {
+  const irc::InputResult result =
+      irc::ExecuteInput(line, {irc->Connected(), ChatChannel_, irc->CurrentNick()});
+  if (result.chatChannel) ChatChannel_ = *result.chatChannel;
+  for (const irc::InputStep& step : result.steps) {
+    switch (step.kind) {
+      case irc::InputStep::Write: AddChatLine(step.first); break;
+      case irc::InputStep::SendLine: irc->SendLine(step.first); break;
+      case irc::InputStep::PrivMsg: irc->PrivMsg(step.first, step.second); break;
+      case irc::InputStep::ChangeNick: irc->ChangeNick(step.first); break;
+      case irc::InputStep::Whois: irc->Whois(step.first, {}); break;
+      case irc::InputStep::Join: irc->Join(step.first, {}); break;
+      case irc::InputStep::Part: irc->Part(step.first, {}); break;
+    }
   }
-  LastInput = line;
-  e_chat->clear();
-  emit ColorCodeHelpDismissed();
 }
 
-bool Tf_chat::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != e_chat || event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
-  const auto* key = static_cast<QKeyEvent*>(event);
-  const bool control = key->modifiers() & Qt::ControlModifier;
-  if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !e_chat->text().isEmpty()) {
-    SendInput();
-  } else if (control && key->key() == Qt::Key_K) {
+// Character keys; the line edit's own meaning of these keys (Ctrl+K, Ctrl+U
+// and Ctrl+W delete text there) never runs. Returns whether the key was
+// used up.
+bool Tf_chat::e_chatKeyPress(const QKeyEvent& key) {
+  const bool control = key.modifiers() & Qt::ControlModifier;
+  if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
+    if (e_chat->text().isEmpty()) return false;
+    // Typed text leaves as UTF-8; the echo shows those bytes.
+    const QByteArray line = e_chat->text().toUtf8();
+    ExecuteInput(line);
+    LastInput = line;
+    e_chat->clear();
+    emit ColorCodeHelpDismissed();
+  } else if (control && key.key() == Qt::Key_K) {
     AppendToInput(irc::kColor);
     IRCFarbcodeHilfeFensteranzeigen1Click();
     activateWindow();
     e_chat->setFocus();
     CaretToEnd();
-  } else if (control && key->key() == Qt::Key_B) {
+  } else if (control && key.key() == Qt::Key_B) {
     AppendToInput(irc::kBold);
-  } else if (control && key->key() == Qt::Key_U) {
+  } else if (control && key.key() == Qt::Key_U) {
     AppendToInput(irc::kUnderline);
-  } else if (control && key->key() == Qt::Key_Q) {
+  } else if (control && key.key() == Qt::Key_Q) {
     PrivateNachrichtschreiben1Click();
-  } else if (control && key->key() == Qt::Key_W) {
+  } else if (control && key.key() == Qt::Key_W) {
     Whois1Click();
-  } else if (key->key() == Qt::Key_Up && key->modifiers() == Qt::NoModifier) {
-    e_chat->setText(displayText(LastInput));
-    CaretToEnd();
   } else {
     return false;
   }
   return true;
+}
+
+// Up brings the last line back; there is no older history.
+bool Tf_chat::e_chatKeyDown(const QKeyEvent& key) {
+  if (key.key() != Qt::Key_Up || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  e_chat->setText(displayText(LastInput));
+  CaretToEnd();
+  return true;
+}
+
+bool Tf_chat::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != e_chat || event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+  const auto& key = static_cast<const QKeyEvent&>(*event);
+  return e_chatKeyDown(key) || e_chatKeyPress(key);
 }
 
 void Tf_chat::showEvent(QShowEvent* event) {

@@ -8,10 +8,12 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <optional>
 
 #include "ChatUserList.h"
 
 class QAction;
+class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -89,8 +91,9 @@ class Tf_chat : public QMainWindow {
   void Apply(const irc::ChatReaction& reaction);
   void AppendToInput(char control);
   void CaretToEnd();
-  // The selected user without its status character; empty when none.
-  QByteArray SelectedUser() const;
+  // The selected user without its status character; none when no entry is
+  // selected.
+  std::optional<QByteArray> SelectedUser() const;
   void Verbinden1Click();
   void Verbindungunterbrechen1Click();
   void Chatabspeichern1Click();
@@ -99,7 +102,9 @@ class Tf_chat : public QMainWindow {
   void Queryffnen1Click();
   void PrivateNachrichtschreiben1Click();
   void Whois1Click();
-  void SendInput();
+  void ExecuteInput(const QByteArray& line);
+  bool e_chatKeyPress(const QKeyEvent& key);
+  bool e_chatKeyDown(const QKeyEvent& key);
 
   QByteArray ChatChannel_;
   QByteArray LastInput;

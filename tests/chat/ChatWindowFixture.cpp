@@ -1,5 +1,6 @@
 #include "ChatWindowFixture.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -34,4 +35,15 @@ QStringList ShownUsers(const Tf_chat& chat) {
 
 bool WaitForLine(const Tf_chat& chat, const QString& line) {
   return sockpeers::waitFor([&] { return ViewLines(chat).contains(line); }, 10000);
+}
+
+QStringList UnnamedControls(const QWidget& window) {
+  QStringList unnamed;
+  for (QWidget* control : window.findChildren<QWidget*>()) {
+    if (!control->isVisible() || !control->focusPolicy()) continue;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
+    if (a && a->text(QAccessible::Name).isEmpty())
+      unnamed << control->metaObject()->className() + (":" + control->objectName());
+  }
+  return unnamed;
 }

@@ -17,5 +17,7 @@ std::optional<QByteArray> ConfigValue(const QByteArray& section, const QByteArra
 QStringList ViewLines(const Tf_chat& chat);
 // The user list as shown.
 QStringList ShownUsers(const Tf_chat& chat);
+// The visible focusable controls of window that have no accessible name.
+QStringList UnnamedControls(const QWidget& window);
 // Waits until the view holds line (without prefix).
 [[nodiscard]] bool WaitForLine(const Tf_chat& chat, const QString& line);

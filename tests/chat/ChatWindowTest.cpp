@@ -105,12 +105,7 @@ TEST(ChatWindow, EveryControlHasAnAccessibleName) {
   Tf_chat chat("x");
   chat.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&chat));
-  QStringList unnamed;
-  for (QWidget* control : chat.findChildren<QWidget*>()) {
-    if (!control->isVisible() || !control->focusPolicy()) continue;
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
-    if (a && a->text(QAccessible::Name).isEmpty()) unnamed << control->metaObject()->className() + (":" + control->objectName());
-  }
+  const QStringList unnamed = UnnamedControls(chat);
   EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
   QStringList toolNames;
   for (QAction* action : chat.ToolBar1->actions())
@@ -164,6 +159,67 @@ TEST(ChatWindow, InputHelpersAndTheColourCodeWindow) {
   EXPECT_EQ(codes.Panel(5)->palette().color(QPalette::WindowText), QColor(0, 255, 255));
   EXPECT_EQ(codes.windowTitle(), "IRC-Farbcodes");
   EXPECT_TRUE(codes.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST(ChatWindow, KeysOfTheInputLine) {
+  WriteConfig("[Chat]\nNick=me\n");
+  Tf_chat chat("x");
+  Tf_irccodes codes;
+  QObject::connect(&chat, &Tf_chat::ColorCodeHelpRequested, &codes, &Tf_irccodes::ShowAt);
+  chat.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chat));
+
+  // Each control key appends its character at the end, wherever the caret
+  // is; the line edit's own Ctrl+K, Ctrl+U and Ctrl+W deleting never run.
+  struct Key {
+    Qt::Key key;
+    const char* appended;
+  };
+  for (const Key& k : {Key{Qt::Key_B, "\x02"}, Key{Qt::Key_U, "\x1F"}, Key{Qt::Key_K, "\x03"}}) {
+    chat.e_chat->setText("ab cd");
+    chat.e_chat->setCursorPosition(2);
+    QTest::keyClick(chat.e_chat, k.key, Qt::ControlModifier);
+    EXPECT_EQ(chat.e_chat->text(), QString("ab cd") + k.appended) << k.appended;
+    EXPECT_EQ(chat.e_chat->cursorPosition(), 6);
+  }
+  EXPECT_TRUE(codes.isVisible());  // Ctrl+K shows the colour codes
+  EXPECT_TRUE(chat.e_chat->hasFocus() || !chat.isActiveWindow());
+
+  // Ctrl+W and Ctrl+Q without a selected user change nothing.
+  chat.e_chat->setText("ab cd");
+  chat.e_chat->setCursorPosition(3);
+  QTest::keyClick(chat.e_chat, Qt::Key_W, Qt::ControlModifier);
+  QTest::keyClick(chat.e_chat, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(chat.e_chat->text(), "ab cd");
+
+  // With a user selected they prepare a command, the status character gone.
+  auto* user = new QListWidgetItem("@bob");
+  user->setData(Qt::UserRole, QByteArray("@bob"));
+  chat.l_user->addItem(user);
+  chat.l_user->setCurrentItem(user);
+  QTest::keyClick(chat.e_chat, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(chat.e_chat->text(), "/msg bob ab cd");
+  EXPECT_EQ(chat.e_chat->cursorPosition(), 14);
+  QTest::keyClick(chat.e_chat, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_EQ(chat.e_chat->text(), "/whois bob");
+  chat.Whois1->trigger();
+  EXPECT_EQ(chat.e_chat->text(), "/whois bob");
+  chat.e_chat->setText("hi");
+  chat.PrivateNachrichtschreiben1->trigger();
+  EXPECT_EQ(chat.e_chat->text(), "/msg bob hi");
+
+  // Enter sends (refused offline), Up recalls, Enter on nothing does nothing.
+  chat.e_chat->setText(QString::fromUtf8("grüße"));
+  QTest::keyClick(chat.e_chat, Qt::Key_Return);
+  EXPECT_EQ(chat.e_chat->text(), "");
+  const QStringList lines = ViewLines(chat);
+  QTest::keyClick(chat.e_chat, Qt::Key_Return);
+  EXPECT_EQ(ViewLines(chat), lines);
+  chat.e_chat->setText("x");
+  chat.e_chat->setCursorPosition(0);
+  QTest::keyClick(chat.e_chat, Qt::Key_Up);
+  EXPECT_EQ(chat.e_chat->text(), QString::fromUtf8("grüße"));
+  EXPECT_EQ(chat.e_chat->cursorPosition(), 5);
 }
 
 TEST(ChatWindow, SaveChatAppendsRtfAndReportsAFailedWrite) {
