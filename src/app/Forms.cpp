@@ -6,6 +6,7 @@
 #include "f_aktuelles_upd_.h"
 #include "f_bilder_.h"
 #include "f_chat_.h"
+#include "f_irc_query_.h"
 #include "f_irccodes_.h"
 #include "f_optionen_.h"
 #include "f_select_.h"
@@ -22,6 +23,7 @@ Tf_optionen* f_optionen = nullptr;
 Tf_strminfo* f_strminfo = nullptr;
 Tf_aktuelles_upd* f_aktuelles_upd = nullptr;
 Tf_irccodes* f_irccodes = nullptr;
+Tf_irc_query* f_irc_query = nullptr;
 Tf_select* f_select = nullptr;
 Tf_update* f_update = nullptr;
 Tf_bilder* f_bilder = nullptr;
@@ -104,12 +106,15 @@ void ConnectUpdate() {
   QObject::connect(f_update, &Tf_update::AboutRequested, f_about, [] { Present(f_about); });
 }
 
-// The chat reaches the player window and its colour-code help through here.
+// The chat reaches the player window, its colour-code help and the query
+// window through here.
 void ConnectChatWindows() {
   QObject::connect(Form1, &TForm1::ChatRequested, f_chat, [] { Present(f_chat); });
   QObject::connect(f_chat, &Tf_chat::PlayerWindowRequested, Form1, &TForm1::Fensterzeigen1Click);
   QObject::connect(f_chat, &Tf_chat::ColorCodeHelpRequested, f_irccodes, &Tf_irccodes::ShowAt);
   QObject::connect(f_chat, &Tf_chat::ColorCodeHelpDismissed, f_irccodes, &QWidget::hide);
+  QObject::connect(f_chat, &Tf_chat::QueryWindowRequested, f_irc_query, [] { Present(f_irc_query); });
+  QObject::connect(f_chat, &Tf_chat::QueryMessage, f_irc_query, &Tf_irc_query::AddQueryMessage);
 }
 
 }  // namespace
@@ -134,6 +139,7 @@ Forms::Forms() {
   Make(f_aktuelles_upd, Form1->UpdateUrl, Form1->UpdateAtStartup);
   ConnectLinkUpdate();
   Make(f_irccodes);
+  Make(f_irc_query, f_chat->irc);
   ConnectChatWindows();
   Make(f_select);
   Make(f_update, Form1->UpdateID, Form1->UpdateLastVGot);
@@ -150,6 +156,7 @@ Forms::~Forms() {
   f_strminfo = nullptr;
   f_aktuelles_upd = nullptr;
   f_irccodes = nullptr;
+  f_irc_query = nullptr;
   f_select = nullptr;
   f_update = nullptr;
   f_bilder = nullptr;

@@ -15,6 +15,7 @@ class Tf_optionen;
 class Tf_strminfo;
 class Tf_aktuelles_upd;
 class Tf_irccodes;
+class Tf_irc_query;
 class Tf_select;
 class Tf_update;
 
@@ -46,6 +47,7 @@ extern Tf_optionen* f_optionen;
 extern Tf_strminfo* f_strminfo;
 extern Tf_aktuelles_upd* f_aktuelles_upd;
 extern Tf_irccodes* f_irccodes;
+extern Tf_irc_query* f_irc_query;
 extern Tf_select* f_select;
 extern Tf_bilder* f_bilder;
 extern Tf_update* f_update;

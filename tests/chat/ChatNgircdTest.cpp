@@ -1,12 +1,14 @@
 // The chat window against the real ngircd, with a second client (a bare
 // engine) in the channel: what the view and the user list show for each
-// kind of traffic, what the other client sees of the chat's lines, its
-// disconnect and its end.
+// kind of traffic, what the other client sees of the chat's lines and
+// commands, queries both ways, its disconnect and its end.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 
@@ -14,6 +16,7 @@
 #include "NgircdServer.h"
 #include "ScriptedPeer.h"
 #include "daveda.h"
+#include "f_irc_query_.h"
 
 using ircpeer::NgircdServer;
 using sockpeers::waitFor;
@@ -37,6 +40,13 @@ struct Bob {
     engine.OnPart = [this](const QByteArray& nick, const QByteArray&, const QByteArray& channel,
                            const QByteArray& reason) { seen << "part " + nick + " " + channel + " " + reason; };
     engine.OnJoin = [this](const QByteArray& nick, const QByteArray&, const QByteArray&) { seen << "join " + nick; };
+    engine.OnAction = [this](const QByteArray& nick, const QByteArray& text, const QByteArray& dest) {
+      seen << "action " + nick + " " + dest + " " + text.trimmed();
+    };
+    engine.OnPrivMsg = [this](const QByteArray& nick, const QByteArray&, const QByteArray&, const QByteArray& text) {
+      seen << "private " + nick + " " + text;
+    };
+    engine.OnNickChange = [this](const QByteArray& from, const QByteArray& to) { seen << "nick " + from + " " + to; };
   }
   [[nodiscard]] bool saw(const QString& event) { return waitFor([&] { return seen.contains(event); }, 10000); }
 };
@@ -149,6 +159,67 @@ TEST(ChatNgircd, AConversationInTheChannel) {
   EXPECT_EQ(ConfigValue("Chat", "Port"), server.portText());
   EXPECT_EQ(ConfigValue("Fenster", "Ch_x"), QByteArray::number(where.x()));
   EXPECT_FALSE(ConfigValue("Chat", "SOCKS-Server").has_value());
+}
+
+TEST(ChatNgircd, CommandsFromTheInputLineAndQueries) {
+  NgircdServer server;
+  ASSERT_TRUE(server.start()) << server.error().toStdString();
+  WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
+  Tf_chat chat("Radio X");
+  Tf_irc_query query(chat.irc);
+  QObject::connect(&chat, &Tf_chat::QueryMessage, &query, &Tf_irc_query::AddQueryMessage);
+  chat.show();
+  chat.Verbinden1->trigger();
+  ASSERT_TRUE(WaitForLine(chat, "*** #chat: @alice")) << ViewLines(chat).join("\n").toStdString();
+  Bob bob(server);
+  bob.engine.Connect();
+  ASSERT_TRUE(bob.saw("registered"));
+  bob.engine.Join("#chat", "");
+  ASSERT_TRUE(WaitForLine(chat, "** #chat: bob (~bob@127.0.0.1) ist beigetreten"));
+
+  const auto type = [&](const QString& line) {
+    chat.e_chat->setText(line);
+    QTest::keyClick(chat.e_chat, Qt::Key_Return);
+  };
+  type(QString::fromUtf8("/me winkt fröhlich"));
+  EXPECT_TRUE(bob.saw(QString::fromUtf8("action alice #chat winkt fröhlich"))) << bob.seen.join("\n").toStdString();
+  EXPECT_TRUE(WaitForLine(chat, QString::fromUtf8("** alice winkt fröhlich")));
+
+  type("/msg bob psst");
+  EXPECT_TRUE(bob.saw("private alice psst"));
+  EXPECT_TRUE(WaitForLine(chat, "Query an bob > psst"));
+
+  type("/nick alice2");
+  EXPECT_TRUE(bob.saw("nick alice alice2"));
+  EXPECT_TRUE(WaitForLine(chat, QString::fromUtf8("*** alice heißt jetzt alice2")));
+
+  // "Query öffnen..." on the user list opens bob's tab; a private message
+  // lands there, and a line typed there reaches the sender.
+  const QList<QListWidgetItem*> bobItems = chat.l_user->findItems("bob", Qt::MatchExactly);
+  ASSERT_EQ(bobItems.size(), 1);
+  chat.l_user->setCurrentItem(bobItems[0]);
+  chat.Queryffnen1->trigger();
+  ASSERT_TRUE(query.isVisible());
+  EXPECT_TRUE(query.m_text->toPlainText().endsWith(QString::fromUtf8(") bob > Querry geöffnet!")));
+  bob.engine.PrivMsg("alice2", "hallo du");
+  ASSERT_TRUE(waitFor([&] { return query.m_text->toPlainText().contains("hallo du"); }));
+  ASSERT_EQ(query.t_user->count(), 1);
+  EXPECT_EQ(query.t_user->item(0)->text(), "bob");
+  EXPECT_TRUE(query.m_text->toPlainText().endsWith(") bob > hallo du"));
+  query.e_chat->setText("na?");
+  QTest::keyClick(query.e_chat, Qt::Key_Return);
+  EXPECT_TRUE(bob.saw("private alice2 na?"));
+  EXPECT_TRUE(query.m_text->toPlainText().endsWith(") alice2 > na?"));
+
+  // "/join" moves the chat to the other channel.
+  type("/join #other");
+  EXPECT_TRUE(WaitForLine(chat, "** Channel #other beigetreten!"));
+  EXPECT_TRUE(waitFor([&] { return !bob.seen.filter(QRegularExpression("^part alice2 #chat")).isEmpty(); }));
+  EXPECT_EQ(chat.ChatChannel(), "#other");
+  bob.engine.Join("#other", "");
+  ASSERT_TRUE(bob.saw("joined #other"));
+  type("hier");
+  EXPECT_TRUE(bob.saw("msg alice2 hier"));
 }
 
 }  // namespace

@@ -1,0 +1,202 @@
+#include "f_irc_query_.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "DisplayText.h"
+#include "IrcFormatting.h"
+#include "MessageBox.h"
+#include "WindowPlacement.h"
+#include "daveda.h"
+
+namespace {
+
+constexpr int kDesignWidth = 696;
+constexpr int kDesignHeight = 423;
+constexpr int kTabRows = 3;  // rows shown before the tabs scroll
+
+QByteArray PartnerOf(const QListWidgetItem* tab) { return tab->data(Qt::UserRole).toByteArray(); }
+
+QString TextFileName(const QString& chosen) {
+  if (chosen.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) return chosen;
+  return chosen + QStringLiteral(".txt");
+}
+
+}  // namespace
+
+Tf_irc_query::Tf_irc_query(TDaveda* engine, QWidget* parent) : QWidget(parent), irc_(engine) {
+  setObjectName(QStringLiteral("f_irc_query"));
+  setWindowTitle(QStringLiteral("Querys"));
+  setAttribute(Qt::WA_QuitOnClose, false);
+  resize(kDesignWidth, kDesignHeight);
+  BuildControls();
+  CentreOnScreen(this);
+}
+
+void Tf_irc_query::BuildControls() {
+  t_user = new QListWidget;
+  t_user->setObjectName(QStringLiteral("t_user"));
+  t_user->setAccessibleName(QStringLiteral("Querys"));
+  t_user->setFlow(QListView::LeftToRight);
+  t_user->setWrapping(true);
+  t_user->setResizeMode(QListView::Adjust);
+  t_user->setSpacing(2);
+  t_user->setFrameShape(QFrame::NoFrame);
+  t_user->setStyleSheet(QStringLiteral(
+      "QListWidget { background: palette(window); }"
+      "QListWidget::item { border: 1px solid palette(mid); border-radius: 2px; padding: 2px 8px; }"
+      "QListWidget::item:selected { background: palette(highlight); color: palette(highlighted-text); }"));
+  const int row = t_user->fontMetrics().height() + 12;
+  t_user->setFixedHeight(kTabRows * row + 4);
+  connect(t_user, &QListWidget::currentRowChanged, this, &Tf_irc_query::t_userChange);
+
+  m_text = new QPlainTextEdit;
+  m_text->setObjectName(QStringLiteral("m_text"));
+  m_text->setAccessibleName(QStringLiteral("Query-Text"));
+  m_text->setReadOnly(true);
+  m_text->setUndoRedoEnabled(false);
+  m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+
+  e_chat = new QLineEdit;
+  e_chat->setObjectName(QStringLiteral("e_chat"));
+  e_chat->setAccessibleName(QStringLiteral("Eingabe"));
+  QPalette palette = e_chat->palette();
+  palette.setColor(QPalette::Base, QColor(255, 251, 240));
+  palette.setColor(QPalette::Text, Qt::black);
+  e_chat->setPalette(palette);
+  connect(e_chat, &QLineEdit::returnPressed, this, &Tf_irc_query::e_chatKeyPress);
+
+  dxButton2 = new QPushButton(QStringLiteral("Query speichern..."));
+  dxButton2->setObjectName(QStringLiteral("dxButton2"));
+  dxButton2->setAutoDefault(false);
+  connect(dxButton2, &QPushButton::clicked, this, &Tf_irc_query::dxButton2Click);
+  dxButton1 = new QPushButton(QStringLiteral("Query schlie\u00dfen"));
+  dxButton1->setObjectName(QStringLiteral("dxButton1"));
+  dxButton1->setAutoDefault(false);
+  connect(dxButton1, &QPushButton::clicked, this, &Tf_irc_query::dxButton1Click);
+
+  auto* input = new QHBoxLayout;
+  input->addWidget(e_chat, 1);
+  input->addWidget(dxButton2);
+  input->addWidget(dxButton1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addWidget(t_user);
+  layout->addWidget(m_text, 1);
+  layout->addLayout(input);
+}
+
+void Tf_irc_query::AddQueryMessage(const QByteArray& nick, const QByteArray& text) {
+  QueryBusy = true;
+  const QListWidgetItem* selected = t_user->currentItem();
+  if (!selected || PartnerOf(selected) != nick) {
+    int tab = -1;
+    for (int i = 0; i < t_user->count() && tab < 0; ++i)
+      if (PartnerOf(t_user->item(i)).compare(nick, Qt::CaseInsensitive) == 0) tab = i;
+    if (tab < 0) {
+      QueryTexts_.append(QList<QByteArray>());
+      auto* item = new QListWidgetItem(displayText(nick));
+      item->setData(Qt::UserRole, nick);
+      t_user->addItem(item);
+      tab = t_user->count() - 1;
+    }
+    t_user->setCurrentRow(tab);
+    ShowSelectedText();
+  }
+  AppendLine(nick, text);
+  Present();
+  QueryBusy = false;
+}
+
+void Tf_irc_query::AppendLine(const QByteArray& nick, const QByteArray& text) {
+  const QByteArray line = irc::ChatTimePrefix().toUtf8() + nick + " > " + text;
+  QueryTexts_[t_user->currentRow()].append(line);
+  m_text->appendPlainText(displayText(line));
+  m_text->moveCursor(QTextCursor::End);
+  m_text->ensureCursorVisible();
+}
+
+void Tf_irc_query::ShowSelectedText() {
+  m_text->clear();
+  const int tab = t_user->currentRow();
+  if (tab < 0) return;
+  QStringList lines;
+  for (const QByteArray& line : QueryTexts_[tab]) lines << displayText(line);
+  m_text->setPlainText(lines.join(u'\n'));
+  m_text->moveCursor(QTextCursor::End);
+  m_text->ensureCursorVisible();
+}
+
+void Tf_irc_query::Present() {
+  show();
+  raise();
+  activateWindow();
+  e_chat->setFocus();
+}
+
+void Tf_irc_query::t_userChange() {
+  if (!QueryBusy) ShowSelectedText();
+}
+
+void Tf_irc_query::e_chatKeyPress() {
+  const QListWidgetItem* selected = t_user->currentItem();
+  if (e_chat->text().isEmpty() || !selected) return;
+  // Not refused while offline: the socket's refusal shows in the chat window.
+  const QByteArray text = e_chat->text().toUtf8();
+  irc_->PrivMsg(PartnerOf(selected), text);
+  AppendLine(irc_->CurrentNick(), text);
+  e_chat->clear();
+}
+
+void Tf_irc_query::dxButton1Click() {
+  const int closed = t_user->currentRow();
+  if (QueryBusy || closed < 0) return;
+  // The last tab takes the closed one's place; the others keep their order.
+  {
+    const QSignalBlocker quiet(t_user);
+    QueryTexts_[closed] = QueryTexts_.takeLast();
+    QListWidgetItem* last = t_user->takeItem(t_user->count() - 1);
+    if (closed < t_user->count()) {
+      t_user->item(closed)->setText(last->text());
+      t_user->item(closed)->setData(Qt::UserRole, PartnerOf(last));
+    }
+    delete last;
+    t_user->setCurrentRow(t_user->count() ? 0 : -1);
+  }
+  if (t_user->count() == 0) {
+    m_text->clear();
+    hide();
+  } else {
+    ShowSelectedText();
+  }
+}
+
+void Tf_irc_query::dxButton2Click() {
+  if (QueryBusy || t_user->currentRow() < 0) return;
+  const QString chosen = QFileDialog::getSaveFileName(this, dxButton2->text(), {},
+                                                      QStringLiteral("Text-Dateien (*.txt)"), nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
+  if (!chosen.isEmpty()) SaveQuery(chosen);
+}
+
+bool Tf_irc_query::SaveQuery(const QString& chosen) {
+  const int tab = t_user->currentRow();
+  if (tab < 0) return false;
+  const QString path = TextFileName(chosen);
+  QByteArray bytes;
+  for (const QByteArray& line : QueryTexts_[tab]) bytes += line + "\r\n";
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
+  ShowMessageBox(this, QMessageBox::Critical, windowTitle(),
+                 QStringLiteral("Die Query konnte nicht in %1 gespeichert werden:\n%2").arg(path, file.errorString()));
+  return false;
+}

@@ -1,0 +1,55 @@
+// Tf_irc_query: the private conversations ("Querys"), one tab per partner.
+// The selected tab's lines are shown in m_text; what is typed into e_chat
+// goes to that partner through the chat window's engine. A top-level window
+// of its own; closing it only hides it, the tabs and their texts stay.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QWidget>
+
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class TDaveda;
+
+class Tf_irc_query : public QWidget {
+  Q_OBJECT
+
+ public:
+  // engine: the chat window's engine, used to send and for the own nick.
+  explicit Tf_irc_query(TDaveda* engine, QWidget* parent = nullptr);
+
+  // Shows a line from nick in nick's tab (made when new, matched ignoring
+  // case), selects that tab and brings the window up.
+  void AddQueryMessage(const QByteArray& nick, const QByteArray& text);
+  // Writes the selected tab's lines to chosen (".txt" appended unless
+  // present), each ended by CR LF; a failure is shown in a message box.
+  // Returns whether it was written.
+  bool SaveQuery(const QString& chosen);
+
+  // The lines of each tab, as received and sent; index = tab index.
+  const QList<QList<QByteArray>>& QueryTexts() const { return QueryTexts_; }
+
+  QListWidget* t_user;  // the tabs: flat buttons in as many rows as needed
+  QPlainTextEdit* m_text;
+  QLineEdit* e_chat;
+  QPushButton* dxButton1;  // "Query schließen"
+  QPushButton* dxButton2;  // "Query speichern..."
+
+ private:
+  void BuildControls();
+  void AppendLine(const QByteArray& nick, const QByteArray& text);
+  void ShowSelectedText();
+  void Present();
+  void t_userChange();
+  void e_chatKeyPress();
+  void dxButton1Click();
+  void dxButton2Click();
+
+  TDaveda* irc_;
+  QList<QList<QByteArray>> QueryTexts_;
+  // Set while tabs are rearranged here, so the tab change handler keeps out.
+  bool QueryBusy = false;
+};

@@ -1,0 +1,135 @@
+// The query window: its tab rules as one scenario, sending from a tab while
+// offline, saving a tab and a failed save.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAbstractButton>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "ChatWindowFixture.h"
+#include "daveda.h"
+#include "f_irc_query_.h"
+
+namespace {
+
+QStringList Tabs(const Tf_irc_query& query) {
+  QStringList tabs;
+  for (int i = 0; i < query.t_user->count(); ++i) tabs << query.t_user->item(i)->text();
+  return tabs;
+}
+
+// The shown lines without their time prefix.
+QStringList Shown(const Tf_irc_query& query) {
+  static const QRegularExpression prefix(QStringLiteral("^\\([^)]*\\) "));
+  QStringList lines = query.m_text->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+  for (QString& line : lines) line.remove(prefix);
+  return lines;
+}
+
+// Clicks OK in the message box that the next call opens; returns its text.
+QString AnswerMessageBox(const std::function<void()>& call) {
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text();
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  call();
+  return shown;
+}
+
+TEST(QueryWindow, TabRules) {
+  TDaveda engine;
+  Tf_irc_query query(&engine);
+  EXPECT_EQ(query.windowTitle(), "Querys");
+  EXPECT_EQ(query.e_chat->palette().color(QPalette::Base), QColor(255, 251, 240));
+  const auto message = [&](const char* nick, const char* text) {
+    return [=, &query] { query.AddQueryMessage(nick, text); };
+  };
+  const auto close = [&] { query.dxButton1->click(); };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    QStringList tabs;
+    int selected;
+    QStringList shown;
+    bool visible;
+  };
+  const Step steps[] = {
+      {"first partner", message("bob", "hi"), {"bob"}, 0, {"bob > hi"}, true},
+      {"second partner", message("carol", "yo"), {"bob", "carol"}, 1, {"carol > yo"}, true},
+      {"back by hand", [&] { query.t_user->setCurrentRow(0); }, {"bob", "carol"}, 0, {"bob > hi"}, true},
+      {"same nick in capitals", message("BOB", "again"), {"bob", "carol"}, 0, {"bob > hi", "BOB > again"}, true},
+      {"third partner, from another tab", message("dave", "x"), {"bob", "carol", "dave"}, 2, {"dave > x"}, true},
+      {"select the middle", [&] { query.t_user->setCurrentRow(1); }, {"bob", "carol", "dave"}, 1, {"carol > yo"}, true},
+      {"close the middle", close, {"bob", "dave"}, 0, {"bob > hi", "BOB > again"}, true},
+      {"the moved tab kept its text", [&] { query.t_user->setCurrentRow(1); }, {"bob", "dave"}, 1, {"dave > x"}, true},
+      {"close the last", close, {"bob"}, 0, {"bob > hi", "BOB > again"}, true},
+      {"close the only", close, {}, -1, {}, false},
+      {"a message opens it again", message("bob", "back"), {"bob"}, 0, {"bob > back"}, true},
+      {"opened from the user list", message("carol", "Querry ge\xc3\xb6" "ffnet!"), {"bob", "carol"}, 1,
+       {QString::fromUtf8("carol > Querry geöffnet!")}, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_EQ(Tabs(query), step.tabs);
+    EXPECT_EQ(query.t_user->currentRow(), step.selected);
+    EXPECT_EQ(Shown(query), step.shown);
+    EXPECT_EQ(query.isVisible(), step.visible);
+    EXPECT_EQ(query.QueryTexts().size(), step.tabs.size());
+  }
+  EXPECT_TRUE(UnnamedControls(query).isEmpty()) << UnnamedControls(query).join(", ").toStdString();
+}
+
+TEST(QueryWindow, SendingOfflineAddsTheLineAndTheChatShowsTheRefusal) {
+  WriteConfig("[Chat]\nNick=me\n");
+  Tf_chat chat("x");
+  Tf_irc_query query(chat.irc);
+  query.AddQueryMessage("bob", "hi");
+  query.e_chat->setText(QString::fromUtf8("grüß dich"));
+  QTest::keyClick(query.e_chat, Qt::Key_Return);
+  EXPECT_EQ(query.e_chat->text(), "");
+  EXPECT_EQ(Shown(query), QStringList({"bob > hi", QString::fromUtf8(" > grüß dich")}));  // no nick yet
+  EXPECT_TRUE(WaitForLine(chat, "*** Fehler: #10057")) << ViewLines(chat).join("\n").toStdString();
+}
+
+TEST(QueryWindow, SaveWritesTheShownLinesAsReceived) {
+  TDaveda engine;
+  Tf_irc_query query(&engine);
+  EXPECT_FALSE(query.SaveQuery("nothing selected"));
+  query.AddQueryMessage("bob", "hi \xe4 \x02" "fett");  // not UTF-8: kept as it came
+  query.AddQueryMessage("bob", "zwei");
+  QTemporaryDir dir;
+  ASSERT_TRUE(query.SaveQuery(dir.filePath("log")));
+  QFile file(dir.filePath("log.txt"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  const QList<QByteArray> lines = bytes.split('\n');
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines[0].endsWith(") bob > hi \xe4 \x02" "fett\r")) << bytes.toStdString();
+  EXPECT_TRUE(lines[1].endsWith(") bob > zwei\r"));
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(QString::fromLatin1(bytes).remove(u'\r'), query.m_text->toPlainText() + u'\n');
+
+  // A name ending in .TXT is kept; an existing file is replaced.
+  ASSERT_TRUE(query.SaveQuery(dir.filePath("log.TXT")));
+  EXPECT_FALSE(QFile::exists(dir.filePath("log.TXT.txt")));
+
+  const QString shown = AnswerMessageBox([&] { EXPECT_FALSE(query.SaveQuery(dir.filePath("missing/q.txt"))); });
+  EXPECT_TRUE(shown.contains(dir.filePath("missing/q.txt"))) << shown.toStdString();
+  EXPECT_EQ(query.QueryTexts().at(0).size(), 2);
+}
+
+}  // namespace
