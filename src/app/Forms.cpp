@@ -1,10 +1,12 @@
 #include "Forms.h"
 
+#include "DisplayText.h"
 #include "MessageBox.h"
 #include "Unit1.h"
 #include "f_about_.h"
 #include "f_aktuelles_upd_.h"
 #include "f_bilder_.h"
+#include "f_browser_.h"
 #include "f_chat_.h"
 #include "f_irc_query_.h"
 #include "f_irccodes_.h"
@@ -13,14 +15,12 @@
 #include "f_strminfo_.h"
 #include "f_update_.h"
 
-#include <QDesktopServices>
-#include <QUrl>
-
 TForm1* Form1 = nullptr;
 Tf_about* f_about = nullptr;
 Tf_chat* f_chat = nullptr;
 Tf_optionen* f_optionen = nullptr;
 Tf_strminfo* f_strminfo = nullptr;
+Tf_browser* f_browser = nullptr;
 Tf_aktuelles_upd* f_aktuelles_upd = nullptr;
 Tf_irccodes* f_irccodes = nullptr;
 Tf_irc_query* f_irc_query = nullptr;
@@ -77,11 +77,13 @@ void ConnectMainWindow() {
   });
 }
 
-// Until the built-in browser exists, links open in the desktop's browser.
+// The news links and the web chat open in the built-in browser.
 void ConnectLinks() {
-  QObject::connect(Form1, &TForm1::LinkRequested, Form1, [](const QByteArray&, const QByteArray& url) {
-    QDesktopServices::openUrl(QUrl::fromEncoded(url));
+  QObject::connect(Form1, &TForm1::LinkRequested, f_browser, [](const QByteArray& caption, const QByteArray& url) {
+    f_browser->ShowPage(QStringLiteral("Browser - ") + displayText(caption), url);
   });
+  QObject::connect(Form1, &TForm1::ChatInBrowserRequested, f_browser,
+                   [](const QByteArray& url) { f_browser->ShowPage(QStringLiteral("Browser - CHAT"), url); });
 }
 
 void ConnectLinkUpdate() {
@@ -131,11 +133,12 @@ Forms::Forms() {
   if (ProgramEnding()) return;
   Make(f_about);
   ConnectAbout();
-  ConnectLinks();
   Make(f_chat, Form1->PlayerName);
   Make(f_optionen);
   ConnectOptions();
   Make(f_strminfo);
+  Make(f_browser);
+  ConnectLinks();
   Make(f_aktuelles_upd, Form1->UpdateUrl, Form1->UpdateAtStartup);
   ConnectLinkUpdate();
   Make(f_irccodes);
@@ -154,6 +157,7 @@ Forms::~Forms() {
   f_chat = nullptr;
   f_optionen = nullptr;
   f_strminfo = nullptr;
+  f_browser = nullptr;
   f_aktuelles_upd = nullptr;
   f_irccodes = nullptr;
   f_irc_query = nullptr;

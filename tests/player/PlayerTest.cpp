@@ -5,6 +5,7 @@
 #include "f_about_.h"
 #include "f_aktuelles_upd_.h"
 #include "f_bilder_.h"
+#include "f_browser_.h"
 #include "f_chat_.h"
 #include "f_irc_query_.h"
 #include "f_irccodes_.h"
@@ -473,8 +474,9 @@ TEST_F(PlayerTest, WindowsAreMadeInTheirOrderWiredAndDestroyedOnceInReverse) {
   writeFile("kvurls.ini", "[Stream]\n");
   TForm1& f = createForm();
   const QStringList order = program->CreatedWindows();
-  EXPECT_EQ(order, QStringList({"TForm1", "Tf_about", "Tf_chat", "Tf_optionen", "Tf_strminfo", "Tf_aktuelles_upd",
-                                "Tf_irccodes", "Tf_irc_query", "Tf_select", "Tf_update", "Tf_bilder"}));
+  EXPECT_EQ(order, QStringList({"TForm1", "Tf_about", "Tf_chat", "Tf_optionen", "Tf_strminfo", "Tf_browser",
+                                "Tf_aktuelles_upd", "Tf_irccodes", "Tf_irc_query", "Tf_select", "Tf_update",
+                                "Tf_bilder"}));
   EXPECT_EQ(Form1, &f);
 
   // The stream info window shows what the main window's double click asks for.
@@ -484,15 +486,16 @@ TEST_F(PlayerTest, WindowsAreMadeInTheirOrderWiredAndDestroyedOnceInReverse) {
   EXPECT_EQ(f_strminfo->m_info->toPlainText(), "icy-name = Radio X\n");
 
   QStringList destroyed;
-  const QList<QWidget*> windows{Form1,      f_about,     f_chat,   f_optionen, f_strminfo, f_aktuelles_upd,
+  const QList<QWidget*> windows{Form1,      f_about,     f_chat,   f_optionen, f_strminfo, f_browser, f_aktuelles_upd,
                                 f_irccodes, f_irc_query, f_select, f_update,   f_bilder};
   for (QWidget* window : windows)
     QObject::connect(window, &QObject::destroyed, [&destroyed, name = window->metaObject()->className()] {
       destroyed << name;
     });
   destroyForm();
-  EXPECT_EQ(destroyed, QStringList({"Tf_bilder", "Tf_update", "Tf_select", "Tf_irc_query", "Tf_irccodes", "Tf_aktuelles_upd",
-                                    "Tf_strminfo", "Tf_optionen", "Tf_chat", "Tf_about", "TForm1"}));
+  EXPECT_EQ(destroyed, QStringList({"Tf_bilder", "Tf_update", "Tf_select", "Tf_irc_query", "Tf_irccodes",
+                                    "Tf_aktuelles_upd", "Tf_browser", "Tf_strminfo", "Tf_optionen", "Tf_chat",
+                                    "Tf_about", "TForm1"}));
   EXPECT_EQ(Form1, nullptr);
   EXPECT_EQ(f_optionen, nullptr);
   EXPECT_EQ(f_strminfo, nullptr);

@@ -9,6 +9,7 @@
 #include "WebTestSupport.h"
 #include "f_about_.h"
 #include "f_aktuelles_upd_.h"
+#include "f_browser_.h"
 #include "f_update_.h"
 
 #include <QApplication>
@@ -133,10 +134,12 @@ TEST_F(WebWindows, LinkUpdateReplacesTheFileAndRebuildsTheMenu) {
   const std::string request = server.requests().back();
   EXPECT_NE(request.find("\r\nUser-Agent: daVozazu 1.1a\r\n"), std::string::npos) << request;
 
-  // The link opens (in the desktop's browser until the built-in one exists).
+  // The new link opens in the built-in browser, not the desktop's.
   LinkCatcher links;
   Form1->p_aktuelles->actions().last()->trigger();
-  EXPECT_EQ(links.opened, QList<QUrl>{QUrl("http://new/charts")});
+  EXPECT_EQ(f_browser->windowTitle(), "Browser - Charts");
+  EXPECT_TRUE(f_browser->isVisible());
+  EXPECT_EQ(links.opened, QList<QUrl>{});
 
   // A click on the panel hides the window.
   QTest::mouseClick(f_aktuelles_upd->p_info, Qt::LeftButton);
