@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <memory>
 
 #include "ChatUserList.h"
 
@@ -20,6 +21,7 @@ class QToolBar;
 class TDaveda;
 namespace irc {
 struct ChatReaction;
+class ChatDocumentWriter;
 }
 
 class Tf_chat : public QMainWindow {
@@ -105,5 +107,5 @@ class Tf_chat : public QMainWindow {
   QByteArray LastInput;
   irc::ChatUserList users_;
   bool shownBefore_ = false;
-  bool scrollPending_ = false;
+  std::unique_ptr<irc::ChatDocumentWriter> writer_;  // writes l_chat
 };
