@@ -147,6 +147,10 @@ QTextCharFormat RunFormat(const ChatRun& run) {
   return format;
 }
 
+// Lines arriving one by one are gathered for one frame, so the view is laid
+// out and painted at most once a frame however fast they come.
+constexpr int kBatchMs = 16;
+
 // Inserts the line at the cursor, which stands at the document's end.
 template <typename FormatOf>
 void InsertLine(QTextCursor& cursor, const ChatLineText& line, FormatOf formatOf) {
@@ -177,7 +181,7 @@ void ChatDocumentWriter::Append(const ChatLineText& line) {
   if (!batchOpen_) {
     batchOpen_ = true;
     cursor_.beginEditBlock();
-    QTimer::singleShot(0, &closer_, [this] { EndBatch(); });
+    QTimer::singleShot(kBatchMs, &closer_, [this] { EndBatch(); });
   }
   InsertLine(cursor_, line, [this](const ChatRun& run) -> const QTextCharFormat& { return Format(run); });
 }

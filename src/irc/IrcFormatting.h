@@ -82,10 +82,10 @@ ChatLineText FormatChatLine(const QString& prefix, const QByteArray& line);
 void AppendChatLine(QTextDocument& document, const ChatLineText& line);
 
 // Writes lines at the end of a growing document through one cursor kept
-// there. The lines written until the event loop comes round form one edit
-// block, so the document's layout hears of them once and lays out only
-// what is shown, not every line as it arrives; the text is in the document
-// at once. afterBatch runs when such a block has been closed.
+// there. The lines written within one frame form one edit block, so the
+// document's layout hears of them once and lays out only what is shown,
+// not every line as it arrives; the text is in the document at once.
+// afterBatch runs when such a block has been closed.
 class ChatDocumentWriter {
  public:
   explicit ChatDocumentWriter(QTextDocument& document, std::function<void()> afterBatch = {});

@@ -224,8 +224,8 @@ void Tf_chat::BuildControls() {
   l_chat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   l_chat->setFont(font);
   SetBase(l_chat, QColor(166, 202, 240));
-  // The lines of one event-loop pass are written as one block and scrolled
-  // to once: a burst of lines costs no layout for lines never shown.
+  // The lines of one frame are written as one block and scrolled to once: a
+  // burst of lines costs no layout for lines never shown.
   writer_ = std::make_unique<irc::ChatDocumentWriter>(*l_chat->document(), [this] {
     l_chat->moveCursor(QTextCursor::End);
     l_chat->ensureCursorVisible();

@@ -113,17 +113,15 @@ TEST(ChatWindow, ABurstOfLinesIsInTheViewAtOnceAndShownAtItsEnd) {
     written << QStringLiteral("line %1").arg(i);
     chat.AddChatLine("\x03" "4,1line " + QByteArray::number(i));
   }
-  EXPECT_EQ(ViewLines(chat).mid(1), written);  // before the event loop comes round
-  QApplication::processEvents();
-  EXPECT_GT(bar->maximum(), 400);
+  EXPECT_EQ(ViewLines(chat).mid(1), written);  // before the view is laid out
+  QTRY_VERIFY(bar->maximum() > 400);
   EXPECT_EQ(bar->value(), bar->maximum());
 
   // A line of a later pass lands below and is scrolled to as well.
   const int maximum = bar->maximum();
   chat.AddChatLine("*** last");
-  QApplication::processEvents();
   EXPECT_EQ(ViewLines(chat).last(), "*** last");
-  EXPECT_EQ(bar->maximum(), maximum + 1);
+  QTRY_COMPARE(bar->maximum(), maximum + 1);
   EXPECT_EQ(bar->value(), bar->maximum());
 }
 
