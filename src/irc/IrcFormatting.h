@@ -2,7 +2,8 @@
 // bold ([B], 2), colour ([K], 3), plain ([O], 15) and underline ([U], 31)
 // are removed, bold stretches and colour codes become runs of text formats.
 // Everything is located by the characters of the displayed line, so text
-// decoded from multi-byte UTF-8 keeps its colours where they belong.
+// decoded from multi-byte UTF-8 keeps its colours where they belong. The
+// runs are then written at the end of the chat view's document.
 #pragma once
 
 #include <QByteArray>
@@ -95,10 +96,9 @@ class ChatDocumentWriter {
   ChatDocumentWriter& operator=(const ChatDocumentWriter&) = delete;
 
   void Append(const ChatLineText& line);
-  // Closes the open block now.
-  void EndBatch();
 
  private:
+  void EndBatch();
   const QTextCharFormat& Format(const ChatRun& run);
 
   QTextCursor cursor_;
