@@ -1,6 +1,7 @@
 // The chat view is never trimmed: writing 100,000 coloured chat lines into
 // the shown chat window, with the time it took and the memory of the whole
-// process afterwards.
+// process afterwards. The second argument is the number of lines written
+// per event-loop pass (0: all in one), as they come in from the network.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -22,20 +23,27 @@ long ResidentKilobytes() {
 
 void WriteColouredLines(benchmark::State& state) {
   const int lines = int(state.range(0));
+  const int perPass = int(state.range(1));
   for (auto _ : state) {
     Tf_chat chat("bench");
     chat.show();
     QApplication::processEvents();
-    for (int i = 0; i < lines; ++i)
+    for (int i = 0; i < lines; ++i) {
+      if (perPass > 0 && i % perPass == 0) QApplication::processEvents();
       chat.AddChatLine("\x02nick" + QByteArray::number(i % 50) + "\x02 > \x03" + QByteArray::number(i % 16) +
                        ",1coloured\x03 text with \xc3\xa4 and \x03" "4,15more colour " + QByteArray::number(i));
+    }
     QApplication::processEvents();
     benchmark::DoNotOptimize(chat.l_chat->document()->blockCount());
     state.counters["rss_MB"] = double(ResidentKilobytes()) / 1024.0;
   }
   state.counters["lines_per_s"] = benchmark::Counter(double(lines) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(WriteColouredLines)->Arg(100000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WriteColouredLines)
+    ->Args({100000, 0})
+    ->Args({100000, 10})
+    ->Args({10000, 0})
+    ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTime>
+#include <QTimer>
 #include <array>
 
 #include "DisplayText.h"
@@ -136,19 +137,68 @@ ChatLineText FormatChatLine(const QString& prefix, const QByteArray& line) {
   return result;
 }
 
+namespace {
+
+QTextCharFormat RunFormat(const ChatRun& run) {
+  QTextCharFormat format;
+  format.setForeground(run.fore);
+  if (run.back.isValid()) format.setBackground(run.back);
+  if (run.bold) format.setFontWeight(QFont::Bold);
+  return format;
+}
+
+// Lines arriving one by one are gathered for one frame, so the view is laid
+// out and painted at most once a frame however fast they come.
+constexpr int kBatchMs = 16;
+
+// Inserts the line at the cursor, which stands at the document's end.
+template <typename FormatOf>
+void InsertLine(QTextCursor& cursor, const ChatLineText& line, FormatOf formatOf) {
+  if (!cursor.document()->isEmpty()) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  for (const ChatRun& run : line.runs) cursor.insertText(line.text.mid(run.start, run.length), formatOf(run));
+}
+
+}  // namespace
+
 void AppendChatLine(QTextDocument& document, const ChatLineText& line) {
   QTextCursor cursor(&document);
   cursor.movePosition(QTextCursor::End);
   cursor.beginEditBlock();
-  if (!document.isEmpty()) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-  for (const ChatRun& run : line.runs) {
-    QTextCharFormat format;
-    format.setForeground(run.fore);
-    if (run.back.isValid()) format.setBackground(run.back);
-    if (run.bold) format.setFontWeight(QFont::Bold);
-    cursor.insertText(line.text.mid(run.start, run.length), format);
-  }
+  InsertLine(cursor, line, RunFormat);
   cursor.endEditBlock();
+}
+
+ChatDocumentWriter::ChatDocumentWriter(QTextDocument& document, std::function<void()> afterBatch)
+    : cursor_(&document), afterBatch_(std::move(afterBatch)) {
+  cursor_.movePosition(QTextCursor::End);
+}
+
+ChatDocumentWriter::~ChatDocumentWriter() {
+  if (batchOpen_) cursor_.endEditBlock();
+}
+
+void ChatDocumentWriter::Append(const ChatLineText& line) {
+  if (!batchOpen_) {
+    batchOpen_ = true;
+    cursor_.beginEditBlock();
+    QTimer::singleShot(kBatchMs, &closer_, [this] { EndBatch(); });
+  }
+  InsertLine(cursor_, line, [this](const ChatRun& run) -> const QTextCharFormat& { return Format(run); });
+}
+
+void ChatDocumentWriter::EndBatch() {
+  if (!batchOpen_) return;
+  batchOpen_ = false;
+  cursor_.endEditBlock();
+  if (afterBatch_) afterBatch_();
+}
+
+const QTextCharFormat& ChatDocumentWriter::Format(const ChatRun& run) {
+  const quint64 key = quint64(run.fore.rgb() & 0xFFFFFF) | quint64(run.back.rgb() & 0xFFFFFF) << 24 |
+                      quint64(run.back.isValid()) << 48 | quint64(run.bold) << 49;
+  auto found = formats_.find(key);
+  if (found == formats_.end()) found = formats_.insert(key, RunFormat(run));
+  return *found;
 }
 
 }  // namespace irc

@@ -2,13 +2,19 @@
 // bold ([B], 2), colour ([K], 3), plain ([O], 15) and underline ([U], 31)
 // are removed, bold stretches and colour codes become runs of text formats.
 // Everything is located by the characters of the displayed line, so text
-// decoded from multi-byte UTF-8 keeps its colours where they belong.
+// decoded from multi-byte UTF-8 keeps its colours where they belong. The
+// runs are then written at the end of the chat view's document.
 #pragma once
 
 #include <QByteArray>
 #include <QColor>
+#include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <functional>
 
 class QTextDocument;
 
@@ -75,5 +81,32 @@ ChatLineText FormatChatLine(const QString& prefix, const QByteArray& line);
 // Appends the line as the document's new last block (the first line fills
 // the empty first block), as one undo step.
 void AppendChatLine(QTextDocument& document, const ChatLineText& line);
+
+// Writes lines at the end of a growing document through one cursor kept
+// there. The lines written within one frame form one edit block, so the
+// document's layout hears of them once and lays out only what is shown,
+// not every line as it arrives; the text is in the document at once.
+// afterBatch runs when such a block has been closed.
+class ChatDocumentWriter {
+ public:
+  explicit ChatDocumentWriter(QTextDocument& document, std::function<void()> afterBatch = {});
+  // Closes an open block.
+  ~ChatDocumentWriter();
+  ChatDocumentWriter(const ChatDocumentWriter&) = delete;
+  ChatDocumentWriter& operator=(const ChatDocumentWriter&) = delete;
+
+  void Append(const ChatLineText& line);
+
+ private:
+  void EndBatch();
+  const QTextCharFormat& Format(const ChatRun& run);
+
+  QTextCursor cursor_;
+  std::function<void()> afterBatch_;
+  // Lines use few colour combinations: one format each.
+  QHash<quint64, QTextCharFormat> formats_;
+  bool batchOpen_ = false;
+  QObject closer_;  // context of the pending close; gone with the writer
+};
 
 }  // namespace irc

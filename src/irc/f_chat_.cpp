@@ -20,7 +20,6 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QSysInfo>
-#include <QTimer>
 #include <QToolBar>
 
 #include "ChatInput.h"
@@ -226,6 +225,12 @@ void Tf_chat::BuildControls() {
   l_chat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   l_chat->setFont(font);
   SetBase(l_chat, QColor(166, 202, 240));
+  // The lines of one frame are written as one block and scrolled to once: a
+  // burst of lines costs no layout for lines never shown.
+  writer_ = std::make_unique<irc::ChatDocumentWriter>(*l_chat->document(), [this] {
+    l_chat->moveCursor(QTextCursor::End);
+    l_chat->ensureCursorVisible();
+  });
 
   l_user = new QListWidget;
   l_user->setObjectName(QStringLiteral("l_user"));
@@ -340,16 +345,7 @@ void Tf_chat::Apply(const irc::ChatReaction& reaction) {
 }
 
 void Tf_chat::AddChatLine(const QByteArray& text) {
-  irc::AppendChatLine(*l_chat->document(), irc::FormatChatLine(irc::ChatTimePrefix(), text));
-  // Scrolling costs as much as writing the line: a burst of lines scrolls
-  // once, when the event loop comes round.
-  if (scrollPending_) return;
-  scrollPending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    scrollPending_ = false;
-    l_chat->moveCursor(QTextCursor::End);
-    l_chat->ensureCursorVisible();
-  });
+  writer_->Append(irc::FormatChatLine(irc::ChatTimePrefix(), text));
 }
 
 bool Tf_chat::SaveChat(const QString& chosen) {

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <memory>
 #include <optional>
 
 #include "ChatUserList.h"
@@ -22,6 +23,7 @@ class QToolBar;
 class TDaveda;
 namespace irc {
 struct ChatReaction;
+class ChatDocumentWriter;
 }
 
 class Tf_chat : public QMainWindow {
@@ -110,5 +112,5 @@ class Tf_chat : public QMainWindow {
   QByteArray LastInput;
   irc::ChatUserList users_;
   bool shownBefore_ = false;
-  bool scrollPending_ = false;
+  std::unique_ptr<irc::ChatDocumentWriter> writer_;  // writes l_chat
 };

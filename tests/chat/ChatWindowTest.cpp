@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,6 +99,30 @@ TEST(ChatWindow, LinesKeepTheirColoursBehindMultiByteText) {
   ASSERT_NE(view->textInterface(), nullptr);
   EXPECT_EQ(view->textInterface()->text(0, view->textInterface()->characterCount()),
             chat.l_chat->toPlainText());
+}
+
+TEST(ChatWindow, ABurstOfLinesIsInTheViewAtOnceAndShownAtItsEnd) {
+  WriteConfig("[Chat]\nNick=me\n");
+  Tf_chat chat("x");
+  chat.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chat));
+  QScrollBar* bar = chat.l_chat->verticalScrollBar();
+
+  QStringList written;
+  for (int i = 0; i < 500; ++i) {
+    written << QStringLiteral("line %1").arg(i);
+    chat.AddChatLine("\x03" "4,1line " + QByteArray::number(i));
+  }
+  EXPECT_EQ(ViewLines(chat).mid(1), written);  // before the view is laid out
+  QTRY_VERIFY(bar->maximum() > 400);
+  EXPECT_EQ(bar->value(), bar->maximum());
+
+  // A line of a later pass lands below and is scrolled to as well.
+  const int maximum = bar->maximum();
+  chat.AddChatLine("*** last");
+  EXPECT_EQ(ViewLines(chat).last(), "*** last");
+  QTRY_COMPARE(bar->maximum(), maximum + 1);
+  EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST(ChatWindow, EveryControlHasAnAccessibleName) {

@@ -4,9 +4,11 @@
 // this test program.
 #include "Config.h"
 #include "IcyServer.h"
+#include "NgircdServer.h"
 #include "PlayerFixture.h"
 #include "SingleInstance.h"
 #include "TestAudio.h"
+#include "daveda.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -296,6 +298,63 @@ TEST_F(EndToEndTest, ASignalWhileAStartUpMessageIsOpenEndsTheProgramAndSavesTheS
     EXPECT_EQ(player.exitCode(), 0);
     expectSettingsHold({"Volume=95", "Visu=4", "Pl_x=", "PlayKlick=-1", "UpdateLastVGot=?"});
   }
+}
+
+// The user opens the chat from the player, connects to the local ngircd
+// and writes into the channel; at the end the program leaves the channel
+// with its farewell. A second client in the channel sees all of it. Ended
+// by SIGTERM: the tray menu's "Beenden" is out of reach where Xvfb has no
+// system tray.
+TEST_F(EndToEndTest, AUserChatsInTheChannelAndTheEndPartsIt) {
+  ircpeer::NgircdServer irc;
+  ASSERT_TRUE(irc.start()) << irc.error().toStdString();
+  QStringList seen;  // by the other client, one text per event
+  TDaveda other;
+  other.IrcServer = "127.0.0.1";
+  other.IrcPort = irc.portText();
+  other.IrcNick = other.IrcUser = "bob";
+  other.IrcName = "Bob";
+  other.OnMOTD = [&](const QByteArray&, bool end) { if (end) other.Join("#e2e", {}); };
+  other.OnJoined = [&](const QByteArray& channel) { seen << "joined " + channel; };
+  other.OnJoin = [&](const QByteArray& nick, const QByteArray&, const QByteArray&) { seen << "join " + nick; };
+  other.OnChannelMsg = [&](const QByteArray&, const QByteArray& text, const QByteArray& nick, const QByteArray&,
+                           const QByteArray&) { seen << "msg " + nick + " " + text; };
+  other.OnPart = [&](const QByteArray& nick, const QByteArray&, const QByteArray& channel, const QByteArray& reason) {
+    seen << "part " + nick + " " + channel + " " + reason;
+  };
+  const auto sees = [&](const QString& event) {
+    return waitUntil([&] { return seen.contains(event); }, kWaitMs) ? testing::AssertionSuccess()
+                                                                     : testing::AssertionFailure() << seen.join('\n').toStdString();
+  };
+  other.Connect();
+  ASSERT_TRUE(sees("joined #e2e"));
+
+  write("kvconfig.ini", "[Radio]\nname=E2E\nplayer-name=E2E-Player\n[Programm]\nStream_Auto_Play=0\n"
+                        "[Chat]\nNick=carol\nChannel=#e2e\nServer=127.0.0.1\nPort=" + irc.portText() + "\n");
+  Program player;
+  start(player);
+  const QString chat = "Chat - E2E-Player";
+  const QString view = "text:0";  // the menu "Chat" shares the view's name
+  ASSERT_TRUE(atspi("press", player, {"davozazu", "Chat"}));
+  ASSERT_TRUE(atspi("wait-window", player, {chat}));
+  ASSERT_TRUE(atspi("press", player, {chat, "Verbinden"}));
+  ASSERT_TRUE(sees("join carol"));
+  // The names reply puts the focus into the input line; the keys go there.
+  ASSERT_TRUE(atspi("text", player, {chat, view, ".*\\*\\*\\* #e2e: .*carol.*"}));
+  const QString window = xdotool({"search", "--name", "^" + chat + "$"}).section('\n', 0, 0);
+  ASSERT_FALSE(window.isEmpty());
+  xdotool({"windowfocus", "--sync", window});
+  xdotool({"type", "--delay", "20", "hello from the player"});
+  ASSERT_TRUE(atspi("text", player, {chat, "Eingabe", "hello from the player"}));
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(sees("msg carol hello from the player"));
+  EXPECT_TRUE(atspi("text", player, {chat, view, ".*carol > hello from the player"}));
+
+  player.terminate();
+  ASSERT_TRUE(player.waitForFinished(kWaitMs));
+  EXPECT_EQ(player.exitCode(), 0);
+  EXPECT_TRUE(sees("part carol #e2e -- daVozazu Chat System --"));
+  expectSettingsHold({"Nick=carol", "Channel=#e2e"});
 }
 
 }  // namespace
