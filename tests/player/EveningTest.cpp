@@ -1,0 +1,402 @@
+// A whole evening with the real program on Xvfb: first start from the
+// shipped defaults, the stream question, the update notice, the chat with a
+// second client on ngircd, a query, the options with the skins and a SOCKS
+// proxy, a news page in the browser, a link update, "Beenden" from the
+// context menu, and a second start that finds everything as it was left.
+#include "IcyServer.h"
+#include "NgircdServer.h"
+#include "PlayerFixture.h"
+#include "RealPeers.h"
+#include "TestAudio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+const QString kPlayer = "davozazu";
+const QString kChat = "Chat - daVozazu";
+const QByteArray kNick = "Abendgast";
+const QByteArray kChannel = "#abend";
+
+QString binDir() { return qEnvironmentVariable("DAVOZAZU_BIN_DIR", QCoreApplication::applicationDirPath()); }
+
+bool playsTheTone(const QString& path) {
+  const ToneMeasure tone = measureTone(DiskOutput(path.toStdString()).leftChannel(0, 2), 44100, 4096);
+  return tone.samples > 44100 && std::abs(tone.frequency - 440) < 5 && tone.rms > 1000;
+}
+
+// An Xvfb server on a display number of its own (see EndToEndTest).
+class Xvfb {
+ public:
+  Xvfb() {
+    const int first = 300 + int(QCoreApplication::applicationPid() % 600);
+    for (int number = first; number < first + 40 && display_.isEmpty(); ++number) {
+      if (QFile::exists(QString("/tmp/.X%1-lock").arg(number)) ||
+          QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number)))
+        continue;
+      process_.start("Xvfb", {QString(":%1").arg(number), "-displayfd", "1", "-screen", "0", "1280x800x24",
+                              "-nolisten", "tcp", "-noreset"});
+      if (!process_.waitForStarted(kWaitMs)) return;
+      waitUntil([&] { return process_.canReadLine() || process_.state() != QProcess::Running; }, kWaitMs);
+      const QByteArray ready = process_.readLine().trimmed();
+      if (!ready.isEmpty()) display_ = ":" + ready;
+      else if (process_.state() != QProcess::NotRunning) return;
+    }
+  }
+  ~Xvfb() {
+    process_.terminate();
+    process_.waitForFinished(kWaitMs);
+  }
+  QString display() const { return display_; }
+
+ private:
+  QProcess process_;
+  QString display_;
+};
+
+class Program : public QProcess {
+ public:
+  ~Program() override {
+    if (state() == NotRunning) return;
+    kill();
+    waitForFinished(kWaitMs);
+  }
+};
+
+// The update server: answers every request with body and keeps the request
+// lines (the request carries the program's own random id).
+class UpdateServer : public QTcpServer {
+ public:
+  explicit UpdateServer(QByteArray body) : body_(std::move(body)) {
+    connect(this, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          if (!socket->canReadLine()) return;
+          requests.append(socket->readLine().trimmed());
+          socket->write("HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
+          socket->disconnectFromHost();
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  QList<QByteArray> requests;
+
+ private:
+  QByteArray body_;
+};
+
+// The second chatter: a plain IRC client that keeps every line it got.
+class Chatter {
+ public:
+  bool connectTo(quint16 port, const QByteArray& nick) {
+    socket_.connectToHost("127.0.0.1", port);
+    if (!socket_.waitForConnected(kWaitMs)) return false;
+    send("NICK " + nick);
+    send("USER gast 0 * :Gast");
+    return waitFor(QRegularExpression("^:\\S+ 001 "));
+  }
+  void send(const QByteArray& line) {
+    socket_.write(line + "\r\n");
+    socket_.flush();
+  }
+  // Waits for a line matching pattern (looked for in every line so far).
+  bool waitFor(const QRegularExpression& pattern) {
+    return waitUntil([&] {
+      while (socket_.canReadLine()) {
+        const QByteArray line = socket_.readLine().trimmed();
+        if (line.startsWith("PING ")) send("PONG " + line.mid(5));
+        lines.append(QString::fromUtf8(line));
+      }
+      for (const QString& line : lines)
+        if (pattern.match(line).hasMatch()) return true;
+      return false;
+    }, kWaitMs);
+  }
+  QStringList lines;
+
+ private:
+  QTcpSocket socket_;
+};
+
+// A static answer of the HTTP server.
+IcyResponse page(const std::string& type, const std::string& body) {
+  IcyResponse response;
+  response.head = "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
+                  "\r\n\r\n";
+  response.audio = body;
+  return response;
+}
+
+class EveningTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        << "run this program through tests/support/atspi/atspi-run-test";
+    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is needed";
+    ASSERT_TRUE(waitUntil([&] { return !xdotool({"getdisplaygeometry"}).isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("runtime")));
+    QFile(dir.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(irc.start()) << irc.error().toStdString();
+    ASSERT_TRUE(socks.start(false)) << socks.error().toStdString();
+    ASSERT_TRUE(updates.listen(QHostAddress::LocalHost));
+
+    server.route("/dsl", station("ICY 200 OK\r\nicy-name:Abend\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n"));
+    server.route("/news", page("text/html", "<html><head><title>Nachrichten am Abend</title></head>"
+                                            "<body><h1>Der Abend</h1></body></html>"));
+    ASSERT_TRUE(server.listen());
+    server.route("/links.ini", page("text/plain", "[Stream]\nDSL=" + server.url("/dsl") + "\nModem=\n"
+                                                  "[Neue Sendung]\nurl=" + server.url("/news") + "\n"));
+    fillProgramFolder();
+  }
+
+  // The program folder as the installation fills it, with the station, the
+  // servers and the news page of this test.
+  void fillProgramFolder() {
+    const QString home = dir.filePath("home");
+    ASSERT_TRUE(QDir().mkpath(home));
+    QProcess copy;
+    copy.start("cp", {"-r", binDir() + "/skins", binDir() + "/kvrlg.jpg", binDir() + "/kvconfig.ini", home});
+    ASSERT_TRUE(copy.waitForFinished(kWaitMs) && copy.exitCode() == 0) << copy.readAllStandardError().constData();
+    QByteArray config = read("kvconfig.ini");
+    ASSERT_TRUE(config.contains("update-url=\n"));
+    config.replace("update-url=\n", "update-url=" + QByteArray::fromStdString(server.url("/links.ini")) + "\n");
+    config += "\n[Chat]\nServer=127.0.0.1\nPort=" + irc.portText() + "\nChannel=" + kChannel + "\nNick=" + kNick +
+              "\n";
+    write("kvconfig.ini", config);
+    write("kvurls.ini", "[Stream]\nDSL=" + QByteArray::fromStdString(server.url("/dsl")) + "\nModem=\n" +
+                            "[Abendnachrichten]\nurl=" + QByteArray::fromStdString(server.url("/news")) + "\n");
+  }
+
+  QByteArray read(const QString& name) const {
+    QFile file(dir.filePath("home/" + name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  void write(const QString& name, const QByteArray& bytes) {
+    QFile file(dir.filePath("home/" + name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+  }
+
+  void start(QProcess& process) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", xvfb.display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DAVOZAZU_HOME", dir.filePath("home"));
+    env.insert("DAVOZAZU_UPDATE_URL", QString("http://127.0.0.1:%1").arg(updates.serverPort()));
+    env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+    env.insert("SDL_AUDIODRIVER", "disk");
+    env.insert("SDL_DISKAUDIOFILE", audio(++starts));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(binDir() + "/davozazu", QStringList());
+    ASSERT_TRUE(process.waitForStarted(kWaitMs));
+  }
+  QString audio(int start) const { return dir.filePath(QString("audio-%1.raw").arg(start)); }
+
+  QString xdotool(const QStringList& arguments) {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", xvfb.display());
+    tool.setProcessEnvironment(env);
+    tool.start("xdotool", arguments);
+    if (!tool.waitForFinished(kWaitMs)) tool.kill();
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+  }
+
+  // The X window of the window captioned caption.
+  QString xWindow(const QString& caption) {
+    QString id;
+    waitUntil([&] { return !(id = xdotool({"search", "--name", "^" + caption + "$"}).section('\n', 0, 0)).isEmpty(); },
+              kWaitMs);
+    return id;
+  }
+  // Keys that must arrive as key events, to the window captioned caption.
+  void keys(const QString& caption, const QString& key) {
+    const QString id = xWindow(caption);
+    xdotool({"windowfocus", "--sync", id});
+    xdotool({"key", "--clearmodifiers", key});
+  }
+  // Opens the context menu of the main window, as a right click does.
+  testing::AssertionResult contextMenu(const QProcess& player, const QString& item) {
+    QString place;
+    if (auto found = atspi("place", player, {kPlayer}, &place); !found) return found;
+    const QStringList xy = place.split(' ');
+    xdotool({"mousemove", QString::number(xy[0].toInt() + 150), QString::number(xy[1].toInt() + 60), "click", "3"});
+    return atspi("menu", player, {item});
+  }
+
+  testing::AssertionResult atspi(const QString& command, const QProcess& process, const QStringList& arguments,
+                                 QString* output = nullptr) {
+    QProcess driver;
+    driver.start("/usr/bin/python3", QStringList{qEnvironmentVariable("DAVOZAZU_SOURCE_DIR") +
+                                                     "/tests/support/atspi/atspi-driver",
+                                                 command, QString::number(process.processId())} +
+                                         arguments);
+    const QString call = "atspi-driver " + command + " " + arguments.join(' ');
+    if (!waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 2 * kWaitMs)) {
+      driver.kill();
+      driver.waitForFinished(kWaitMs);
+      return testing::AssertionFailure() << call << ": no answer";
+    }
+    QString printed = QString::fromUtf8(driver.readAllStandardOutput());
+    if (printed.endsWith('\n')) printed.chop(1);
+    if (output) *output = printed;
+    if (driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << call << ":\n" << driver.readAllStandardError().constData();
+  }
+
+  // The processes whose parent is pid.
+  static QStringList children(qint64 pid) {
+    QStringList found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+      QFile stat("/proc/" + entry + "/stat");
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      const QByteArray text = stat.readAll();
+      const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+      if (fields.size() > 1 && fields[1].toLongLong() == pid) found << entry;
+    }
+    return found;
+  }
+
+  // Whether process pid holds a connection to the loopback port.
+  static bool connectedTo(qint64 pid, quint16 port) {
+    QProcess ss;
+    ss.start("ss", {"-tnpH", "state", "established", "dport", "=", QString(":%1").arg(port)});
+    ss.waitForFinished(kWaitMs);
+    return QString::fromLocal8Bit(ss.readAllStandardOutput()).contains(QString("pid=%1,").arg(pid));
+  }
+
+  Xvfb xvfb;
+  QTemporaryDir dir;
+  IcyServer server;
+  UpdateServer updates{"0"};
+  ircpeer::NgircdServer irc;
+  sockpeers::DanteServer socks;
+  int starts = 0;
+};
+
+TEST_F(EveningTest, AnEveningWithThePlayerAndASecondStartThatFindsItAsLeft) {
+  Program player;
+  start(player);
+
+  // 1. The first Play asks for the stream type; DSL plays.
+  ASSERT_TRUE(atspi("press", player, {kPlayer, "Play"}));
+  ASSERT_TRUE(atspi("press", player, {"Stream-Auswahl", "DSL"}));
+  ASSERT_TRUE(waitUntil([&] { return playsTheTone(audio(1)); }, kWaitMs));
+
+  // 2. The update server says "0": the notice, muted for this version.
+  ASSERT_TRUE(atspi("wait-window", player, {"Update verfügbar!"}));
+  ASSERT_EQ(updates.requests.size(), 1);
+  EXPECT_TRUE(updates.requests[0].startsWith("GET /software/kvpl/update.php?id=")) << updates.requests[0].constData();
+  ASSERT_TRUE(atspi("press", player, {"Update verfügbar!", "Dieses Fenster für dieses Update nicht mehr anzeigen"}));
+  ASSERT_TRUE(atspi("press", player, {"Update verfügbar!", "OK"}));
+
+  // 3. The chat: join, a coloured message each way, a private message
+  // answered in the query window.
+  Chatter gast;
+  ASSERT_TRUE(gast.connectTo(irc.port(), "Gast"));
+  gast.send("JOIN " + kChannel);
+  ASSERT_TRUE(gast.waitFor(QRegularExpression("JOIN :?" + kChannel)));
+  ASSERT_TRUE(contextMenu(player, "Chat"));
+  ASSERT_TRUE(atspi("press", player, {kChat, "Verbinden"}));
+  ASSERT_TRUE(gast.waitFor(QRegularExpression("^:" + kNick + "!\\S+ JOIN :?" + kChannel + "$")));
+  ASSERT_TRUE(atspi("set-text", player, {kChat, "Eingabe", "\x03" "4rot am Abend"}));
+  keys(kChat, "Return");
+  ASSERT_TRUE(gast.waitFor(QRegularExpression("PRIVMSG " + kChannel + " :\x03" "4rot am Abend$")));
+  gast.send("PRIVMSG " + kChannel + " :\x03" "12blau zurück");
+  EXPECT_TRUE(atspi("text", player, {kChat, "Chat", ".*blau zurück.*"}));
+  gast.send("PRIVMSG " + kNick + " :nur für dich");
+  ASSERT_TRUE(atspi("text", player, {"Querys", "Query-Text", ".*nur für dich.*"}));
+  ASSERT_TRUE(atspi("set-text", player, {"Querys", "Eingabe", "danke"}));
+  keys("Querys", "Return");
+  ASSERT_TRUE(gast.waitFor(QRegularExpression("^:" + kNick + "!\\S+ PRIVMSG Gast :danke$")));
+
+  // 4. The options: a skin tried and taken back, then taken; a SOCKS proxy
+  // that the chat goes through after a new connection.
+  ASSERT_TRUE(contextMenu(player, "Optionen"));
+  ASSERT_TRUE(atspi("select", player, {"Optionen", "Skins", "kapsel"}));
+  ASSERT_TRUE(atspi("press", player, {"Optionen", "Skin übernehmen"}));
+  ASSERT_TRUE(atspi("press", player, {"Optionen", "Abbrechen"}));
+  ASSERT_TRUE(contextMenu(player, "Optionen"));
+  ASSERT_TRUE(atspi("select", player, {"Optionen", "Skins", "kapsel"}));
+  ASSERT_TRUE(atspi("set-text", player, {"Optionen", "Server", "127.0.0.1"}));
+  ASSERT_TRUE(atspi("set-text", player, {"Optionen", "Port", QString::fromLatin1(socks.portText())}));
+  ASSERT_TRUE(atspi("press", player, {"Optionen", "OK"}));
+  ASSERT_TRUE(waitUntil([&] { return read("kvconfig.ini").contains("Skin=kapsel"); }, kWaitMs));
+  ASSERT_TRUE(atspi("press", player, {kChat, "Verbindung unterbrechen"}));
+  ASSERT_TRUE(gast.waitFor(QRegularExpression("^:" + kNick + "!\\S+ (QUIT|PART)")));
+  ASSERT_TRUE(atspi("press", player, {kChat, "Verbinden"}));
+  gast.lines.clear();
+  ASSERT_TRUE(gast.waitFor(QRegularExpression("^:" + kNick + "!\\S+ JOIN :?" + kChannel + "$")));
+  EXPECT_TRUE(connectedTo(player.processId(), socks.port()));
+
+  // Window places to find again.
+  xdotool({"windowmove", "--sync", xWindow(kPlayer), "200", "150"});
+  xdotool({"windowmove", "--sync", xWindow(kChat), "520", "300"});
+
+  // 5. A news link in the browser; the link update brings a new link.
+  ASSERT_TRUE(atspi("press", player, {kPlayer, "Aktuelle Inhalte des Radios"}));
+  ASSERT_TRUE(atspi("menu", player, {"Abendnachrichten"}));
+  ASSERT_TRUE(atspi("wait-window", player, {"Browser - .*"}));
+  EXPECT_TRUE(atspi("wait-window", player, {"Browser - Nachrichten am Abend"}));
+  ASSERT_TRUE(atspi("press", player, {kPlayer, "Aktuelle Inhalte des Radios"}));
+  ASSERT_TRUE(atspi("menu", player, {"Links updaten..."}));
+  ASSERT_TRUE(atspi("text", player, {"Links / Stream-Server - Update", "label:0", ".*Links wurden geupdated.*"}));
+  ASSERT_TRUE(atspi("press", player, {kPlayer, "Aktuelle Inhalte des Radios"}));
+  ASSERT_TRUE(atspi("menu", player, {"Neue Sendung"}));
+  keys(kPlayer, "Escape");
+
+  // 6. "Beenden" from the context menu (Xvfb has no tray); nothing stays.
+  const QStringList helpers = children(player.processId());
+  ASSERT_TRUE(contextMenu(player, "Beenden"));
+  ASSERT_TRUE(player.waitForFinished(kWaitMs));
+  EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(player.exitCode(), 0);
+  for (const QString& pid : helpers) EXPECT_FALSE(QFile::exists("/proc/" + pid)) << "process " << pid.toStdString();
+
+  // 7. The second start finds it as it was left.
+  const QByteArray settings = read("kvconfig.ini");
+  for (const char* key : {"Skin=kapsel", "Volume=95", "Visu=2", "Pl_x=200", "Pl_y=150", "Ch_x=520", "Ch_y=300",
+                          "Nick=Abendgast", "Channel=#abend", "SOCKS-Server=127.0.0.1", "UpdateLastVGot=1.1a",
+                          "PlayKlick=0"})
+    EXPECT_TRUE(settings.contains(key)) << key << "\n" << settings.constData();
+  EXPECT_TRUE(settings.contains("SOCKS-Port=" + socks.portText()));
+  EXPECT_EQ(QFile(dir.filePath("home/kvconfig.ini")).permissions() & 0x0077, 0)
+      << "kvconfig.ini is readable by others";
+
+  Program again;
+  start(again);
+  QString place;
+  ASSERT_TRUE(atspi("place", again, {kPlayer}, &place));
+  EXPECT_EQ(place.section(' ', 0, 1), "200 150");
+  ASSERT_TRUE(updates.requests.size() == 2 || waitUntil([&] { return updates.requests.size() == 2; }, kWaitMs));
+  QTest::qWait(1000);
+  QString windows;
+  ASSERT_TRUE(atspi("names", again, {}, &windows));
+  EXPECT_FALSE(windows.contains("Update verfügbar!")) << "the muted notice came again";
+  gast.lines.clear();
+  ASSERT_TRUE(contextMenu(again, "Chat"));
+  ASSERT_TRUE(atspi("place", again, {kChat}, &place));
+  EXPECT_EQ(place.section(' ', 0, 1), "520 300");
+  ASSERT_TRUE(atspi("press", again, {kChat, "Verbinden"}));
+  ASSERT_TRUE(gast.waitFor(QRegularExpression("^:" + kNick + "!\\S+ JOIN :?" + kChannel + "$")));
+  EXPECT_TRUE(connectedTo(again.processId(), socks.port()));
+  const QStringList helpersAgain = children(again.processId());
+  ASSERT_TRUE(contextMenu(again, "Beenden"));
+  ASSERT_TRUE(again.waitForFinished(kWaitMs));
+  EXPECT_EQ(again.exitCode(), 0);
+  for (const QString& pid : helpersAgain) EXPECT_FALSE(QFile::exists("/proc/" + pid)) << "process " << pid.toStdString();
+  EXPECT_EQ(QFile(dir.filePath("home/kvconfig.ini")).permissions() & 0x0077, 0);
+}
+
+}  // namespace
