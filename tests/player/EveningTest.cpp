@@ -168,8 +168,9 @@ class EveningTest : public testing::Test {
     copy.start("cp", {"-r", binDir() + "/skins", binDir() + "/kvrlg.jpg", binDir() + "/kvconfig.ini", home});
     ASSERT_TRUE(copy.waitForFinished(kWaitMs) && copy.exitCode() == 0) << copy.readAllStandardError().constData();
     QByteArray config = read("kvconfig.ini");
-    ASSERT_TRUE(config.contains("update-url=\n"));
-    config.replace("update-url=\n", "update-url=" + QByteArray::fromStdString(server.url("/links.ini")) + "\n");
+    // The shipped file names no link server.
+    ASSERT_TRUE(config.contains("update-url=\r\n") || config.contains("update-url=\n")) << config.constData();
+    config.replace("update-url=", "update-url=" + QByteArray::fromStdString(server.url("/links.ini")));
     config += "\n[Chat]\nServer=127.0.0.1\nPort=" + irc.portText() + "\nChannel=" + kChannel + "\nNick=" + kNick +
               "\n";
     write("kvconfig.ini", config);
@@ -307,14 +308,14 @@ TEST_F(EveningTest, AnEveningWithThePlayerAndASecondStartThatFindsItAsLeft) {
   ASSERT_TRUE(gast.connectTo(irc.port(), "Gast"));
   gast.send("JOIN " + kChannel);
   ASSERT_TRUE(gast.waitFor(QRegularExpression("JOIN :?" + kChannel)));
-  ASSERT_TRUE(contextMenu(player, "Chat"));
+  ASSERT_TRUE(atspi("press", player, {kPlayer, "Chat"}));
   ASSERT_TRUE(atspi("press", player, {kChat, "Verbinden"}));
   ASSERT_TRUE(gast.waitFor(QRegularExpression("^:" + kNick + "!\\S+ JOIN :?" + kChannel + "$")));
   ASSERT_TRUE(atspi("set-text", player, {kChat, "Eingabe", "\x03" "4rot am Abend"}));
   keys(kChat, "Return");
   ASSERT_TRUE(gast.waitFor(QRegularExpression("PRIVMSG " + kChannel + " :\x03" "4rot am Abend$")));
   gast.send("PRIVMSG " + kChannel + " :\x03" "12blau zurück");
-  EXPECT_TRUE(atspi("text", player, {kChat, "Chat", ".*blau zurück.*"}));
+  EXPECT_TRUE(atspi("text", player, {kChat, "text:0", ".*blau zurück.*"}));
   gast.send("PRIVMSG " + kNick + " :nur für dich");
   ASSERT_TRUE(atspi("text", player, {"Querys", "Query-Text", ".*nur für dich.*"}));
   ASSERT_TRUE(atspi("set-text", player, {"Querys", "Eingabe", "danke"}));
@@ -323,12 +324,12 @@ TEST_F(EveningTest, AnEveningWithThePlayerAndASecondStartThatFindsItAsLeft) {
 
   // 4. The options: a skin tried and taken back, then taken; a SOCKS proxy
   // that the chat goes through after a new connection.
-  ASSERT_TRUE(contextMenu(player, "Optionen"));
-  ASSERT_TRUE(atspi("select", player, {"Optionen", "Skins", "kapsel"}));
+  ASSERT_TRUE(atspi("press", player, {kPlayer, "Konfiguration / Einstellungen"}));
+  ASSERT_TRUE(atspi("select", player, {"Optionen", "list:0", "kapsel"}));
   ASSERT_TRUE(atspi("press", player, {"Optionen", "Skin übernehmen"}));
   ASSERT_TRUE(atspi("press", player, {"Optionen", "Abbrechen"}));
-  ASSERT_TRUE(contextMenu(player, "Optionen"));
-  ASSERT_TRUE(atspi("select", player, {"Optionen", "Skins", "kapsel"}));
+  ASSERT_TRUE(atspi("press", player, {kPlayer, "Konfiguration / Einstellungen"}));
+  ASSERT_TRUE(atspi("select", player, {"Optionen", "list:0", "kapsel"}));
   ASSERT_TRUE(atspi("set-text", player, {"Optionen", "Server", "127.0.0.1"}));
   ASSERT_TRUE(atspi("set-text", player, {"Optionen", "Port", QString::fromLatin1(socks.portText())}));
   ASSERT_TRUE(atspi("press", player, {"Optionen", "OK"}));
@@ -385,7 +386,7 @@ TEST_F(EveningTest, AnEveningWithThePlayerAndASecondStartThatFindsItAsLeft) {
   ASSERT_TRUE(atspi("names", again, {}, &windows));
   EXPECT_FALSE(windows.contains("Update verfügbar!")) << "the muted notice came again";
   gast.lines.clear();
-  ASSERT_TRUE(contextMenu(again, "Chat"));
+  ASSERT_TRUE(atspi("press", again, {kPlayer, "Chat"}));
   ASSERT_TRUE(atspi("place", again, {kChat}, &place));
   EXPECT_EQ(place.section(' ', 0, 1), "520 300");
   ASSERT_TRUE(atspi("press", again, {kChat, "Verbinden"}));
