@@ -576,7 +576,9 @@ void TForm1::EndProgram(bool quiet) {
   ending_ = true;
   quietEnd_ = quiet;
   close();
-  QCoreApplication::quit();
+  // Not quit(): that asks every window to close first, and the chat and
+  // query windows only hide when asked, which would cancel the end.
+  QCoreApplication::exit(0);
 }
 
 void TForm1::b_cfgClick() { emit OptionsRequested(); }
