@@ -37,8 +37,8 @@ namespace L = irc::ChatLines;
 
 namespace {
 
-constexpr int kDesignWidth = 798;
-constexpr int kDesignHeight = 408;
+constexpr int kChatWidth = 798;
+constexpr int kChatHeight = 408;
 const QByteArray kShutdownReason = "-- daVozazu Chat System --";
 
 // Verdana 11 pixels high; the desktop's sans-serif font of the same height
@@ -81,7 +81,7 @@ Tf_chat::Tf_chat(const QByteArray& playerName, QWidget* parent) : QMainWindow(pa
   setObjectName(QStringLiteral("f_chat"));
   setWindowTitle(QStringLiteral("Chat"));
   setAttribute(Qt::WA_QuitOnClose, false);
-  resize(kDesignWidth, kDesignHeight);
+  resize(kChatWidth, kChatHeight);
   CentreOnScreen(this);
 
   irc->IdentServer = true;

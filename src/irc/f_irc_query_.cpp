@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kDesignWidth = 696;
-constexpr int kDesignHeight = 423;
+constexpr int kQueryWidth = 696;
+constexpr int kQueryHeight = 423;
 constexpr int kTabRows = 3;  // rows shown before the tabs scroll
 
 QByteArray PartnerOf(const QListWidgetItem* tab) { return tab->data(Qt::UserRole).toByteArray(); }
@@ -36,7 +36,7 @@ Tf_irc_query::Tf_irc_query(TDaveda* engine, QWidget* parent) : QWidget(parent), 
   setObjectName(QStringLiteral("f_irc_query"));
   setWindowTitle(QStringLiteral("Querys"));
   setAttribute(Qt::WA_QuitOnClose, false);
-  resize(kDesignWidth, kDesignHeight);
+  resize(kQueryWidth, kQueryHeight);
   BuildControls();
   CentreOnScreen(this);
 }
