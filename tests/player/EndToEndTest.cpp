@@ -6,6 +6,7 @@
 #include "IcyServer.h"
 #include "NgircdServer.h"
 #include "PlayerFixture.h"
+#include "RealProgram.h"
 #include "SingleInstance.h"
 #include "TestAudio.h"
 #include "daveda.h"
@@ -21,67 +22,11 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
-
 // The labels of the main window in their order: time, status, progress.
 const QString kStatus = "label:1";
 const QString kProgress = "label:2";
 // The text of a message box.
 const QString kMessage = "label:0";
-
-// The programs lie beside the test program.
-QString binDir() { return qEnvironmentVariable("DAVOZAZU_BIN_DIR", QCoreApplication::applicationDirPath()); }
-
-// An Xvfb server of this test on a display number of its own. Low numbers
-// are left alone: other programs on the machine run X servers there, some
-// without lock files.
-class Xvfb {
- public:
-  Xvfb() {
-    const int first = 300 + int(QCoreApplication::applicationPid() % 600);
-    for (int number = first; number < first + 40 && display_.isEmpty(); ++number) {
-      if (QFile::exists(QString("/tmp/.X%1-lock").arg(number)) ||
-          QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number)))
-        continue;
-      // Xvfb writes the number to -displayfd once it takes connections; it
-      // ends at once when the number was taken meanwhile.
-      process_.start("Xvfb", {QString(":%1").arg(number), "-displayfd", "1", "-screen", "0", "1280x800x24",
-                              "-nolisten", "tcp", "-noreset"});
-      if (!process_.waitForStarted(kWaitMs)) return;
-      QDeadlineTimer deadline(kWaitMs);
-      while (!process_.canReadLine() && process_.state() == QProcess::Running && !deadline.hasExpired())
-        process_.waitForReadyRead(200);
-      const QByteArray ready = process_.readLine().trimmed();
-      if (!ready.isEmpty()) display_ = ":" + ready;
-      else if (process_.state() != QProcess::NotRunning) return;
-    }
-  }
-  ~Xvfb() {
-    process_.terminate();
-    process_.waitForFinished(kWaitMs);
-  }
-  QString display() const { return display_; }
-
- private:
-  QProcess process_;
-  QString display_;
-};
-
-// A started program that a failed test does not leave running.
-class Program : public QProcess {
- public:
-  ~Program() override {
-    if (state() == NotRunning) return;
-    kill();
-    waitForFinished(kWaitMs);
-  }
-};
-
-// Whether the disk output at path carries a second of the 440 Hz tone.
-bool playsTheTone(const QString& path) {
-  const ToneMeasure tone = measureTone(DiskOutput(path.toStdString()).leftChannel(0, 2), 44100, 4096);
-  return tone.samples > 44100 && std::abs(tone.frequency - 440) < 5 && tone.rms > 1000;
-}
 
 class EndToEndTest : public testing::Test {
  protected:
@@ -128,38 +73,11 @@ class EndToEndTest : public testing::Test {
     return lock.open(QIODevice::ReadOnly) ? lock.readLine().trimmed().toLongLong() : 0;
   }
 
-  QString xdotool(const QStringList& arguments) {
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", xvfb.display());
-    tool.setProcessEnvironment(env);
-    tool.start("xdotool", arguments);
-    if (!tool.waitForFinished(kWaitMs)) tool.kill();
-    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-  }
+  QString xdotool(const QStringList& arguments) { return runXdotool(xvfb.display(), arguments); }
 
-  // Runs atspi-driver on the windows of process (see its usage); what it
-  // printed goes to output. The event loop runs meanwhile: a test may serve
-  // the program it drives.
   testing::AssertionResult atspi(const QString& command, const QProcess& process, const QStringList& arguments,
                                  QString* output = nullptr) {
-    QProcess driver;
-    driver.start("/usr/bin/python3", QStringList{qEnvironmentVariable("DAVOZAZU_SOURCE_DIR") +
-                                                     "/tests/support/atspi/atspi-driver",
-                                                 command, QString::number(process.processId())} +
-                                         arguments);
-    const QString call = "atspi-driver " + command + " " + arguments.join(' ');
-    // The driver keeps its own deadline of kWaitMs.
-    if (!waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 2 * kWaitMs)) {
-      driver.kill();
-      driver.waitForFinished(kWaitMs);
-      return testing::AssertionFailure() << call << ": no answer";
-    }
-    QString printed = QString::fromUtf8(driver.readAllStandardOutput());
-    if (printed.endsWith('\n')) printed.chop(1);
-    if (output) *output = printed;
-    if (driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << call << ":\n" << driver.readAllStandardError().constData();
+    return runAtspiDriver(command, process.processId(), arguments, output);
   }
 
   // Waits for the message box of process captioned caption, returns its

@@ -5,6 +5,7 @@
 #include "IcyServer.h"
 #include "NgircdServer.h"
 #include "PlayerFixture.h"
+#include "RealProgram.h"
 #include "TestAudio.h"
 
 #include <QCoreApplication>
@@ -19,56 +20,10 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
 const QString kPlayer = "davozazu";
 const QString kChat = "Chat - daVozazu";
 const QByteArray kNick = "Abendgast";
 const QByteArray kChannel = "#abend";
-
-QString binDir() { return qEnvironmentVariable("DAVOZAZU_BIN_DIR", QCoreApplication::applicationDirPath()); }
-
-bool playsTheTone(const QString& path) {
-  const ToneMeasure tone = measureTone(DiskOutput(path.toStdString()).leftChannel(0, 2), 44100, 4096);
-  return tone.samples > 44100 && std::abs(tone.frequency - 440) < 5 && tone.rms > 1000;
-}
-
-// An Xvfb server on a display number of its own (see EndToEndTest).
-class Xvfb {
- public:
-  Xvfb() {
-    const int first = 300 + int(QCoreApplication::applicationPid() % 600);
-    for (int number = first; number < first + 40 && display_.isEmpty(); ++number) {
-      if (QFile::exists(QString("/tmp/.X%1-lock").arg(number)) ||
-          QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number)))
-        continue;
-      process_.start("Xvfb", {QString(":%1").arg(number), "-displayfd", "1", "-screen", "0", "1280x800x24",
-                              "-nolisten", "tcp", "-noreset"});
-      if (!process_.waitForStarted(kWaitMs)) return;
-      waitUntil([&] { return process_.canReadLine() || process_.state() != QProcess::Running; }, kWaitMs);
-      const QByteArray ready = process_.readLine().trimmed();
-      if (!ready.isEmpty()) display_ = ":" + ready;
-      else if (process_.state() != QProcess::NotRunning) return;
-    }
-  }
-  ~Xvfb() {
-    process_.terminate();
-    process_.waitForFinished(kWaitMs);
-  }
-  QString display() const { return display_; }
-
- private:
-  QProcess process_;
-  QString display_;
-};
-
-class Program : public QProcess {
- public:
-  ~Program() override {
-    if (state() == NotRunning) return;
-    kill();
-    waitForFinished(kWaitMs);
-  }
-};
 
 // The update server: answers every request with body and keeps the request
 // lines (the request carries the program's own random id).
@@ -184,15 +139,7 @@ class EveningTest : public testing::Test {
   }
   QString audio(int start) const { return dir.filePath(QString("audio-%1.raw").arg(start)); }
 
-  QString xdotool(const QStringList& arguments) {
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", xvfb.display());
-    tool.setProcessEnvironment(env);
-    tool.start("xdotool", arguments);
-    if (!tool.waitForFinished(kWaitMs)) tool.kill();
-    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-  }
+  QString xdotool(const QStringList& arguments) { return runXdotool(xvfb.display(), arguments); }
 
   // The X window of the window captioned caption.
   QString xWindow(const QString& caption) {
@@ -209,22 +156,7 @@ class EveningTest : public testing::Test {
   }
   testing::AssertionResult atspi(const QString& command, const QProcess& process, const QStringList& arguments,
                                  QString* output = nullptr) {
-    QProcess driver;
-    driver.start("/usr/bin/python3", QStringList{qEnvironmentVariable("DAVOZAZU_SOURCE_DIR") +
-                                                     "/tests/support/atspi/atspi-driver",
-                                                 command, QString::number(process.processId())} +
-                                         arguments);
-    const QString call = "atspi-driver " + command + " " + arguments.join(' ');
-    if (!waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 2 * kWaitMs)) {
-      driver.kill();
-      driver.waitForFinished(kWaitMs);
-      return testing::AssertionFailure() << call << ": no answer";
-    }
-    QString printed = QString::fromUtf8(driver.readAllStandardOutput());
-    if (printed.endsWith('\n')) printed.chop(1);
-    if (output) *output = printed;
-    if (driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << call << ":\n" << driver.readAllStandardError().constData();
+    return runAtspiDriver(command, process.processId(), arguments, output);
   }
 
   // The processes whose parent is pid.

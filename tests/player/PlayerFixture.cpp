@@ -42,15 +42,6 @@ IcyResponse station(const std::string& head, const std::string& title) {
   return response;
 }
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-  const QDeadlineTimer deadline(timeoutMs);
-  while (!condition()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(10);
-  }
-  return true;
-}
-
 ModalAnswerer::ModalAnswerer() {
   connect(&timer_, &QTimer::timeout, this, &ModalAnswerer::poll);
   timer_.start(10);

@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "IcyServer.h"
 #include "Unit1.h"
+#include "Waiting.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -17,9 +18,6 @@
 // response head; a title makes it send metadata every 4096 bytes.
 IcyResponse station(const std::string& head, const std::string& title = {});
 
-// Runs the event loop until condition holds, at most timeoutMs; returns
-// whether it held.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 
 // Answers every modal box while it is open and remembers what it said.
 class ModalAnswerer : public QObject {

@@ -1,7 +1,7 @@
 #include "HttpFetch.h"
 #include "HttpPeer.h"
 #include "TestAudio.h"
-#include "WebTestSupport.h"
+#include "Waiting.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "TestAudio.h"
 #include "Unit1.h"
 #include "UpdateCheck.h"
-#include "WebTestSupport.h"
+#include "Waiting.h"
 #include "f_about_.h"
 #include "f_aktuelles_upd_.h"
 #include "f_browser_.h"

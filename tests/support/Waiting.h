@@ -1,4 +1,4 @@
-// What the download and window tests share.
+// Waiting in tests without blocking the event loop.
 #pragma once
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "WebTestSupport.h"
+#include "Waiting.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
