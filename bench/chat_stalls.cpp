@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -23,6 +22,7 @@
 #include <thread>
 
 #include "ProgramFolder.h"
+#include "ResidentMemory.h"
 #include "daveda.h"
 #include "f_chat_.h"
 
@@ -31,14 +31,6 @@ namespace {
 constexpr int kLinesPerSecond = 1000;
 constexpr int kSeconds = 30;
 constexpr int kTickMs = 10;
-
-long ResidentKilobytes() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-  return -1;
-}
 
 // A listening loopback socket; the port is the system's choice.
 struct Listener {
@@ -143,14 +135,3 @@ void ChannelFloodWhileShown(benchmark::State& state) {
 BENCHMARK(ChannelFloodWhileShown)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir home;
-  qputenv("DAVOZAZU_HOME", QFile::encodeName(home.path()));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

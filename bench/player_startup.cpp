@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "IcyServer.h"
+#include "ResidentMemory.h"
 
 namespace {
 
@@ -104,14 +105,6 @@ Session& session() {
   return *g_session;
 }
 
-double residentKb(qint64 pid) {
-  QFile status(QString("/proc/%1/status").arg(pid));
-  status.open(QIODevice::ReadOnly);
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble();
-  return 0;
-}
-
 void BM_StartupToVisibleWindow(benchmark::State& state) {
   Session& s = session();
   s.configure(-1);
@@ -135,7 +128,7 @@ void BM_ResidentMemoryAfter5s(benchmark::State& state) {
     s.start(player);
     s.waitVisible(player);
     QThread::sleep(5);
-    state.counters["rss_kB"] = residentKb(player.processId());
+    state.counters["rss_kB"] = double(ResidentKilobytes(player.processId()));
     Session::stop(player);
   }
 }

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The resident memory of process pid (0: this process) in kB, -1 when it
+// cannot be read.
+long ResidentKilobytes(qint64 pid = 0);
