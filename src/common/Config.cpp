@@ -41,6 +41,7 @@ int KvConfig::plY(int current) const { return ini_.readInteger(kFenster, "Pl_y",
 bool KvConfig::setPlayerPosition(int x, int y) {
   return ini_.writeInteger(kFenster, "Pl_x", x) && ini_.writeInteger(kFenster, "Pl_y", y);
 }
+bool KvConfig::hasChatPlace() const { return ini_.hasKey(kFenster, "Ch_x") && ini_.hasKey(kFenster, "Ch_y"); }
 int KvConfig::chX(int design) const { return ini_.readInteger(kFenster, "Ch_x", design); }
 int KvConfig::chY(int design) const { return ini_.readInteger(kFenster, "Ch_y", design); }
 int KvConfig::chHoch(int design) const { return ini_.readInteger(kFenster, "Ch_hoch", design); }

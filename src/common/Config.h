@@ -66,6 +66,7 @@ class KvConfig {
   int plX(int current) const;
   int plY(int current) const;
   bool setPlayerPosition(int x, int y);
+  bool hasChatPlace() const;
   int chX(int design) const;
   int chY(int design) const;
   int chHoch(int design) const;

@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -101,6 +102,7 @@ Tf_chat::Tf_chat(const QByteArray& playerName, QWidget* parent) : QMainWindow(pa
 
   LoadChatSettings();
   const KvConfig config(ProgramFolder::path());
+  storedPlace_ = config.hasChatPlace();
   move(config.chX(x()), config.chY(y()));
   resize(config.chBreit(width()), config.chHoch(height()));
   irc->IrcNick = config.chatNick().value_or(
@@ -492,7 +494,9 @@ bool Tf_chat::eventFilter(QObject* watched, QEvent* event) {
 void Tf_chat::showEvent(QShowEvent* event) {
   if (!shownBefore_) {
     shownBefore_ = true;
-    CentreOnScreen(this);
+    // A place the user left the window at is kept; the first start, or a
+    // place on a screen that is gone, gets the middle of the screen.
+    if (!storedPlace_ || !QGuiApplication::screenAt(geometry().center())) CentreOnScreen(this);
   }
   QMainWindow::showEvent(event);
 }

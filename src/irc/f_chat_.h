@@ -112,5 +112,6 @@ class Tf_chat : public QMainWindow {
   QByteArray LastInput;
   irc::ChatUserList users_;
   bool shownBefore_ = false;
+  bool storedPlace_ = false;  // kvconfig.ini holds the window's last place
   std::unique_ptr<irc::ChatDocumentWriter> writer_;  // writes l_chat
 };

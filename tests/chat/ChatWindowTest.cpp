@@ -45,7 +45,8 @@ TEST(ChatWindow, FirstStartNickCaptionBannerAndTheKeysWrittenAtTheEnd) {
   EXPECT_TRUE(chat->isWindow());
   EXPECT_EQ(chat->parentWidget(), nullptr);  // its own taskbar entry
 
-  // The first showing centres the window with its saved size.
+  // The first showing without a stored place centres the window with its
+  // saved size.
   chat->show();
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_EQ(chat->geometry().size(), QSize(600, 300));
@@ -67,6 +68,12 @@ TEST(ChatWindow, FirstStartNickCaptionBannerAndTheKeysWrittenAtTheEnd) {
   EXPECT_EQ(ConfigValue("Fenster", "Ch_y"), QByteArray::number(where.y()));
   EXPECT_EQ(ConfigValue("Fenster", "Ch_hoch"), "320");
   EXPECT_EQ(ConfigValue("Fenster", "Ch_breit"), "640");
+
+  // The next start shows the window where it was left.
+  Tf_chat again("Radio X");
+  again.show();
+  EXPECT_EQ(again.pos(), where);
+  EXPECT_EQ(again.size(), QSize(640, 320));
   EXPECT_EQ(ConfigValue("Chat", "SOCKS-Server"), "proxy");  // as it was
   EXPECT_FALSE(ConfigValue("Chat", "SOCKS-PW").has_value());
 

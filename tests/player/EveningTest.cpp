@@ -1,10 +1,15 @@
-// An evening with the real program on Xvfb, driven as a user drives it:
-// first start from the shipped defaults, the stream question, the update
-// notice, the chat with a second client on ngircd and a query answered in
-// the query window; at the end what was left is in kvconfig.ini.
+// An evening with the real program on Xvfb with a system tray, driven as a
+// user drives it: the first start from the shipped defaults, the stream
+// question, the update notice, the chat with a second client on ngircd and a
+// query, the options (a skin tried, cancelled, then chosen; a SOCKS proxy the
+// chat goes through), the news links and their update, "Beenden" from the
+// tray menu; then a second start that finds everything as it was left.
+#include "Config.h"
+#include "HttpPeer.h"
 #include "IcyServer.h"
 #include "NgircdServer.h"
 #include "PlayerFixture.h"
+#include "RealPeers.h"
 #include "RealProgram.h"
 #include "TestAudio.h"
 
@@ -12,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -24,6 +30,19 @@ const QString kPlayer = "davozazu";
 const QString kChat = "Chat - daVozazu";
 const QByteArray kNick = "Abendgast";
 const QByteArray kChannel = "#abend";
+const QString kOptions = "Optionen";
+const QString kStatus = "label:1";
+const QString kProgress = "label:2";
+// The skins' sizes: the main window takes the size of its skin.
+const QSize kStandardSize(300, 110);
+const QSize kKapselSize(340, 120);
+// Where the user leaves the windows (the screen is 1280 x 800).
+const QPoint kPlayerPlace(20, 650);
+const QPoint kChatPlace(600, 320);
+
+std::string page(const std::string& title) {
+  return "<html><head><title>" + title + "</title></head><body><h1>" + title + "</h1></body></html>";
+}
 
 // The update server: answers every request with body and keeps the request
 // lines (the request carries the program's own random id).
@@ -91,11 +110,30 @@ class EveningTest : public testing::Test {
     ASSERT_TRUE(QDir().mkpath(dir.filePath("runtime")));
     QFile(dir.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_TRUE(irc.start()) << irc.error().toStdString();
+    ASSERT_TRUE(socks.start(false)) << socks.error().toStdString();
     ASSERT_TRUE(updates.listen(QHostAddress::LocalHost));
+    startTray();
 
     server.route("/dsl", station("ICY 200 OK\r\nicy-name:Abend\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n"));
+    server.route("/nachrichten", httpAnswer("200 OK", page("Nachrichten"), BodyLength::Given,
+                                            "Content-Type: text/html\r\n"));
+    server.route("/abendblatt", httpAnswer("200 OK", page("Abendblatt"), BodyLength::Given,
+                                           "Content-Type: text/html\r\n"));
     ASSERT_TRUE(server.listen());
+    streams = "[Stream]\nDSL=" + QByteArray::fromStdString(server.url("/dsl")) + "\nModem=\n";
+    updatedLinks = streams + "\n[Abendblatt]\nurl=" + QByteArray::fromStdString(server.url("/abendblatt")) + "\n";
+    server.route("/kvurls.ini", httpAnswer("200 OK", updatedLinks.toStdString()));
     fillProgramFolder();
+  }
+
+  // A tray at the top right of the screen, as a desktop panel offers one.
+  void startTray() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", xvfb.display());
+    tray.setProcessEnvironment(env);
+    tray.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+    ASSERT_TRUE(tray.waitForStarted(kWaitMs));
   }
 
   // The program folder as the installation fills it, with the station and
@@ -107,10 +145,11 @@ class EveningTest : public testing::Test {
     copy.start("cp", {"-r", binDir() + "/skins", binDir() + "/kvrlg.jpg", binDir() + "/kvconfig.ini", home});
     ASSERT_TRUE(copy.waitForFinished(kWaitMs) && copy.exitCode() == 0) << copy.readAllStandardError().constData();
     QByteArray config = read("kvconfig.ini");
+    config.replace("update-url=", "update-url=" + QByteArray::fromStdString(server.url("/kvurls.ini")));
     config += "\n[Chat]\nServer=127.0.0.1\nPort=" + irc.portText() + "\nChannel=" + kChannel + "\nNick=" + kNick +
               "\n";
     write("kvconfig.ini", config);
-    write("kvurls.ini", "[Stream]\nDSL=" + QByteArray::fromStdString(server.url("/dsl")) + "\nModem=\n");
+    write("kvurls.ini", streams + "\n[Nachrichten]\nurl=" + QByteArray::fromStdString(server.url("/nachrichten")) + "\n");
   }
 
   QByteArray read(const QString& name) const {
@@ -159,6 +198,79 @@ class EveningTest : public testing::Test {
     return runAtspiDriver(command, process.processId(), arguments, output);
   }
 
+  // Where the X window id is on the screen.
+  QRect geometry(const QString& id) {
+    const QString shell = xdotool({"getwindowgeometry", "--shell", id});
+    const auto value = [&](const QString& key) {
+      return QRegularExpression("^" + key + "=(-?\\d+)$", QRegularExpression::MultilineOption)
+          .match(shell).captured(1).toInt();
+    };
+    return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+  }
+  QRect place(const QString& caption) { return geometry(xWindow(caption)); }
+  testing::AssertionResult sizeBecomes(const QString& caption, QSize size) {
+    QRect seen;
+    if (waitUntil([&] { return (seen = place(caption)).size() == size; }, kWaitMs))
+      return testing::AssertionSuccess();
+    return testing::AssertionFailure() << caption.toStdString() << " is " << seen.width() << "x" << seen.height();
+  }
+
+  // A click in the middle of a control, for what AT-SPI cannot select.
+  void click(const QProcess& process, const QString& caption, const QString& control, const QString& repeat = "1") {
+    QString box;
+    ASSERT_TRUE(atspi("extents", process, {caption, control}, &box));
+    const QStringList v = box.split(' ');
+    xdotool({"mousemove", "--sync", QString::number(v[0].toInt() + v[2].toInt() / 2),
+             QString::number(v[1].toInt() + v[3].toInt() / 2)});
+    xdotool({"click", "--repeat", repeat, "--delay", "80", "1"});
+  }
+
+  // The open menu of the program (a top-level window of the program's name
+  // larger than the tray icon), or "".
+  QString openMenu() {
+    for (const QString& id :
+         xdotool({"search", "--maxdepth", "1", "--onlyvisible", "--class", "^da-Vozazu$"}).split('\n'))
+      if (!id.isEmpty() && xdotool({"getwindowname", id}) == "daVozazu 1.1a" && geometry(id).width() > 40)
+        return id;
+    return {};
+  }
+  // Chooses from the open menu with keys, as a user does without a mouse.
+  testing::AssertionResult chooseFromMenu(const QStringList& keys) {
+    QString menu;
+    if (!waitUntil([&] { return !(menu = openMenu()).isEmpty(); }, kWaitMs))
+      return testing::AssertionFailure() << "no menu opened";
+    // Another window of the program (the browser's page) may hold the focus.
+    xdotool({"windowfocus", "--sync", menu});
+    xdotool(QStringList{"key", "--delay", "80"} + keys);
+    if (!waitUntil([&] { return openMenu().isEmpty(); }, kWaitMs))
+      return testing::AssertionFailure() << "the menu stayed open";
+    return testing::AssertionSuccess();
+  }
+  // Opens the tray icon's menu with the right mouse button.
+  void openTrayMenu() {
+    QRect panel;
+    ASSERT_TRUE(waitUntil([&] { return (panel = geometry(xWindow("panel"))).width() >= 20; }, kWaitMs))
+        << "no icon in the tray";
+    xdotool({"mousemove", "--sync", QString::number(panel.center().x()), QString::number(panel.center().y())});
+    xdotool({"click", "3"});
+  }
+  // "Beenden", the tray menu's last item.
+  void quitFromTray() {
+    openTrayMenu();
+    ASSERT_TRUE(chooseFromMenu({"Up", "Return"}));
+  }
+
+  int browserRequests(const std::string& path) const {
+    int count = 0;
+    for (const std::string& request : server.requests()) count += request.rfind("GET " + path + " ", 0) == 0;
+    return count;
+  }
+  QByteArray setting(const QByteArray& key) const {
+    return QRegularExpression("^" + QRegularExpression::escape(key) + "=(.*?)\r?$",
+                              QRegularExpression::MultilineOption)
+        .match(QString::fromUtf8(read("kvconfig.ini"))).captured(1).toUtf8();
+  }
+
   // The processes whose parent is pid.
   static QStringList children(qint64 pid) {
     QStringList found;
@@ -173,14 +285,17 @@ class EveningTest : public testing::Test {
   }
 
   Xvfb xvfb;
+  Program tray;
   QTemporaryDir dir;
   IcyServer server;
   UpdateServer updates{"0"};
   ircpeer::NgircdServer irc;
+  sockpeers::DanteServer socks;
+  QByteArray streams, updatedLinks;
   int starts = 0;
 };
 
-TEST_F(EveningTest, StreamUpdateNoticeChatAndQueryAsAUserDrivesThem) {
+TEST_F(EveningTest, AnEveningAndTheNextStartFindsEverythingAsItWasLeft) {
   Program player;
   start(player);
 
@@ -204,7 +319,8 @@ TEST_F(EveningTest, StreamUpdateNoticeChatAndQueryAsAUserDrivesThem) {
   ASSERT_TRUE(gast.waitFor(QRegularExpression("JOIN :?" + kChannel)));
   ASSERT_TRUE(atspi("press", player, {kPlayer, "Chat"}));
   ASSERT_TRUE(atspi("press", player, {kChat, "Verbinden"}));
-  ASSERT_TRUE(gast.waitFor(QRegularExpression("^:" + kNick + "!\\S+ JOIN :?" + kChannel + "$")));
+  const QRegularExpression joined("^:" + kNick + "!\\S+ JOIN :?" + kChannel + "$");
+  ASSERT_TRUE(gast.waitFor(joined));
   ASSERT_TRUE(atspi("set-text", player, {kChat, "Eingabe", "\x03" "4rot am Abend"}));
   keys(kChat, "Return");
   ASSERT_TRUE(gast.waitFor(QRegularExpression("PRIVMSG " + kChannel + " :\x03" "4rot am Abend$")));
@@ -216,18 +332,105 @@ TEST_F(EveningTest, StreamUpdateNoticeChatAndQueryAsAUserDrivesThem) {
   keys("Querys", "Return");
   ASSERT_TRUE(gast.waitFor(QRegularExpression("^:" + kNick + "!\\S+ PRIVMSG Gast :danke$")));
 
-  // The end, as a session's end or SIGTERM ends it (Xvfb has no tray for
-  // "Beenden"): the settings are written and nothing stays behind.
+  // 4. Options: "kapsel" tried and cancelled, then chosen with OK together
+  // with a SOCKS proxy; the chat connects again through it.
+  ASSERT_TRUE(sizeBecomes(kPlayer, kStandardSize));
+  ASSERT_TRUE(atspi("press", player, {kPlayer, "Konfiguration / Einstellungen"}));
+  ASSERT_TRUE(atspi("press", player, {kOptions, "page tab:3"}));
+  click(player, kOptions, "kapsel");
+  ASSERT_TRUE(atspi("press", player, {kOptions, "Skin übernehmen"}));
+  ASSERT_TRUE(sizeBecomes(kPlayer, kKapselSize));
+  ASSERT_TRUE(atspi("press", player, {kOptions, "Abbrechen"}));
+  ASSERT_TRUE(sizeBecomes(kPlayer, kStandardSize));
+  EXPECT_EQ(setting("Skin"), "standard");
+
+  ASSERT_TRUE(atspi("press", player, {kPlayer, "Konfiguration / Einstellungen"}));
+  ASSERT_TRUE(atspi("press", player, {kOptions, "page tab:3"}));
+  click(player, kOptions, "kapsel");
+  ASSERT_TRUE(atspi("press", player, {kOptions, "page tab:2"}));
+  ASSERT_TRUE(atspi("set-text", player, {kOptions, "Server", "127.0.0.1"}));
+  ASSERT_TRUE(atspi("set-text", player, {kOptions, "Port", socks.portText()}));
+  ASSERT_TRUE(atspi("press", player, {kOptions, "OK"}));
+  ASSERT_TRUE(sizeBecomes(kPlayer, kKapselSize));
+  EXPECT_EQ(setting("Skin"), "kapsel");
+
+  const QByteArray ircTarget = "127.0.0.1." + irc.portText();
+  EXPECT_FALSE(socks.log().contains(ircTarget)) << "the chat went through the proxy before it was set";
+  ASSERT_TRUE(atspi("press", player, {kChat, "Verbindung unterbrechen"}));
+  ASSERT_TRUE(gast.waitFor(QRegularExpression("^:" + kNick + "!\\S+ (PART|QUIT) "))) << gast.lines.join("\n").toStdString();
+  gast.lines.clear();
+  ASSERT_TRUE(atspi("press", player, {kChat, "Verbinden"}));
+  ASSERT_TRUE(gast.waitFor(joined));
+  EXPECT_TRUE(socks.log().contains(ircTarget)) << socks.log().constData();
+
+  // 5. A news link opens in the browser; "Links updaten..." fetches new
+  // links, and the menu offers them.
+  ASSERT_TRUE(atspi("press", player, {kPlayer, "Aktuelle Inhalte des Radios"}));
+  ASSERT_TRUE(chooseFromMenu({"Down", "Down", "Return"}));
+  ASSERT_TRUE(atspi("wait-window", player, {"Browser - Nachrichten"}));
+  ASSERT_TRUE(waitUntil([&] { return browserRequests("/nachrichten") > 0; }, kWaitMs));
+  ASSERT_TRUE(atspi("press", player, {kPlayer, "Aktuelle Inhalte des Radios"}));
+  ASSERT_TRUE(chooseFromMenu({"Down", "Return"}));
+  ASSERT_TRUE(waitUntil([&] { return read("kvurls.ini") == updatedLinks; }, kWaitMs)) << read("kvurls.ini").constData();
+  ASSERT_TRUE(atspi("press", player, {kPlayer, "Aktuelle Inhalte des Radios"}));
+  ASSERT_TRUE(chooseFromMenu({"Down", "Down", "Return"}));
+  ASSERT_TRUE(atspi("wait-window", player, {"Browser - Abendblatt"}));
+  ASSERT_TRUE(waitUntil([&] { return browserRequests("/abendblatt") > 0; }, kWaitMs));
+
+  // The windows' places, the spectrum mode and the volume, as a user
+  // leaves them; the player goes where no other window covers it (there is
+  // no window manager to raise it on a click).
+  xdotool({"windowmove", "--sync", xWindow(kPlayer), QString::number(kPlayerPlace.x()),
+           QString::number(kPlayerPlace.y())});
+  xdotool({"windowmove", "--sync", xWindow(kChat), QString::number(kChatPlace.x()), QString::number(kChatPlace.y())});
+  ASSERT_TRUE(waitUntil([&] { return place(kPlayer).topLeft() == kPlayerPlace; }, kWaitMs));
+  const QString modeText = R"(128 kbps - \(Visu #\d\))";
+  QString before, mode;
+  ASSERT_TRUE(atspi("text", player, {kPlayer, kProgress, modeText}, &before));
+  click(player, kPlayer, "..:Visu:..  [ Doppelklick zum Ändern ]", "2");
+  ASSERT_TRUE(atspi("text", player, {kPlayer, kProgress, "(?!" + QRegularExpression::escape(before) + "$)" + modeText},
+                    &mode))
+      << "a double click did not change the spectrum mode";
+  click(player, kPlayer, "Lautstärke");
+
+  // 6. "Beenden" from the tray menu: the settings are written, the channel
+  // is left and nothing stays behind (the page program, audio threads).
   const QStringList helpers = children(player.processId());
-  player.terminate();
+  EXPECT_FALSE(helpers.isEmpty()) << "the page program is not a child of the player";
+  quitFromTray();
   ASSERT_TRUE(player.waitForFinished(kWaitMs));
   EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(player.exitCode(), 0);
   for (const QString& pid : helpers) EXPECT_FALSE(QFile::exists("/proc/" + pid)) << "process " << pid.toStdString();
   ASSERT_TRUE(gast.waitFor(QRegularExpression("^:" + kNick + "!\\S+ PART " + kChannel + " :-- daVozazu Chat System --")));
-  const QByteArray settings = read("kvconfig.ini");
-  for (const char* key : {"Nick=Abendgast", "Channel=#abend", "UpdateLastVGot=1.1a", "PlayKlick=0", "Skin=standard"})
-    EXPECT_TRUE(settings.contains(key)) << key << "\n" << settings.constData();
+  const QByteArray volume = setting("Volume");
+  EXPECT_NE(volume, QByteArray::number(defaults::kVolume)) << "the click on the volume bar changed nothing";
+  for (const char* key : {"Nick=Abendgast", "Channel=#abend", "UpdateLastVGot=1.1a", "PlayKlick=0", "Skin=kapsel"})
+    EXPECT_TRUE(read("kvconfig.ini").contains(key)) << key << "\n" << read("kvconfig.ini").constData();
+
+  // 7. The second start finds everything as it was left.
+  Program again;
+  start(again);
+  ASSERT_TRUE(waitUntil([&] { return place(kPlayer) == QRect(kPlayerPlace, kKapselSize); }, kWaitMs))
+      << "the player is at " << place(kPlayer).x() << "," << place(kPlayer).y();
+  ASSERT_TRUE(atspi("press", again, {kPlayer, "Play"}));
+  ASSERT_TRUE(waitUntil([&] { return playsTheTone(audio(2)); }, kWaitMs)) << "the stream type was asked again";
+  EXPECT_TRUE(atspi("text", again, {kPlayer, kProgress, QRegularExpression::escape(mode)}));
+  ASSERT_TRUE(atspi("press", again, {kPlayer, "Chat"}));
+  EXPECT_TRUE(waitUntil([&] { return place(kChat).topLeft() == kChatPlace; }, kWaitMs))
+      << "the chat is at " << place(kChat).x() << "," << place(kChat).y();
+  gast.lines.clear();
+  const int proxied = socks.log().count(ircTarget);
+  ASSERT_TRUE(atspi("press", again, {kChat, "Verbinden"}));
+  ASSERT_TRUE(gast.waitFor(joined)) << "nick or channel were not kept";
+  EXPECT_GT(socks.log().count(ircTarget), proxied) << "the chat did not go through the proxy";
+  ASSERT_EQ(updates.requests.size(), 2);
+  EXPECT_TRUE(xdotool({"search", "--onlyvisible", "--name", "^Update verfügbar!$"}).isEmpty())
+      << "the muted update notice came again";
+  quitFromTray();
+  ASSERT_TRUE(again.waitForFinished(kWaitMs));
+  EXPECT_EQ(setting("Volume"), volume);
+  EXPECT_EQ(setting("Skin"), "kapsel");
   EXPECT_EQ(QFile(dir.filePath("home/kvconfig.ini")).permissions() & 0x0077, 0)
       << "kvconfig.ini is readable by others";
 }

@@ -123,6 +123,11 @@ bool DanteServer::start(bool Login) {
   });
 }
 
+QByteArray DanteServer::log() const {
+  QFile file(dir() + "/danted.log");
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool MicrosocksServer::start(bool Login) {
   return launch("microsocks", [Login](quint16 Port) {
     QStringList args{"-i", "127.0.0.1", "-p", QString::number(Port), "-b", "127.0.0.1"};

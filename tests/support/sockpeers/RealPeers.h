@@ -49,6 +49,8 @@ class DanteServer : public RealServer {
  public:
   // SOCKS 5 and 4 with no login, or SOCKS 5 with the system user's login.
   bool start(bool Login);
+  // dante's log so far: one line for each connection it passed on.
+  QByteArray log() const;
 };
 
 class MicrosocksServer : public RealServer {
