@@ -18,7 +18,10 @@ QList<QByteArray> lines(QByteArray text) {
 
 // The entry as an absolute http or https address; empty when it is none.
 QByteArray streamAddress(const QByteArray& entry, const QUrl& base) {
-  const QUrl url = base.resolved(QUrl::fromEncoded(entry));
+  // Strict: a line of a web page or a file path is no address.
+  const QUrl relative = QUrl::fromEncoded(entry, QUrl::StrictMode);
+  if (!relative.isValid()) return {};
+  const QUrl url = base.resolved(relative);
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
     return {};
@@ -55,7 +58,7 @@ bool IsPlaylistUrl(const QByteArray& url) {
 }
 
 bool IsPlaylistContentType(const QByteArray& contentType) {
-  const QByteArray type = contentType.left(contentType.indexOf(';')).trimmed().toLower();
+  const QByteArray type = contentType.split(';').first().trimmed().toLower();
   return type == "audio/x-scpls" || type == "audio/x-mpegurl" || type == "audio/mpegurl";
 }
 
