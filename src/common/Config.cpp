@@ -20,6 +20,7 @@ int KvConfig::streamAutoPlay() const {
 }
 bool KvConfig::zeigeStart() const { return ini_.readBool(kProgramm, "Zeige_Start", true); }
 bool KvConfig::volumeMaus() const { return ini_.readBool(kProgramm, "Volume_Maus", false); }
+bool KvConfig::reconnect() const { return ini_.readBool(kProgramm, "Reconnect", true); }
 QByteArray KvConfig::skin() const { return ini_.readString(kProgramm, "Skin", QByteArray()); }
 QByteArray KvConfig::skinForOptions() const { return ini_.readString(kProgramm, "Skin", "standard"); }
 int KvConfig::playKlick() const { return ini_.readInteger(kProgramm, "PlayKlick", defaults::kPlayKlick); }
@@ -75,6 +76,7 @@ bool KvConfig::setOptions(const OptionsSettings& s) {
                             {kProgramm, "Stream_Auto_Play", number(s.streamAutoPlay)},
                             {kProgramm, "Skin", s.skin},
                             {kProgramm, "PlayKlick", number(s.playKlick)},
+                            {kProgramm, "Reconnect", s.reconnect ? "1" : "0"},
                             {kChat, "SOCKS-Server", s.socksServer},
                             {kChat, "SOCKS-Port", s.socksPort},
                             {kChat, "SOCKS-PW", s.socksPassword}});

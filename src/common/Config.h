@@ -31,6 +31,7 @@ inline constexpr int kUpdateIdLength = 16;
 struct OptionsSettings {
   bool zeigeStart = true;
   bool volumeMaus = false;
+  bool reconnect = true;
   int streamAutoPlay = defaults::kStreamAutoPlay;
   QByteArray skin;
   int playKlick = 0;
@@ -52,6 +53,7 @@ class KvConfig {
   int streamAutoPlay() const;
   bool zeigeStart() const;
   bool volumeMaus() const;
+  bool reconnect() const;  // start a dropped stream again; default on
   QByteArray skin() const;            // default empty (the skin loader's "standard")
   QByteArray skinForOptions() const;  // the options dialog's default "standard"
   int playKlick() const;              // default -1: ask on the first Play

@@ -4,6 +4,7 @@
 
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 
 TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {}
@@ -57,4 +58,10 @@ void TVolumeBar::mouseMoveEvent(QMouseEvent* event) {
 
 void TVolumeBar::mouseReleaseEvent(QMouseEvent* event) {
   if (OnMouseUp) OnMouseUp(event->button());
+}
+
+void TVolumeBar::wheelEvent(QWheelEvent* event) {
+  if (!OnMouseWheel) return QWidget::wheelEvent(event);
+  event->accept();
+  OnMouseWheel(event->angleDelta().y());
 }

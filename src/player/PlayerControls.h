@@ -34,12 +34,14 @@ class TVolumeBar : public QWidget {
   std::function<void(Qt::MouseButton button, int x, int y)> OnMouseDown;
   std::function<void(int x, int y)> OnMouseMove;
   std::function<void(Qt::MouseButton button)> OnMouseUp;
+  std::function<void(int angleDelta)> OnMouseWheel;  // vertical, 120 a notch
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   int position_ = 95;

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 namespace {
 
@@ -121,6 +122,7 @@ void TForm1::CreateControls() {
   b_vol->OnMouseDown = [this](Qt::MouseButton button, int x, int y) { b_volMouseDown(button, x, y); };
   b_vol->OnMouseMove = [this](int x, int y) { b_volMouseMove(x, y); };
   b_vol->OnMouseUp = [this](Qt::MouseButton button) { b_volMouseUp(button); };
+  b_vol->OnMouseWheel = [this](int angleDelta) { VolumeWheel(angleDelta); };
 
   const auto button = [this](const char* name, void (TForm1::*click)()) {
     auto* b = makeControl<TFlatButton>(this, name);
@@ -197,6 +199,8 @@ void TForm1::CreateMenus() {
   TrayIcon1 = new QSystemTrayIcon(QIcon(QStringLiteral(":/davozazu.png")), this);
   TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
   TrayIcon1->setContextMenu(BarPopupMenu1);
+  // An XEmbed tray hands wheel turns over the icon to the icon object.
+  TrayIcon1->installEventFilter(this);
   connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     // StatusNotifierItem trays report a click, never a double click.
     if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) TrayIcon1DblClick();
@@ -211,6 +215,7 @@ void TForm1::CreateMenus() {
 }
 
 void TForm1::FormCreate() {
+  connect(&Reconnect, &StreamReconnector::reconnected, this, &TForm1::PlayStream);
   QCoreApplication::setApplicationName(kTitle);
   {
     const KvConfig config(ProgramFolder::path());
@@ -279,6 +284,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
+  Reconnect.cancel();
   for (const LinkEntry& entry : std::as_const(LinkEntries)) delete entry.MenuItem;
   LinkEntries.clear();
   // Playing or not, the stream and the output are released here, so that
@@ -312,6 +318,7 @@ void TForm1::ReadProgramSettings() {
   Volume_Maus = config.volumeMaus();
   Skin = config.skin();
   PlayKlick = config.playKlick();
+  Reconnect.setEnabled(config.reconnect());
   LoadSkin(Skin);
 }
 
@@ -400,24 +407,33 @@ void TForm1::StartStream(const QByteArray& url) {
     ShowMessageBox(this, QMessageBox::Information, kTitle, QStringLiteral("Keine Stream URLs verfügbar!"));
     return;
   }
+  Reconnect.cancel();
   if (StreamHandle) StreamFree(StreamHandle);
   StreamHandle = 0;
   l_status->setText(QStringLiteral("Verbinde..."));
   l_status->repaint();
-  StreamHandle = StreamOpenUrl(url.constData(), 0, STREAM_OPEN_METADATA, nullptr);
-  if (StreamHandle) {
-    // The volume goes first, so that not a moment of the new stream is heard
-    // louder than the bar says.
-    ChannelSetVolume(StreamHandle, 0, b_vol->Position(), 0);
-    StreamPlay(StreamHandle, true, 0);
+  const OpenedStream opened = OpenStream(url);
+  if (opened.handle) {
+    PlayStream(opened.handle);
+    Reconnect.watch(url);
     return;
   }
-  ShowMessageBox(this, QMessageBox::Information, kTitle,
-                 QStringLiteral("Stream kann nicht abgespielt werden!\n\n"
+  QString text = QStringLiteral("Stream kann nicht abgespielt werden!\n\n"
                                 "|| Es ist möglich, dass zur Zeit kein Programm gesendet wird,\n"
                                 "|| oder dass ihr PC keine Verbindung zum Radio-Server aufbauen kann.\n"
                                 "|| ") +
-                     QString::fromLatin1(AudioErrorText(AudioLastError())));
+                 QString::fromLatin1(AudioErrorText(opened.error));
+  if (!opened.detail.isEmpty()) text += QStringLiteral("\n|| ") + opened.detail;
+  ShowMessageBox(this, QMessageBox::Information, kTitle, text);
+}
+
+void TForm1::PlayStream(AudioHandle handle) {
+  if (StreamHandle) StreamFree(StreamHandle);
+  StreamHandle = handle;
+  // The volume goes first, so that not a moment of the new stream is heard
+  // louder than the bar says.
+  ChannelSetVolume(StreamHandle, 0, b_vol->Position(), 0);
+  StreamPlay(StreamHandle, true, 0);
 }
 
 void TForm1::b_playClick() {
@@ -455,11 +471,14 @@ void TForm1::b_dslclick() { StartStream(DslUrl); }
 void TForm1::b_isdnClick() { StartStream(ModemUrl); }
 
 void TForm1::b_pauseClick() {
+  // A pause is silence the user asked for: a dropped stream stays down.
+  Reconnect.cancel();
   ChannelPause(StreamHandle);
   l_status->setText(QStringLiteral("pausiert"));
 }
 
 void TForm1::b_stopClick() {
+  Reconnect.cancel();
   ChannelStop(StreamHandle);
   l_status->setText(QStringLiteral("gestoppt"));
   WipeSpectrum();
@@ -478,8 +497,12 @@ void TForm1::tmrStreamTagsTimer(QTimer* Sender) {
     m_stop->setEnabled(true);
   } else {
     setCaption(l_progress, tick.progress);
+    Reconnect.streamEnded();
   }
-  setCaption(l_status, tick.status);
+  if (Reconnect.trying())
+    l_status->setText(QStringLiteral("Verbinde..."));
+  else
+    setCaption(l_status, tick.status);
 }
 
 void TForm1::tmrScrollTextTimer() {
@@ -542,6 +565,14 @@ void TForm1::b_volMouseUp(Qt::MouseButton Button) {
 }
 
 void TForm1::m_vol_ch(QAction* Sender) { SetVolume(Sender->data().toInt()); }
+
+void TForm1::VolumeWheel(int angleDelta) {
+  constexpr int kNotch = 120;
+  WheelRest += angleDelta;
+  const int notches = WheelRest / kNotch;
+  WheelRest -= notches * kNotch;
+  if (notches) SetVolume(b_vol->Position() + 5 * notches);
+}
 
 void TForm1::SetVolume(int volume) {
   b_vol->SetPosition(volume);
@@ -634,3 +665,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) { BarPopupMenu1->popup(event->globalPos()); }
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == TrayIcon1 && event->type() == QEvent::Wheel) {
+    VolumeWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}

@@ -7,6 +7,7 @@
 #include "FlatButton.h"
 #include "PlayerControls.h"
 #include "SkinPicture.h"
+#include "StreamReconnector.h"
 #include "StreamTags.h"
 #include "audio.h"
 
@@ -82,6 +83,8 @@ class TForm1 : public QWidget {
 
   // Player state.
   AudioHandle StreamHandle = 0;
+  // Starts the stream again when it drops ([Programm] Reconnect).
+  StreamReconnector Reconnect;
   QByteArray DslUrl;
   QByteArray ModemUrl;
   int VisuMode = 2;
@@ -120,6 +123,8 @@ class TForm1 : public QWidget {
   int DragStartX = 0;
   int DragStartVolume = 0;
   bool VolumeDragging = false;
+  // Wheel turns smaller than a notch, kept until they add up to one.
+  int WheelRest = 0;
 
   // Whether a system tray shows the icon; without one the close button
   // minimises, so the player can always be reached.
@@ -155,6 +160,9 @@ class TForm1 : public QWidget {
   void b_volMouseMove(int X, int Y);
   void b_volMouseUp(Qt::MouseButton Button);
   void m_vol_ch(QAction* Sender);
+  // A wheel turn over the volume bar or the tray icon (angle in eighths of
+  // a degree, 120 a notch): 5 percent a notch.
+  void VolumeWheel(int angleDelta);
   void SetVolume(int volume);
 
   // Window commands.
@@ -197,6 +205,7 @@ class TForm1 : public QWidget {
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormCreate();
@@ -207,6 +216,8 @@ class TForm1 : public QWidget {
   void CreateMenus();
   QList<QWidget*> SkinControls() const;
   void WipeSpectrum();
+  // Makes an opened stream the current one and plays it at the bar's volume.
+  void PlayStream(AudioHandle handle);
   void WriteSettings();
 
   bool ending_ = false;

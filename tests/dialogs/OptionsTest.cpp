@@ -73,19 +73,19 @@ TEST_F(OptionsTest, ShowingReadsEveryFieldFromTheFiles) {
   struct Case {
     const char* name;
     QByteArray config, urls;
-    bool mainWindow, volumeClick, autoplay;
+    bool mainWindow, volumeClick, reconnect, autoplay;
     int autoplayItem, playItem;
     QString server, port, password, dsl, modem;
   };
   const Case cases[] = {
-      {"no files: the dialog's defaults", "", "", true, false, false, -1, 0, "", "", "", "", ""},
+      {"no files: the dialog's defaults", "", "", true, false, true, false, -1, 0, "", "", "", "", ""},
       {"every key set",
-       "[Programm]\nZeige_Start=0\nVolume_Maus=1\nStream_Auto_Play=1\nPlayKlick=1\n"
+       "[Programm]\nZeige_Start=0\nVolume_Maus=1\nStream_Auto_Play=1\nPlayKlick=1\nReconnect=0\n"
        "[Chat]\nSOCKS-Server=proxy.example\nSOCKS-Port=1080\nSOCKS-PW=gehe\xe4m\n",
-       "[Stream]\nDSL=http://dsl/\nModem=http://modem/\n", false, true, true, 1, 1, "proxy.example", "1080",
+       "[Stream]\nDSL=http://dsl/\nModem=http://modem/\n", false, true, false, true, 1, 1, "proxy.example", "1080",
        "geheäm", "http://dsl/", "http://modem/"},
       {"PlayKlick -1 selects nothing", "[Programm]\nPlayKlick=-1\nStream_Auto_Play=0\n", "[Stream]\n", true, false,
-       true, 0, -1, "", "", "", "", ""},
+       true, true, 0, -1, "", "", "", "", ""},
   };
   Tf_optionen dialog;
   for (const Case& c : cases) {
@@ -95,6 +95,7 @@ TEST_F(OptionsTest, ShowingReadsEveryFieldFromTheFiles) {
     dialog.show();
     EXPECT_EQ(dialog.c_mainwndshow->isChecked(), c.mainWindow);
     EXPECT_EQ(dialog.c_volumeclick->isChecked(), c.volumeClick);
+    EXPECT_EQ(dialog.c_reconnect->isChecked(), c.reconnect);
     EXPECT_EQ(dialog.c_autoplay->isChecked(), c.autoplay);
     EXPECT_EQ(dialog.g_autoplay->isEnabled(), c.autoplay);
     EXPECT_EQ(dialog.g_autoplayItems->checkedId(), c.autoplayItem);
@@ -178,6 +179,7 @@ TEST_F(OptionsTest, OkWritesTheKeysInTheirOrderAndSaysSo) {
 
   EXPECT_EQ(read("kvconfig.ini"),
             "[Programm]\r\nZeige_Start=1\r\nVolume_Maus=1\r\nStream_Auto_Play=-1\r\nSkin=kapsel\r\nPlayKlick=0\r\n"
+            "Reconnect=1\r\n"
             "[Chat]\r\nSOCKS-Server=proxy\r\nSOCKS-Port=1080\r\nSOCKS-PW=p\xc3\xa4sswort\r\n");
   EXPECT_EQ(read("kvurls.ini"), "[Stream]\r\nDSL=http://dsl/\r\nModem=\r\n[News]\r\nurl=http://news/\r\n");
   EXPECT_EQ(QFile::permissions(path("kvconfig.ini")) & (QFile::ReadOther | QFile::ReadGroup), 0);

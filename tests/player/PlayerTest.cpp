@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <stdexcept>
 
 namespace {
@@ -415,6 +416,32 @@ TEST_F(PlayerTest, VolumeMenuSetsTheBar) {
   }
   destroyForm();
   EXPECT_EQ(KvConfig(folder()).volume(), 0);
+}
+
+TEST_F(PlayerTest, TheWheelTurnsTheVolumeFivePerNotch) {
+  writeFile("kvurls.ini", "[Stream]\n");
+  writeFile("kvconfig.ini", "[Programm]\nVolume=50\n");
+  TForm1& f = createForm();
+  const auto turn = [&](QObject* target, int angleDelta) {
+    const QPointF at(10, f.b_vol->height() / 2);
+    QWheelEvent wheel(at, f.b_vol->mapToGlobal(at), {}, {0, angleDelta}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+  };
+  // Angle deltas in eighths of a degree: 120 is one notch; a fine wheel
+  // sends parts of a notch that count once they add up to one.
+  const std::tuple<const char*, QObject*, int, int> steps[] = {
+      {"one notch up on the bar", f.b_vol, 120, 55},
+      {"two notches down on the bar", f.b_vol, -240, 45},
+      {"half a notch waits", f.b_vol, 60, 45},
+      {"the other half completes it", f.b_vol, 60, 50},
+      {"the tray icon turns it too", f.TrayIcon1, 120, 55},
+      {"the top is 100", f.TrayIcon1, 120 * 20, 100},
+      {"the bottom is 0", f.b_vol, -120 * 30, 0},
+  };
+  for (const auto& [name, target, angleDelta, expected] : steps) {
+    turn(target, angleDelta);
+    EXPECT_EQ(f.b_vol->Position(), expected) << name;
+  }
 }
 
 TEST_F(PlayerTest, CloseHidesToTheTrayOrMinimisesWithoutOne) {

@@ -1,0 +1,172 @@
+// The player against a stream server that goes away and comes back, and
+// against playlist addresses served on loopback.
+#include "IcyServer.h"
+#include "PlayerFixture.h"
+#include "TestAudio.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const std::string kStationHead = "ICY 200 OK\r\nicy-name:Radio X\r\ncontent-type:audio/mpeg\r\n\r\n";
+
+IcyResponse playlistAnswer(const std::string& contentType, const std::string& text) {
+  IcyResponse response;
+  response.head = "HTTP/1.0 200 OK\r\nContent-Type: " + contentType +
+                  "\r\nContent-Length: " + std::to_string(text.size()) + "\r\n\r\n";
+  response.audio = text;
+  return response;
+}
+
+class ReconnectTest : public PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    ASSERT_TRUE(startServer(station(kStationHead)));
+    port = server->port();
+    writeFile("kvurls.ini", "[Stream]\nDSL=" + url("/live") + "\n");
+  }
+
+  // A new server on the same port (any port the first time); false when it
+  // cannot listen.
+  bool startServer(const IcyResponse& live) {
+    server = std::make_unique<IcyServer>();
+    server->route("/live", live);
+    return server->listen(port);
+  }
+  // Every connection closes and the port refuses, as when a server goes down.
+  void killServer() { server.reset(); }
+
+  QByteArray url(const char* path) const {
+    return "http://127.0.0.1:" + QByteArray::number(port) + path;
+  }
+  int requestsFor(const std::string& path) const {
+    int count = 0;
+    for (const std::string& request : server->requests()) count += request.starts_with("GET " + path + " ");
+    return count;
+  }
+  TForm1& playing() {
+    TForm1& f = createForm();
+    f.b_dsl->click();
+    EXPECT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text();
+    return f;
+  }
+  bool connecting(TForm1& f) {
+    return waitUntil([&] { return f.l_status->text() == QString("Verbinde..."); }, 20000);
+  }
+
+  std::unique_ptr<IcyServer> server;
+  uint16_t port = 0;
+};
+
+TEST_F(ReconnectTest, TheStreamComesBackOnItsOwnWithoutBlockingTheWindow) {
+  TForm1& f = playing();
+  const AudioHandle dropped = f.StreamHandle;
+  killServer();
+  ASSERT_TRUE(connecting(f)) << f.l_status->text();
+
+  // The server is back, but answers the first attempt with its head only:
+  // the attempt waits for audio while the window goes on ticking.
+  IcyResponse silent = station(kStationHead);
+  silent.stallAfter = 0;
+  ASSERT_TRUE(startServer(silent));
+  ASSERT_TRUE(waitUntil([&] { return requestsFor("/live") == 1; }, 20000));
+  QSignalSpy ticks(f.tmrStreamTags, &QTimer::timeout);
+  QTest::qWait(1000);
+  EXPECT_GE(ticks.count(), 2) << "the window stood still during the attempt";
+  EXPECT_EQ(f.l_status->text(), "Verbinde...");
+  EXPECT_EQ(f.StreamHandle, dropped);
+
+  server->release();
+  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 20000)) << f.l_status->text();
+  EXPECT_NE(f.StreamHandle, dropped);
+  EXPECT_EQ(requestsFor("/live"), 1);
+  EXPECT_TRUE(answers.boxes.isEmpty());
+}
+
+TEST_F(ReconnectTest, StopAnotherStreamOrTheSettingEndTheAttempts) {
+  IcyServer other;
+  other.route("/other", station(kStationHead));
+  ASSERT_TRUE(other.listen());
+  struct Case {
+    const char* name;
+    QByteArray config;
+    std::function<void(TForm1&)> userAction;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"Stop during the pause", "", [](TForm1& f) { f.b_stop->click(); }, "bereit"},
+      {"another stream", "",
+       [&](TForm1& f) { f.StartStream(QByteArray::fromStdString(other.url("/other"))); }, "abspielen"},
+      {"Reconnect off", "[Programm]\nReconnect=0\n", nullptr, "bereit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("kvconfig.ini", c.config);
+    TForm1& f = playing();
+    killServer();
+    if (c.userAction) {
+      ASSERT_TRUE(connecting(f)) << f.l_status->text();
+      c.userAction(f);
+    } else {
+      ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("bereit"); }, 20000)) << f.l_status->text();
+    }
+    ASSERT_TRUE(startServer(station(kStationHead)));
+    // Longer than the first pauses together.
+    QTest::qWait(4000);
+    EXPECT_EQ(requestsFor("/live"), 0);
+    EXPECT_EQ(f.l_status->text(), c.status);
+    destroyForm();
+  }
+  EXPECT_TRUE(answers.boxes.isEmpty());
+}
+
+TEST_F(ReconnectTest, PlaylistEntriesAreTriedInOrderUntilOnePlays) {
+  const QByteArray refused = "http://127.0.0.1:" + QByteArray::number(freeLoopbackPort()) + "/";
+  const std::string missing = url("/missing").toStdString();
+  const std::string live = url("/live").toStdString();
+  server->route("/station.pls", playlistAnswer("audio/x-scpls", "[playlist]\nNumberOfEntries=3\nFile1=" +
+                                                                    refused.toStdString() + "\nFile2=" + missing +
+                                                                    "\nFile3=" + live + "\nVersion=2\n"));
+  server->route("/tune-in", playlistAnswer("audio/x-mpegurl", "#EXTM3U\n#EXTINF:-1,X\n" + missing + "\n" + live + "\n"));
+  server->route("/empty.m3u", playlistAnswer("text/plain", "#EXTM3U\n"));
+  server->route("/dead.m3u8", playlistAnswer("audio/x-mpegurl", refused.toStdString() + "\n" + missing + "\n"));
+
+  const QString failure =
+      "Stream kann nicht abgespielt werden!\n\n"
+      "|| Es ist möglich, dass zur Zeit kein Programm gesendet wird,\n"
+      "|| oder dass ihr PC keine Verbindung zum Radio-Server aufbauen kann.\n"
+      "|| ";
+  const std::pair<const char*, QString> cases[] = {
+      {"/station.pls", {}},
+      {"/tune-in", {}},  // a playlist by its type only
+      {"/empty.m3u", failure + "[ #6: unsupported format ]\n|| Die Wiedergabeliste nennt keine Stream-Adresse."},
+      {"/dead.m3u8", failure + "[ #31: no internet connection could be opened ]"},
+      {"/missing.pls", failure + "[ #31: no internet connection could be opened ]"},
+  };
+  TForm1& f = createForm();
+  for (const auto& [path, message] : cases) {
+    SCOPED_TRACE(path);
+    const int liveBefore = requestsFor("/live");
+    const int missingBefore = requestsFor("/missing");
+    f.tmrStreamTags->stop();  // no tick while a box is open
+    f.StartStream(url(path));
+    f.tmrStreamTags->start();
+    if (message.isEmpty()) {
+      ASSERT_NE(f.StreamHandle, 0u);
+      EXPECT_EQ(requestsFor("/missing"), missingBefore + 1);
+      EXPECT_EQ(requestsFor("/live"), liveBefore + 1);
+      ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text();
+      EXPECT_TRUE(answers.boxes.isEmpty());
+    } else {
+      EXPECT_EQ(f.StreamHandle, 0u);
+      ASSERT_EQ(answers.boxes.size(), 1);
+      EXPECT_EQ(answers.boxes[0].text, message);
+      EXPECT_EQ(requestsFor("/live"), liveBefore);
+      answers.boxes.clear();
+    }
+  }
+}
+
+}  // namespace
