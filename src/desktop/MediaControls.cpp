@@ -55,11 +55,23 @@ void MediaControls::requestVolume(double volume) {
   emit VolumeRequested(int(std::lround(std::clamp(volume, 0.0, 1.0) * 100)));
 }
 
+void MediaControls::requestPlay() {
+  if (nowPlaying_.status != PlaybackStatus::Playing) emit PlayRequested();
+}
+
+void MediaControls::requestPause() {
+  if (nowPlaying_.status == PlaybackStatus::Playing) emit PauseRequested();
+}
+
+void MediaControls::requestStop() {
+  if (nowPlaying_.status != PlaybackStatus::Stopped) emit StopRequested();
+}
+
 void MediaControls::requestPlayPause() {
   if (nowPlaying_.status == PlaybackStatus::Playing)
-    emit PauseRequested();
+    requestPause();
   else
-    emit PlayRequested();
+    requestPlay();
 }
 
 void MediaControls::SetNowPlaying(const NowPlaying& nowPlaying) {

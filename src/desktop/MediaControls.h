@@ -30,11 +30,15 @@ class MediaControls : public QObject {
   QVariantMap metadata() const;
   double volume() const { return volume_ / 100.0; }
 
-  // Asked by the bus: the volume the desktop wants (0..1, clamped), passed
-  // on as a percentage.
-  void requestVolume(double volume);
-  // Asked by the bus: play-pause toggles between playing and paused.
+  // Asked by the bus. A command that would change nothing is not passed
+  // on: Play on a playing stream would start it afresh, Pause and Stop on a
+  // stopped one would only put a wrong word in the window.
+  void requestPlay();
+  void requestPause();
+  void requestStop();
   void requestPlayPause();
+  // The volume the desktop wants (0..1, clamped), passed on as a percentage.
+  void requestVolume(double volume);
 
  public slots:
   // The player's state and what it plays; the desktop learns of changes only.

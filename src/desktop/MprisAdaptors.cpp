@@ -27,7 +27,7 @@ QVariantMap MprisPlayerAdaptor::Metadata() const { return controls_->metadata();
 double MprisPlayerAdaptor::Volume() const { return controls_->volume(); }
 void MprisPlayerAdaptor::SetVolume(double volume) { controls_->requestVolume(volume); }
 
-void MprisPlayerAdaptor::Play() { emit controls_->PlayRequested(); }
-void MprisPlayerAdaptor::Pause() { emit controls_->PauseRequested(); }
+void MprisPlayerAdaptor::Play() { controls_->requestPlay(); }
+void MprisPlayerAdaptor::Pause() { controls_->requestPause(); }
 void MprisPlayerAdaptor::PlayPause() { controls_->requestPlayPause(); }
-void MprisPlayerAdaptor::Stop() { emit controls_->StopRequested(); }
+void MprisPlayerAdaptor::Stop() { controls_->requestStop(); }

@@ -3,6 +3,7 @@
 #include "DesktopFixture.h"
 
 #include <QProcess>
+#include <QTest>
 
 namespace {
 
@@ -16,6 +17,11 @@ TEST_F(MediaControlsTest, PlayerctlPlaysPausesAndStopsTheStreamAndSeesItsTitle) 
             "s \"daVozazu\"");
   EXPECT_EQ(playerctl({"status"}), "Stopped");
   EXPECT_DOUBLE_EQ(playerctl({"volume"}).toDouble(), 0.4);
+  // Nothing plays: pause and stop change nothing, not even a word.
+  playerctl({"pause"});
+  playerctl({"stop"});
+  QTest::qWait(100);
+  EXPECT_EQ(f.l_status->text(), "bereit");
 
   playerctl({"play-pause"});
   ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(f.StreamHandle) == CHANNEL_PLAYING; }));
@@ -40,6 +46,10 @@ TEST_F(MediaControlsTest, PlayerctlPlaysPausesAndStopsTheStreamAndSeesItsTitle) 
 
   playerctl({"play"});
   ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(f.StreamHandle) == CHANNEL_PLAYING; }));
+  ASSERT_TRUE(waitUntil([&] { return playerctl({"status"}) == "Playing"; }));
+  // Play on a playing stream keeps it: no new connection.
+  playerctl({"play"});
+  QTest::qWait(100);
   EXPECT_EQ(requestsForStream(), 3);
   EXPECT_TRUE(answers.boxes.isEmpty());
 }
