@@ -1,7 +1,9 @@
 #include "Forms.h"
 
 #include "DisplayText.h"
+#include "MediaControls.h"
 #include "MessageBox.h"
+#include "TitleNotifier.h"
 #include "Unit1.h"
 #include "f_about_.h"
 #include "f_aktuelles_upd_.h"
@@ -119,12 +121,48 @@ void ConnectChatWindows() {
   QObject::connect(f_chat, &Tf_chat::QueryMessage, f_irc_query, &Tf_irc_query::AddQueryMessage);
 }
 
+NowPlaying NowPlayingOf(int channelState, const QByteArray& title, const QByteArray& station) {
+  PlaybackStatus status = PlaybackStatus::Playing;  // also while the buffer runs dry
+  if (channelState == CHANNEL_STOPPED)
+    status = PlaybackStatus::Stopped;
+  else if (channelState == CHANNEL_PAUSED)
+    status = PlaybackStatus::Paused;
+  return {status, title, station};
+}
+
 }  // namespace
 
 template <class Window, class... Arguments>
 void Forms::Make(Window*& reference, const Arguments&... arguments) {
   reference = new Window(arguments...);
   created_.append(reference);
+}
+
+void Forms::ConnectDesktop() {
+  mediaControls_ = std::make_unique<MediaControls>();
+  titleNotifier_ = std::make_unique<TitleNotifier>();
+  MediaControls* controls = mediaControls_.get();
+  TitleNotifier* notifier = titleNotifier_.get();
+  controls->SetVolume(Form1->b_vol->Position());
+  QObject::connect(Form1, &TForm1::StreamTicked, controls,
+                   [controls, notifier](int state, const QByteArray& title, const QByteArray& station) {
+                     const NowPlaying nowPlaying = NowPlayingOf(state, title, station);
+                     controls->SetNowPlaying(nowPlaying);
+                     notifier->SetNowPlaying(nowPlaying);
+                   });
+  QObject::connect(Form1, &TForm1::VolumeChanged, controls, &MediaControls::SetVolume);
+  QObject::connect(f_optionen, &Tf_optionen::SettingsSaved, notifier, &TitleNotifier::ReadSettings);
+  // Queued: the bus gets its answer at once, also while a stream connects
+  // or Play asks for the connection type.
+  const auto command = [controls](auto signal, auto slot) {
+    QObject::connect(controls, signal, Form1, slot, Qt::QueuedConnection);
+  };
+  command(&MediaControls::PlayRequested, &TForm1::b_playClick);
+  command(&MediaControls::PauseRequested, &TForm1::b_pauseClick);
+  command(&MediaControls::StopRequested, &TForm1::b_stopClick);
+  command(&MediaControls::VolumeRequested, &TForm1::SetVolume);
+  command(&MediaControls::RaiseRequested, &TForm1::Fensterzeigen1Click);
+  command(&MediaControls::QuitRequested, &TForm1::Beenden1Click);
 }
 
 Forms::Forms() {
@@ -136,6 +174,7 @@ Forms::Forms() {
   Make(f_chat, Form1->PlayerName);
   Make(f_optionen);
   ConnectOptions();
+  ConnectDesktop();
   Make(f_strminfo);
   Make(f_browser);
   ConnectLinks();
@@ -151,6 +190,8 @@ Forms::Forms() {
 }
 
 Forms::~Forms() {
+  mediaControls_.reset();
+  titleNotifier_.reset();
   while (!created_.isEmpty()) delete created_.takeLast();
   Form1 = nullptr;
   f_about = nullptr;

@@ -5,7 +5,9 @@
 
 #include <QList>
 #include <QStringList>
+#include <memory>
 
+class MediaControls;
 class QWidget;
 class TForm1;
 class Tf_about;
@@ -19,6 +21,7 @@ class Tf_irccodes;
 class Tf_irc_query;
 class Tf_select;
 class Tf_update;
+class TitleNotifier;
 
 class Forms {
  public:
@@ -36,8 +39,14 @@ class Forms {
  private:
   template <class Window, class... Arguments>
   void Make(Window*& reference, const Arguments&... arguments);
+  // Media keys, desktop widgets and title notifications reach the player
+  // window through here.
+  void ConnectDesktop();
 
   QList<QWidget*> created_;  // newest last
+  // The player on the desktop's bus; gone before the windows are.
+  std::unique_ptr<MediaControls> mediaControls_;
+  std::unique_ptr<TitleNotifier> titleNotifier_;
 };
 
 // The program-wide windows; null before they are made and after the end.

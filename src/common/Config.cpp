@@ -26,6 +26,7 @@ QByteArray KvConfig::skinForOptions() const { return ini_.readString(kProgramm, 
 int KvConfig::playKlick() const { return ini_.readInteger(kProgramm, "PlayKlick", defaults::kPlayKlick); }
 int KvConfig::playKlickForOptions() const { return ini_.readInteger(kProgramm, "PlayKlick", 0); }
 bool KvConfig::setPlayKlick(int value) { return ini_.writeInteger(kProgramm, "PlayKlick", value); }
+bool KvConfig::titelMeldung() const { return ini_.readBool(kProgramm, "TitelMeldung", false); }
 QByteArray KvConfig::updateId() const {
   return ini_.readString(kProgramm, "UpdateID", QByteArray()).left(defaults::kUpdateIdLength);
 }
@@ -77,6 +78,7 @@ bool KvConfig::setOptions(const OptionsSettings& s) {
                             {kProgramm, "Skin", s.skin},
                             {kProgramm, "PlayKlick", number(s.playKlick)},
                             {kProgramm, "Reconnect", s.reconnect ? "1" : "0"},
+                            {kProgramm, "TitelMeldung", s.titelMeldung ? "1" : "0"},
                             {kChat, "SOCKS-Server", s.socksServer},
                             {kChat, "SOCKS-Port", s.socksPort},
                             {kChat, "SOCKS-PW", s.socksPassword}});

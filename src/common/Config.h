@@ -35,6 +35,7 @@ struct OptionsSettings {
   int streamAutoPlay = defaults::kStreamAutoPlay;
   QByteArray skin;
   int playKlick = 0;
+  bool titelMeldung = false;
   QByteArray socksServer;
   QByteArray socksPort;
   QByteArray socksPassword;
@@ -59,6 +60,7 @@ class KvConfig {
   int playKlick() const;              // default -1: ask on the first Play
   int playKlickForOptions() const;    // the options dialog's default 0
   bool setPlayKlick(int value);
+  bool titelMeldung() const;          // a desktop notification per new title; default off
   QByteArray updateId() const;        // cut to 16 characters
   bool setUpdateId(const QByteArray& value);  // written cut to 16 characters
   QByteArray updateLastVGot() const;  // default "?"

@@ -97,6 +97,7 @@ void Tf_optionen::FormShow() {
   c_mainwndshow->setChecked(config.zeigeStart());
   c_volumeclick->setChecked(config.volumeMaus());
   c_reconnect->setChecked(config.reconnect());
+  c_titelmeldung->setChecked(config.titelMeldung());
   const int autoPlay = config.streamAutoPlay();
   g_autoplay->setEnabled(autoPlay >= 0);
   SelectItem(g_autoplayItems, autoPlay);
@@ -187,6 +188,7 @@ void Tf_optionen::Button2Click() {
   settings.zeigeStart = c_mainwndshow->isChecked();
   settings.volumeMaus = c_volumeclick->isChecked();
   settings.reconnect = c_reconnect->isChecked();
+  settings.titelMeldung = c_titelmeldung->isChecked();
   settings.streamAutoPlay = g_autoplay->isEnabled() ? g_autoplayItems->checkedId() : -1;
   settings.skin = SelectedSkin;
   settings.playKlick = g_playItems->checkedId();

@@ -503,6 +503,8 @@ void TForm1::tmrStreamTagsTimer(QTimer* Sender) {
     l_status->setText(QStringLiteral("Verbinde..."));
   else
     setCaption(l_status, tick.status);
+  const auto tag = [this](const char* name) { return FindTag(name, Tags.TagList).Value; };
+  emit StreamTicked(source.isActive(), tag("StreamTitle"), tag(Tags.IsAudiocast ? "x-audiocast-name" : "icy-name"));
 }
 
 void TForm1::tmrScrollTextTimer() {
@@ -577,6 +579,7 @@ void TForm1::VolumeWheel(int angleDelta) {
 void TForm1::SetVolume(int volume) {
   b_vol->SetPosition(volume);
   ChannelSetVolume(StreamHandle, 0, b_vol->Position(), 0);
+  emit VolumeChanged(b_vol->Position());
 }
 
 void TForm1::TrayIcon1DblClick() { Fensterzeigen1Click(); }

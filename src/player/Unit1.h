@@ -199,6 +199,11 @@ class TForm1 : public QWidget {
   // A link of the "Aktuelles" menu, to be opened in the built-in browser.
   void LinkRequested(const QByteArray& Caption, const QByteArray& Url);
   void LinkUpdateRequested();
+  // Every tag tick: the stream's state (as ChannelIsActive), its title
+  // (StreamTitle) and its station's name, as the stream sent them.
+  void StreamTicked(int state, const QByteArray& title, const QByteArray& station);
+  // The volume bar moved (0..100).
+  void VolumeChanged(int volume);
 
  protected:
   void showEvent(QShowEvent* event) override;

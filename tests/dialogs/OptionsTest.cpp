@@ -167,6 +167,7 @@ TEST_F(OptionsTest, OkWritesTheKeysInTheirOrderAndSaysSo) {
   // No PlayKlick key: DSL is selected, and OK stores it.
   EXPECT_EQ(dialog.g_playItems->checkedId(), 0);
   dialog.c_volumeclick->setChecked(true);
+  dialog.c_titelmeldung->setChecked(true);
   dialog.g_autoplay_modem->setChecked(true);  // shown, but autoplay stays off
   dialog.l_skins->setCurrentRow(0);           // chosen without "Skin übernehmen"
   dialog.e_chat_s_server->setText("proxy");
@@ -179,7 +180,7 @@ TEST_F(OptionsTest, OkWritesTheKeysInTheirOrderAndSaysSo) {
 
   EXPECT_EQ(read("kvconfig.ini"),
             "[Programm]\r\nZeige_Start=1\r\nVolume_Maus=1\r\nStream_Auto_Play=-1\r\nSkin=kapsel\r\nPlayKlick=0\r\n"
-            "Reconnect=1\r\n"
+            "Reconnect=1\r\nTitelMeldung=1\r\n"
             "[Chat]\r\nSOCKS-Server=proxy\r\nSOCKS-Port=1080\r\nSOCKS-PW=p\xc3\xa4sswort\r\n");
   EXPECT_EQ(read("kvurls.ini"), "[Stream]\r\nDSL=http://dsl/\r\nModem=\r\n[News]\r\nurl=http://news/\r\n");
   EXPECT_EQ(QFile::permissions(path("kvconfig.ini")) & (QFile::ReadOther | QFile::ReadGroup), 0);

@@ -1,0 +1,132 @@
+// Title notifications against a notification server of the test's own on
+// the private session bus, fed by the real player window and stream.
+#include "DesktopFixture.h"
+
+#include "TitleNotifier.h"
+#include "f_optionen_.h"
+
+#include <QAccessible>
+#include <QDBusConnection>
+#include <QTest>
+
+namespace {
+
+struct Notification {
+  QString appName;
+  uint replacesId;
+  QString summary;
+  QString body;
+};
+
+// org.freedesktop.Notifications on a bus connection of its own, so that the
+// player's calls really travel through the bus. It records every Notify.
+class NotificationServer : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+ public:
+  explicit NotificationServer(const QStringList& capabilities)
+      : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notification-server"))),
+        capabilities_(capabilities) {
+    EXPECT_TRUE(bus_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                                    QDBusConnection::ExportAllSlots));
+    EXPECT_TRUE(bus_.registerService(QStringLiteral("org.freedesktop.Notifications")));
+  }
+  ~NotificationServer() override {
+    bus_.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    bus_.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("notification-server"));
+  }
+
+  QList<Notification> received;
+
+ public slots:
+  QStringList GetCapabilities() { return capabilities_; }
+  uint Notify(const QString& appName, uint replacesId, const QString&, const QString& summary, const QString& body,
+              const QStringList&, const QVariantMap&, int) {
+    received.append({appName, replacesId, summary, body});
+    return 100 + uint(received.size());
+  }
+
+ private:
+  QDBusConnection bus_;
+  QStringList capabilities_;
+};
+
+using TitleNotifierTest = DesktopTest;
+
+TEST_F(TitleNotifierTest, EachNewTitleReplacesThePreviousNotification) {
+  NotificationServer server({"body", "body-markup"});
+  serveStation({"Eins", "Zwei"});
+  TForm1& f = createPlayer("TitelMeldung=1\n");
+  f.b_play->click();
+  ASSERT_TRUE(waitUntil([&] { return server.received.size() == 2; })) << server.received.size();
+  EXPECT_EQ(server.received[0].appName, "daVozazu");
+  EXPECT_EQ(server.received[0].summary, "Eins");
+  // This server reads markup in the body: the station's "&" is escaped.
+  EXPECT_EQ(server.received[0].body, "Rock &amp; Pop");
+  EXPECT_EQ(server.received[0].replacesId, 0u);
+  EXPECT_EQ(server.received[1].summary, "Zwei");
+  EXPECT_EQ(server.received[1].replacesId, 101u);
+
+  // The same title again and again is told once; a pause tells nothing.
+  QTest::qWait(1000);
+  f.b_pause->click();
+  QTest::qWait(1000);
+  EXPECT_EQ(server.received.size(), 2);
+  // A stopped stream forgets its title: played again, its first title is
+  // told again, even where it was the last one told.
+  f.b_play->click();
+  ASSERT_TRUE(waitUntil([&] { return server.received.size() == 3; })) << server.received.size();
+  EXPECT_EQ(server.received[2].summary, "Eins");
+  f.b_stop->click();
+  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == "bereit"; }));
+  f.b_play->click();
+  ASSERT_TRUE(waitUntil([&] { return server.received.size() == 4; })) << server.received.size();
+  EXPECT_EQ(server.received[3].summary, "Eins");
+}
+
+TEST_F(TitleNotifierTest, OffUntilTurnedOnInTheOptions) {
+  NotificationServer server({"body"});
+  serveStation({"Eins", "Zwei"});
+  TForm1& f = createPlayer();
+  f.b_play->click();
+  ASSERT_TRUE(waitUntil([&] { return f.Tags.InfoText.endsWith("Eins"); })) << f.Tags.InfoText.constData();
+
+  f.b_cfg->click();
+  ASSERT_TRUE(f_optionen->isVisible());
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(f_optionen->c_titelmeldung)->text(QAccessible::Name),
+            "Neuen Titel als Desktop-Meldung anzeigen");
+  EXPECT_FALSE(f_optionen->c_titelmeldung->isChecked());
+  f_optionen->c_titelmeldung->setChecked(true);
+  f_optionen->Button2->click();
+  EXPECT_TRUE(readFile("kvconfig.ini").contains("TitelMeldung=1"));
+
+  // The title seen while it was off is not told late; the next one is, and
+  // a server without markup gets the station's name as it is.
+  ASSERT_TRUE(waitUntil([&] { return !server.received.isEmpty(); }));
+  EXPECT_EQ(server.received[0].summary, "Zwei");
+  EXPECT_EQ(server.received[0].body, "Rock & Pop");
+  EXPECT_EQ(server.received.size(), 1);
+
+  f.b_cfg->click();
+  EXPECT_TRUE(f_optionen->c_titelmeldung->isChecked());
+  f_optionen->Button1->click();
+}
+
+// Without a notification server the player goes on playing and keeps
+// asking at each new title.
+TEST_F(TitleNotifierTest, NoNotificationServerCostsNothing) {
+  serveStation({"Eins", "Zwei"});
+  TForm1& f = createPlayer("TitelMeldung=1\n");
+  f.b_play->click();
+  ASSERT_TRUE(waitUntil([&] { return f.Tags.InfoText.endsWith("Eins"); }));
+  NotificationServer server({"body"});
+  ASSERT_TRUE(waitUntil([&] { return !server.received.isEmpty(); }));
+  EXPECT_EQ(server.received[0].summary, "Zwei");
+  EXPECT_EQ(ChannelIsActive(f.StreamHandle), CHANNEL_PLAYING);
+}
+
+}  // namespace
+
+#include "TitleNotifierTest.moc"
