@@ -22,6 +22,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -271,17 +272,30 @@ class EveningTest : public testing::Test {
         .match(QString::fromUtf8(read("kvconfig.ini"))).captured(1).toUtf8();
   }
 
-  // The processes whose parent is pid.
-  static QStringList children(qint64 pid) {
+  // The fields of /proc/<pid>/stat after the command's name; empty once
+  // the process is gone.
+  static QList<QByteArray> stat(const QString& pid) {
+    QFile file("/proc/" + pid + "/stat");
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray text = file.readAll();
+    return text.mid(text.lastIndexOf(')') + 2).split(' ');
+  }
+  // The processes started by pid, and theirs.
+  static QStringList descendants(qint64 pid) {
     QStringList found;
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-      QFile stat("/proc/" + entry + "/stat");
-      if (!stat.open(QIODevice::ReadOnly)) continue;
-      const QByteArray text = stat.readAll();
-      const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-      if (fields.size() > 1 && fields[1].toLongLong() == pid) found << entry;
+      const QList<QByteArray> fields = stat(entry);
+      if (fields.size() > 1 && fields[1].toLongLong() == pid) found << entry << descendants(entry.toLongLong());
     }
     return found;
+  }
+  // Whether one of pids still runs (an ended process waiting to be reaped
+  // does not).
+  static bool anyRuns(const QStringList& pids) {
+    return std::any_of(pids.begin(), pids.end(), [](const QString& pid) {
+      const QList<QByteArray> fields = stat(pid);
+      return !fields.isEmpty() && fields[0] != "Z";
+    });
   }
 
   Xvfb xvfb;
@@ -395,13 +409,14 @@ TEST_F(EveningTest, AnEveningAndTheNextStartFindsEverythingAsItWasLeft) {
 
   // 6. "Beenden" from the tray menu: the settings are written, the channel
   // is left and nothing stays behind (the page program, audio threads).
-  const QStringList helpers = children(player.processId());
+  const QStringList helpers = descendants(player.processId());
   EXPECT_FALSE(helpers.isEmpty()) << "the page program is not a child of the player";
   quitFromTray();
   ASSERT_TRUE(player.waitForFinished(kWaitMs));
   EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(player.exitCode(), 0);
-  for (const QString& pid : helpers) EXPECT_FALSE(QFile::exists("/proc/" + pid)) << "process " << pid.toStdString();
+  // The page program's own helpers end with it, a moment later.
+  EXPECT_TRUE(waitUntil([&] { return !anyRuns(helpers); }, 5000)) << "left running: " << helpers.join(' ').toStdString();
   ASSERT_TRUE(gast.waitFor(QRegularExpression("^:" + kNick + "!\\S+ PART " + kChannel + " :-- daVozazu Chat System --")));
   const QByteArray volume = setting("Volume");
   EXPECT_NE(volume, QByteArray::number(defaults::kVolume)) << "the click on the volume bar changed nothing";
