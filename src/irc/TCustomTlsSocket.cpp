@@ -99,27 +99,29 @@ void TCustomTlsSocket::StartHandshake() {
         SSL_set_tlsext_host_name(s.Ssl, target.constData()) != 1)
       return HandshakeFailed(kTlsHandshakeFailed, TlsLibraryReason("invalid host name"));
   }
-  ERR_clear_error();
   ContinueHandshake();
 }
 
 void TCustomTlsSocket::ContinueHandshake() {
   ERR_clear_error();
   const int rc = SSL_do_handshake(FSession->Ssl);
+  const bool waiting = rc != 1 && SSL_get_error(FSession->Ssl, rc) == SSL_ERROR_WANT_READ;
   FlushOutput();  // the next flight, or the alert that ends it
+  if (waiting) return;
   if (rc != 1) {
-    if (SSL_get_error(FSession->Ssl, rc) == SSL_ERROR_WANT_READ) return;
     const long verdict = SSL_get_verify_result(FSession->Ssl);
     if (verdict != X509_V_OK)
       return HandshakeFailed(kTlsCertificateRejected, QString::fromLatin1(X509_verify_cert_error_string(verdict)));
     return HandshakeFailed(kTlsHandshakeFailed, TlsLibraryReason("handshake failed"));
   }
   FTlsState = tlsData;
+  // Records that came behind the handshake's last message are in the
+  // session already, where no count of the system's would show them.
+  Decrypt();
   const unsigned gen = Generation();
   const QByteArray early = std::exchange(FEarly, {});
   if (!early.isEmpty()) Send(early.constData(), static_cast<int>(early.size()));
   TCustomSocksSocket::TargetConnected(0);
-  // The server may have sent its first lines with the handshake's end.
   if (gen == Generation()) DeliverPendingData();
 }
 

@@ -2,8 +2,12 @@
 // certificate gives a working chat (also through a SOCKS proxy beneath);
 // an untrusted certificate, another host's name or a server that speaks
 // no TLS ends the connect with the TLS error, the connect error and the
-// close, and no line of the chat ever leaves.
+// close, and no line of the chat ever leaves; a record spoilt on the way
+// ends a running session.
 #include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include "AsyncSocket.h"
 #include "DavedaEventLog.h"
@@ -166,6 +170,51 @@ TEST(DavedaTls, AServerWithoutTls) {
     EXPECT_EQ(alice.log.all[1], "Error(20102)");
     EXPECT_FALSE(peer.received().contains("NICK"));
   }
+}
+
+// Passes the bytes of one connection between the client and the server;
+// once told to, it spoils every later byte from the server.
+class SpoilingRelay {
+ public:
+  explicit SpoilingRelay(quint16 serverPort) : serverPort_(serverPort) {
+    listener_.listen(QHostAddress::LocalHost);
+    QObject::connect(&listener_, &QTcpServer::newConnection, [this] {
+      client_ = listener_.nextPendingConnection();
+      server_.connectToHost(QHostAddress::LocalHost, serverPort_);
+      QObject::connect(client_, &QTcpSocket::readyRead, [this] { server_.write(client_->readAll()); });
+    });
+    QObject::connect(&server_, &QTcpSocket::readyRead, [this] {
+      QByteArray bytes = server_.readAll();
+      if (spoil) bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x55);
+      client_->write(bytes);
+    });
+  }
+  QByteArray portText() const { return QByteArray::number(listener_.serverPort()); }
+  bool spoil = false;
+
+ private:
+  quint16 serverPort_;
+  QTcpServer listener_;
+  QTcpSocket* client_ = nullptr;
+  QTcpSocket server_;
+};
+
+TEST(DavedaTls, ASpoiltRecordEndsTheSession) {
+  NgircdServer server(kWithTls);
+  ASSERT_TRUE(server.start()) << server.error().toStdString();
+  const TrustedCertificate trust(server.certificateFile());
+  SpoilingRelay relay(server.tlsPort());
+  TlsChatter alice("127.0.0.1", relay.portText(), "spoilt");
+  alice.engine.Connect();
+  ASSERT_TRUE(alice.saw("MOTD(End of MOTD command|true)"));
+  relay.spoil = true;
+  alice.engine.Join("#test", "");
+  ASSERT_TRUE(alice.saw("Disconnect()"));
+  const std::vector<std::string> events = alice.log.events();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[events.size() - 2].rfind("TlsError(20103|", 0), 0u) << Dump(events);
+  EXPECT_FALSE(alice.log.has("Joined(#test)"));
+  EXPECT_EQ(alice.engine.Client()->State(), wsClosed);
 }
 
 }  // namespace
