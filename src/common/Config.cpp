@@ -62,13 +62,14 @@ bool KvConfig::updateAtStartup() const { return ini_.readBool(kRadio, "update-at
 
 QByteArray KvConfig::chatChannel() const { return ini_.readString(kChat, "Channel", defaults::kChatChannel); }
 bool KvConfig::setChatChannel(const QByteArray& value) { return ini_.writeString(kChat, "Channel", value); }
-QByteArray KvConfig::chatServer() const { return ini_.readString(kChat, "Server", defaults::kChatServer); }
+QByteArray KvConfig::chatServer() const { return ini_.readString(kChat, "Server", QByteArray()); }
 bool KvConfig::setChatServer(const QByteArray& value) { return ini_.writeString(kChat, "Server", value); }
 QByteArray KvConfig::chatPort() const { return ini_.readString(kChat, "Port", defaults::kChatPort); }
 bool KvConfig::setChatPort(const QByteArray& value) { return ini_.writeString(kChat, "Port", value); }
 QByteArray KvConfig::socksServer() const { return ini_.readString(kChat, "SOCKS-Server", QByteArray()); }
 QByteArray KvConfig::socksPort() const { return ini_.readString(kChat, "SOCKS-Port", QByteArray()); }
 QByteArray KvConfig::socksPassword() const { return ini_.readString(kChat, "SOCKS-PW", QByteArray()); }
+bool KvConfig::chatTls() const { return ini_.readBool(kChat, "TLS", false); }
 
 bool KvConfig::setOptions(const OptionsSettings& s) {
   const auto number = [](int value) { return QByteArray::number(value); };
@@ -81,7 +82,8 @@ bool KvConfig::setOptions(const OptionsSettings& s) {
                             {kProgramm, "TitelMeldung", s.titelMeldung ? "1" : "0"},
                             {kChat, "SOCKS-Server", s.socksServer},
                             {kChat, "SOCKS-Port", s.socksPort},
-                            {kChat, "SOCKS-PW", s.socksPassword}});
+                            {kChat, "SOCKS-PW", s.socksPassword},
+                            {kChat, "TLS", s.chatTls ? "1" : "0"}});
 }
 std::optional<QByteArray> KvConfig::chatNick() const { return ini_.value(kChat, "Nick"); }
 bool KvConfig::setChatNick(const QByteArray& value) { return ini_.writeString(kChat, "Nick", value); }

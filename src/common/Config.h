@@ -18,7 +18,6 @@ inline const QByteArray kHomepage = "http://www.davozazu.de/";
 inline const QByteArray kPlayerName = "daVozazu";
 inline const QByteArray kStreamUrl = "http://stream.davozazu.de:8008/";
 inline const QByteArray kChatChannel = "#quillradio";
-inline const QByteArray kChatServer = "irc.libera.chat";
 inline const QByteArray kChatPort = "6667";
 inline constexpr int kVolume = 95;
 inline constexpr int kVisu = 2;
@@ -39,6 +38,7 @@ struct OptionsSettings {
   QByteArray socksServer;
   QByteArray socksPort;
   QByteArray socksPassword;
+  bool chatTls = false;
 };
 
 // kvconfig.ini: [Programm], [Fenster], [Radio] (read only), [Chat].
@@ -88,13 +88,14 @@ class KvConfig {
   // [Chat]
   QByteArray chatChannel() const;
   bool setChatChannel(const QByteArray& value);
-  QByteArray chatServer() const;
+  QByteArray chatServer() const;  // default empty: no server chosen for the station
   bool setChatServer(const QByteArray& value);
   QByteArray chatPort() const;
   bool setChatPort(const QByteArray& value);
   QByteArray socksServer() const;
   QByteArray socksPort() const;
   QByteArray socksPassword() const;
+  bool chatTls() const;  // default off
   std::optional<QByteArray> chatNick() const;  // only when the key exists
   bool setChatNick(const QByteArray& value);
 

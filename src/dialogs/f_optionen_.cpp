@@ -55,6 +55,7 @@ Tf_optionen::Tf_optionen(QWidget* parent) : QWidget(parent, Qt::Dialog) {
   e_chat_s_server->setAccessibleName(Label3->text());
   e_chat_s_port->setAccessibleName(Label4->text());
   e_chat_s_pw->setAccessibleName(Label5->text());
+  c_chat_tls->setAccessibleName(c_chat_tls->text());
   l_skins->setAccessibleName(GroupBox5->title());
   m_skin_info->setAccessibleName(GroupBox6->title());
   i_skin_preview->setAccessibleName(i_skin_preview->toolTip());
@@ -108,6 +109,7 @@ void Tf_optionen::FormShow() {
   SetField(e_chat_s_server, config.socksServer());
   SetField(e_chat_s_port, config.socksPort());
   SetField(e_chat_s_pw, config.socksPassword());
+  c_chat_tls->setChecked(config.chatTls());
 
   const KvUrls urls(ProgramFolder::path());
   SetField(e_dsl_stream, urls.dslForOptions().value_or(QByteArray()));
@@ -195,6 +197,7 @@ void Tf_optionen::Button2Click() {
   settings.socksServer = FieldBytes(e_chat_s_server);
   settings.socksPort = FieldBytes(e_chat_s_port);
   settings.socksPassword = FieldBytes(e_chat_s_pw);
+  settings.chatTls = c_chat_tls->isChecked();
   const QByteArray dsl = FieldBytes(e_dsl_stream);
   const QByteArray modem = FieldBytes(e_modem_stream);
 

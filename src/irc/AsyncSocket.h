@@ -4,6 +4,7 @@
 // back into the socket. Layers, each on top of the one before:
 //   TCustomAsyncSocket  socket, state, notifications, send buffer, errors
 //   TCustomSocksSocket  SOCKS 5 / 4 / 4A negotiation with a proxy
+//   TCustomTlsSocket    TLS with the target, certificate checked
 //   TCustomLineSocket   line mode
 //   TAsyncSocket        the component the program uses
 // Text is handled as bytes (QByteArray) end to end.

@@ -95,7 +95,8 @@ class TCustomAsyncSocket : public QObject {
   void Abort();
 
   // Queue bytes for sending; the count queued, or -1 when not connected.
-  int Send(const void* Data, int Len);
+  // Layers that transform what is sent (TLS) take it over.
+  virtual int Send(const void* Data, int Len);
   int SendText(const QByteArray& Str);
   // Read available bytes; -1 when nothing can be read now.
   virtual int Receive(void* Buffer, int BufferSize);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-TCustomLineSocket::TCustomLineSocket(QObject* AOwner) : TCustomSocksSocket(AOwner) {}
+TCustomLineSocket::TCustomLineSocket(QObject* AOwner) : TCustomTlsSocket(AOwner) {}
 
 bool TCustomLineSocket::LineModeActive() const {
   return FLineMode && !FLineEnd.isEmpty() && !Negotiating();
@@ -44,7 +44,7 @@ void TCustomLineSocket::Redeliver() {
     const unsigned gen = Generation();
     while (Buffered() > 0) {
       const qsizetype before = Buffered();
-      if (!TCustomSocksSocket::TriggerDataAvailable(0)) {
+      if (!TCustomTlsSocket::TriggerDataAvailable(0)) {
         ClearLineBuffer();
         break;
       }
@@ -73,8 +73,8 @@ void TCustomLineSocket::EditLine(qsizetype NewFrom) {
 }
 
 bool TCustomLineSocket::TriggerDataAvailable(quint16 Error) {
-  if (!LineModeActive()) return TCustomSocksSocket::TriggerDataAvailable(Error);
-  int count = TCustomSocksSocket::RcvdCount();
+  if (!LineModeActive()) return TCustomTlsSocket::TriggerDataAvailable(Error);
+  int count = TCustomTlsSocket::RcvdCount();
   if (count <= 0) count = 255;
   if (!FDelivering && FRcvdStart > 0) {
     FRcvdBuf.remove(0, FRcvdStart);
@@ -82,7 +82,7 @@ bool TCustomLineSocket::TriggerDataAvailable(quint16 Error) {
   }
   const qsizetype oldEnd = FRcvdBuf.size();
   FRcvdBuf.resize(oldEnd + count);
-  const int n = TCustomSocksSocket::Receive(FRcvdBuf.data() + oldEnd, count);
+  const int n = TCustomTlsSocket::Receive(FRcvdBuf.data() + oldEnd, count);
   FRcvdBuf.resize(oldEnd + std::max(n, 0));
   if (n <= 0) return true;
   if (FLineEdit) {
@@ -104,7 +104,7 @@ bool TCustomLineSocket::OfferLine(qsizetype Len) {
   FLineOffered = FLineLength = Len;
   while (FLineMode && FLineLength > 0) {
     const qsizetype before = FLineLength;
-    if (!TCustomSocksSocket::TriggerDataAvailable(0)) break;  // nobody reads: dropped
+    if (!TCustomTlsSocket::TriggerDataAvailable(0)) break;  // nobody reads: dropped
     if (gen != Generation()) return false;
     if (FLineLength >= before) break;  // the reader left it: dropped, never spun on
   }
@@ -173,7 +173,7 @@ void TCustomLineSocket::TriggerSessionClosed(quint16 Error) {
     FDelivering = false;
   }
   ClearLineBuffer();
-  TCustomSocksSocket::TriggerSessionClosed(Error);
+  TCustomTlsSocket::TriggerSessionClosed(Error);
 }
 
 int TCustomLineSocket::Receive(void* Buffer, int BufferSize) {
@@ -198,12 +198,12 @@ int TCustomLineSocket::Receive(void* Buffer, int BufferSize) {
     if (FRcvdStart == FRcvdBuf.size()) ClearLineBuffer();
     return n;
   }
-  return TCustomSocksSocket::Receive(Buffer, BufferSize);
+  return TCustomTlsSocket::Receive(Buffer, BufferSize);
 }
 
 int TCustomLineSocket::RcvdCount() {
   if (FLineMode && FLineLength > 0) return static_cast<int>(FLineLength);
   if (FDelivering) return 0;
   if (Buffered() > 0) return LineModeActive() ? 0 : static_cast<int>(Buffered());
-  return TCustomSocksSocket::RcvdCount();
+  return TCustomTlsSocket::RcvdCount();
 }

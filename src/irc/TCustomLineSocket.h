@@ -2,12 +2,12 @@
 // time.
 #pragma once
 
-#include "TCustomSocksSocket.h"
+#include "TCustomTlsSocket.h"
 
 using TLineLimitExceeded =
     std::function<void(TCustomAsyncSocket* Sender, int RcvdLength, bool& ClearData)>;
 
-class TCustomLineSocket : public TCustomSocksSocket {
+class TCustomLineSocket : public TCustomTlsSocket {
   Q_OBJECT
  public:
   explicit TCustomLineSocket(QObject* AOwner = nullptr);

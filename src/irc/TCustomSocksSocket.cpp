@@ -75,19 +75,19 @@ void TCustomSocksSocket::SendRequest(const QByteArray& Request) {
   // A failed send is not reported here: the negotiation then waits for a
   // reply that never comes, until the connection closes.
   try {
-    Send(Request.constData(), static_cast<int>(Request.size()));
+    TCustomAsyncSocket::Send(Request.constData(), static_cast<int>(Request.size()));
   } catch (const EAsyncSocketError&) {
   }
 }
 
 void TCustomSocksSocket::TriggerSessionConnected(quint16 Error) {
-  if (FSocksState != socksNegociateMethods) return TCustomAsyncSocket::TriggerSessionConnected(Error);
+  if (FSocksState != socksNegociateMethods) return TargetConnected(Error);
   const unsigned gen = Generation();
   if (OnSocksConnected) OnSocksConnected(this, Error);
   if (gen != Generation()) return;
   if (Error != 0) {
     FSocksState = socksData;
-    return TCustomAsyncSocket::TriggerSessionConnected(Error);
+    return TargetConnected(Error);
   }
   if (FSocksLevel.startsWith('4')) return SocksDoConnect();
   FSocksMethod = FSocksAuthentication == socksAuthenticateUsercode ? 2 : 0;
@@ -158,7 +158,7 @@ void TCustomSocksSocket::SocksRequestFailed(int Error, const QString& Msg) {
   FSocksState = socksData;
   FReply.clear();
   if (gen != Generation()) return;
-  TCustomAsyncSocket::TriggerSessionConnected(static_cast<quint16>(Error));
+  TargetConnected(static_cast<quint16>(Error));
   if (gen != Generation()) return;
   InternalClose(true, static_cast<quint16>(Error));
 }
@@ -166,7 +166,7 @@ void TCustomSocksSocket::SocksRequestFailed(int Error, const QString& Msg) {
 void TCustomSocksSocket::SocksConnectDone() {
   FSocksState = socksData;
   const unsigned gen = Generation();
-  TCustomAsyncSocket::TriggerSessionConnected(0);
+  TargetConnected(0);
   if (gen == Generation()) DeliverPendingData();
 }
 

@@ -46,7 +46,12 @@ class TCustomSocksSocket : public TCustomAsyncSocket {
  protected:
   enum TSocksState { socksData = 0, socksNegociateMethods = 1, socksAuthenticate = 2,
                      socksConnect = 3 };
-  bool Negotiating() const { return FSocksState != socksData; }
+  // True while the layers beneath the application still talk among
+  // themselves (here: with the proxy).
+  virtual bool Negotiating() const { return FSocksState != socksData; }
+  // The target is reached (Error 0) or cannot be: what the layers above
+  // make of it; here the application's OnSessionConnected.
+  virtual void TargetConnected(quint16 Error) { TCustomAsyncSocket::TriggerSessionConnected(Error); }
   void TriggerSessionConnected(quint16 Error) override;
   bool TriggerDataAvailable(quint16 Error) override;
   void TriggerSessionClosed(quint16 Error) override;

@@ -13,8 +13,6 @@ using namespace irc;
 namespace {
 
 constexpr char kCtcp = '\x01';
-// A public IRC network: the engine is usable before its owner configures it.
-const QByteArray kDefaultServer = "irc.libera.chat";
 const QByteArray kDefaultPort = "6667";
 const QByteArray kFingerReply = "FINGER Are you trying to seduce me? - Perv!";
 const QByteArray kClientInfoReply = "CLIENTINFO Daveda engine 2 0 - IRC component for Qt 6";
@@ -34,7 +32,7 @@ int NextClientNumber() {
 }  // namespace
 
 TDaveda::TDaveda(QObject* AOwner) : QObject(AOwner) {
-  IrcServer = kDefaultServer;
+  // No server until the owner names one: Connect then does nothing.
   IrcPort = kDefaultPort;
   IrcNick = "Daveda" + QByteArray::number(QRandomGenerator::global()->bounded(999));
   IrcName = "IRC Component";
@@ -50,6 +48,9 @@ TDaveda::TDaveda(QObject* AOwner) : QObject(AOwner) {
   };
   FClient->OnSessionClosed = [this](TCustomAsyncSocket*, quint16) { SessionClosed(); };
   FClient->OnError = [this](TCustomAsyncSocket*) { SocketError(); };
+  FClient->OnTlsError = [this](TCustomAsyncSocket*, int Error, const QString& Msg) {
+    Fire(OnTlsError, static_cast<quint16>(Error), Msg.toUtf8());
+  };
   FClient->OnBgException = [this](TCustomAsyncSocket* Sender, const std::exception& E,
                                   bool& CanClose) { Fire(OnBgException, Sender, E, CanClose); };
   FClient->SetLineMode(true);
@@ -87,6 +88,7 @@ void TDaveda::Connect() {
   FClient->SetSocksServer(SocksServer);
   FClient->SetSocksPort(socksPort);
   FClient->SetSocksPassword(SocksPassword);
+  FClient->SetTls(UseTls);
   if (fresh) {
     FClient->SetLineEnd("\n");
     FClient->SetLineMode(true);

@@ -68,6 +68,9 @@ using TWho = std::function<void(const QByteArray& info, bool EndOfWho)>;
 using TNickChange = std::function<void(const QByteArray& oldnick, const QByteArray& newnick)>;
 using TNickChanged = std::function<void(const QByteArray& newnick, const QByteArray& oldnick)>;
 using TInvite = std::function<void(const QByteArray& from, const QByteArray& channel)>;
+// Error: the socket's TLS error number (certificate rejected, handshake
+// failed, session broken); Reason: the TLS library's words for it.
+using TTlsError = std::function<void(quint16 Error, const QByteArray& Reason)>;
 
 class TDaveda : public QObject {
   Q_OBJECT
@@ -88,6 +91,7 @@ class TDaveda : public QObject {
   QByteArray socksPort;
   QByteArray SocksServer;
   QByteArray SocksPassword;
+  bool UseTls = false;  // TLS with the server, on top of the proxy when one is set
   int IdentPort = 113;  // where the ident responder listens
 
   // State.
@@ -156,6 +160,9 @@ class TDaveda : public QObject {
   TNickChange OnNickChange;
   TNickChanged OnNickChanged;
   TInvite OnInvite;
+  // Why a TLS connection failed; OnError with the same number and the
+  // close follow.
+  TTlsError OnTlsError;
 
  protected:
   // Hands a finished line (CR LF included) to the client socket.

@@ -31,6 +31,7 @@
 #include "MessageBox.h"
 #include "ProgramFolder.h"
 #include "RtfWriter.h"
+#include "TCustomTlsSocket.h"
 #include "WindowPlacement.h"
 #include "daveda.h"
 
@@ -41,6 +42,17 @@ namespace {
 constexpr int kChatWidth = 798;
 constexpr int kChatHeight = 408;
 const QByteArray kShutdownReason = "-- daVozazu Chat System --";
+// The server lives only in kvconfig.ini: the station (or the user) sets it.
+const QByteArray kNoServerLine = "*** Kein Chat-Server eingestellt (kvconfig.ini, Abschnitt [Chat], Server=...).";
+
+// Why no encrypted connection came about, in words the user can act on.
+QByteArray TlsFailureLine(quint16 error, const QByteArray& reason) {
+  const QByteArray what = error == kTlsCertificateRejected
+                              ? "Das Zertifikat des Servers wurde abgelehnt"
+                          : error == kTlsSessionBroken ? "Die verschl\xc3\xbcsselte Verbindung ist gest\xc3\xb6rt"
+                                                       : "Keine verschl\xc3\xbcsselte Verbindung m\xc3\xb6glich";
+  return "*** TLS: " + what + " (" + reason + ").";
+}
 
 // Verdana 11 pixels high; the desktop's sans-serif font of the same height
 // where Verdana is not installed.
@@ -88,7 +100,6 @@ Tf_chat::Tf_chat(const QByteArray& playerName, QWidget* parent) : QMainWindow(pa
   irc->IdentServer = true;
   irc->ReplyToPing = true;
   irc->ReplyToCTCP = true;
-  irc->IrcServer = defaults::kChatServer;
   irc->IrcPort = defaults::kChatPort;
   irc->IrcNick = "davozazu";
   irc->IrcName = "kvpl";
@@ -135,6 +146,7 @@ void Tf_chat::LoadChatSettings() {
   irc->SocksServer = config.socksServer();
   irc->socksPort = config.socksPort();
   irc->SocksPassword = config.socksPassword();
+  irc->UseTls = config.chatTls();
 }
 
 void Tf_chat::BuildMenus() {
@@ -281,6 +293,7 @@ void Tf_chat::AssignEngineEvents() {
   irc->OnConnect = [this] { Apply(L::Connect()); };
   irc->OnDisconnect = [this] { Apply(L::Disconnect()); };
   irc->OnError = [this](TCustomAsyncSocket*, quint16 error) { Apply(L::Error(error)); };
+  irc->OnTlsError = [this](quint16 error, const QByteArray& reason) { AddChatLine(TlsFailureLine(error, reason)); };
   irc->OnServerError = [this](const QByteArray& text) { Apply(L::ServerError(text)); };
   irc->OnServerPing = [this] { Apply(L::ServerPing()); };
   irc->OnServer = [this](const QByteArray& line) {
@@ -360,6 +373,10 @@ bool Tf_chat::SaveChat(const QString& chosen) {
 }
 
 void Tf_chat::Verbinden1Click() {
+  if (irc->IrcServer.trimmed().isEmpty()) {
+    AddChatLine(kNoServerLine);
+    return;
+  }
   irc->Connect();
   AddChatLine("*** Baue Verbindung mit IRC auf... [bitte warten]");
   l_chat->setFocus();

@@ -42,7 +42,8 @@ TEST_F(ConfigTest, DefaultsOfAnEmptyFolder) {
   EXPECT_EQ(config.chatUrl(), "");
   EXPECT_FALSE(config.updateAtStartup());
   EXPECT_EQ(config.chatChannel(), "#quillradio");
-  EXPECT_FALSE(config.chatServer().isEmpty());
+  EXPECT_EQ(config.chatServer(), "");  // none chosen for the station
+  EXPECT_FALSE(config.chatTls());
   EXPECT_EQ(config.chatPort(), "6667");
   EXPECT_EQ(config.socksServer(), "");
   EXPECT_EQ(config.socksPort(), "");

@@ -173,6 +173,8 @@ TEST_F(OptionsTest, OkWritesTheKeysInTheirOrderAndSaysSo) {
   dialog.e_chat_s_server->setText("proxy");
   dialog.e_chat_s_port->setText("1080");
   dialog.e_chat_s_pw->setText("pässwort");
+  EXPECT_FALSE(dialog.c_chat_tls->isChecked());
+  dialog.c_chat_tls->setChecked(true);
   click(dialog.GroupBox2);
   EXPECT_FALSE(dialog.e_dsl_stream->isReadOnly());
   dialog.e_dsl_stream->setText("http://dsl/");
@@ -181,12 +183,14 @@ TEST_F(OptionsTest, OkWritesTheKeysInTheirOrderAndSaysSo) {
   EXPECT_EQ(read("kvconfig.ini"),
             "[Programm]\r\nZeige_Start=1\r\nVolume_Maus=1\r\nStream_Auto_Play=-1\r\nSkin=kapsel\r\nPlayKlick=0\r\n"
             "Reconnect=1\r\nTitelMeldung=1\r\n"
-            "[Chat]\r\nSOCKS-Server=proxy\r\nSOCKS-Port=1080\r\nSOCKS-PW=p\xc3\xa4sswort\r\n");
+            "[Chat]\r\nSOCKS-Server=proxy\r\nSOCKS-Port=1080\r\nSOCKS-PW=p\xc3\xa4sswort\r\nTLS=1\r\n");
   EXPECT_EQ(read("kvurls.ini"), "[Stream]\r\nDSL=http://dsl/\r\nModem=\r\n[News]\r\nurl=http://news/\r\n");
   EXPECT_EQ(QFile::permissions(path("kvconfig.ini")) & (QFile::ReadOther | QFile::ReadGroup), 0);
   EXPECT_EQ(saved.count(), 1);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_TRUE(boxes.isEmpty());
+  dialog.show();
+  EXPECT_TRUE(dialog.c_chat_tls->isChecked());
 }
 
 TEST_F(OptionsTest, ApplyAndCancelPutBackTheStoredSkinAndWriteNothing) {

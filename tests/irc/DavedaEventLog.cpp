@@ -64,6 +64,9 @@ DavedaEventLog::DavedaEventLog(TDaveda& e) {
   e.OnNickChange = [this](const QByteArray& o, const QByteArray& n) { add("NickChange", {o, n}); };
   e.OnNickChanged = [this](const QByteArray& n, const QByteArray& o) { add("NickChanged", {n, o}); };
   e.OnInvite = [this](const QByteArray& f, const QByteArray& c) { add("Invite", {f, c}); };
+  e.OnTlsError = [this](quint16 Error, const QByteArray& Reason) {
+    add("TlsError", {QByteArray::number(Error), Reason});
+  };
 }
 
 void DavedaEventLog::add(const char* name, std::initializer_list<QByteArray> args) {

@@ -61,7 +61,7 @@ TEST(Daveda, ConstructorDefaultsAndLoading) {
   EXPECT_EQ(engine.IrcName, "IRC Component");
   EXPECT_EQ(engine.IrcUser, "Daveda");
   EXPECT_EQ(engine.VersionReply, "Daveda - v2.0");
-  EXPECT_FALSE(engine.IrcServer.isEmpty());
+  EXPECT_TRUE(engine.IrcServer.isEmpty());  // no server chosen for the station
   EXPECT_FALSE(engine.IdentServer || engine.ReplyToPing || engine.ReplyToCTCP);
   EXPECT_TRUE(engine.SocksServer.isEmpty() && engine.socksPort.isEmpty() &&
               engine.SocksPassword.isEmpty());

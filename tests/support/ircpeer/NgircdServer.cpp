@@ -2,6 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+
+#include "ScriptedPeer.h"
+
+#include <unistd.h>
 
 namespace ircpeer {
 
@@ -9,8 +14,33 @@ QList<QByteArray> NgircdServer::motdLines() {
   return {"Welcome to the loopback test server.", "Second MOTD line."};
 }
 
+QString NgircdServer::certificateFile() const { return dir() + "/cert.pem"; }
+
+bool NgircdServer::makeCertificate() {
+  // An EC key and the fixed DH group: made at once, where generated DH
+  // parameters would hold the server's start up for seconds.
+  const QList<QStringList> commands = {
+      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
+       "-subj", "/CN=irc.test.local", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir() + "/key.pem",
+       "-out", certificateFile()},
+      {"genpkey", "-genparam", "-algorithm", "DH", "-pkeyopt", "group:ffdhe2048", "-out", dir() + "/dh.pem"}};
+  for (const QStringList& arguments : commands) {
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start("openssl", arguments);
+    if (!openssl.waitForFinished(20000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+      return false;
+  }
+  // Read by the server after it dropped its privileges.
+  for (const char* name : {"/key.pem", "/cert.pem", "/dh.pem"})
+    QFile::setPermissions(dir() + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ReadOther);
+  return true;
+}
+
 bool NgircdServer::start() {
-  return launch("ngircd", [this](quint16 port) {
+  if (options_.tls && !makeCertificate()) return false;
+  const bool up = launch("ngircd", [this](quint16 port) {
     // ngircd drops its privileges to nobody: the pid file's folder must be
     // writable for it.
     const QByteArray dir = this->dir().toUtf8();
@@ -24,6 +54,15 @@ bool NgircdServer::start() {
       }
     }
     const QByteArray identLookups = options_.ident ? "yes" : "no";
+    QByteArray tls;
+    if (options_.tls) {
+      tlsPort_ = sockpeers::freePort();
+      tls = "[SSL]\n"
+            "\tCertFile = " + dir + "/cert.pem\n"
+            "\tKeyFile = " + dir + "/key.pem\n"
+            "\tDHFile = " + dir + "/dh.pem\n"
+            "\tPorts = " + QByteArray::number(tlsPort_) + "\n";
+    }
     QFile config(this->dir() + "/ngircd.conf");
     if (config.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
       config.write("[Global]\n"
@@ -50,10 +89,16 @@ bool NgircdServer::start() {
                    "\tIncludeDir = " + dir + "/conf.d\n"
                    "[Channel]\n"
                    "\tName = #test\n"
-                   "\tTopic = Predefined test channel topic\n");
+                   "\tTopic = Predefined test channel topic\n" + tls);
     }
     return QStringList{"-n", "-f", this->dir() + "/ngircd.conf"};
   });
+  // Both ports are opened together: the TLS one is there with the plain one.
+  return up && (!options_.tls || sockpeers::waitFor([this] {
+                  const int fd = sockpeers::connectLoopback(tlsPort_);
+                  if (fd != -1) ::close(fd);
+                  return fd != -1;
+                }));
 }
 
 }  // namespace ircpeer

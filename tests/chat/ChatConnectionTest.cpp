@@ -1,0 +1,46 @@
+// The chat window's connection settings: without a server it says so and
+// connects nowhere; with TLS on it joins a server whose certificate is
+// trusted and tells why it refuses one whose certificate is not.
+#include <gtest/gtest.h>
+
+#include <QAction>
+
+#include "AsyncSocket.h"
+#include "ChatWindowFixture.h"
+#include "NgircdServer.h"
+#include "daveda.h"
+
+using ircpeer::NgircdServer;
+
+namespace {
+
+TEST(ChatConnection, WithoutAServerVerbindenSaysSoAndConnectsNowhere) {
+  WriteConfig("[Chat]\nNick=me\n");
+  Tf_chat chat("x");
+  chat.Verbinden1->trigger();
+  EXPECT_EQ(ViewLines(chat), QStringList({"daVozazu softwareIRC-Client",
+                                          "*** Kein Chat-Server eingestellt (kvconfig.ini, Abschnitt [Chat], "
+                                          "Server=...)."}));
+  EXPECT_EQ(chat.irc->Client()->State(), wsClosed);
+}
+
+TEST(ChatConnection, TlsJoinsATrustedServerAndRefusesAnUntrustedOne) {
+  NgircdServer server({.motd = true, .ident = false, .tls = true});
+  ASSERT_TRUE(server.start()) << server.error().toStdString();
+  WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.tlsPortText() + "\nTLS=1\n");
+  {
+    const ircpeer::TrustedCertificate trust(server.certificateFile());
+    Tf_chat chat("x");
+    chat.Verbinden1->trigger();
+    EXPECT_TRUE(WaitForLine(chat, "*** #chat: @alice")) << ViewLines(chat).join("\n").toStdString();
+  }
+  Tf_chat chat("x");
+  chat.Verbinden1->trigger();
+  ASSERT_TRUE(WaitForLine(chat, "*** Verbindung mit IRC unterbrochen")) << ViewLines(chat).join("\n").toStdString();
+  EXPECT_EQ(ViewLines(chat).mid(1, 4),
+            QStringList({"*** Baue Verbindung mit IRC auf... [bitte warten]",
+                         "*** TLS: Das Zertifikat des Servers wurde abgelehnt (self-signed certificate).",
+                         "*** Fehler: #20101", "*** Verbindung mit IRC unterbrochen"}));
+}
+
+}  // namespace
