@@ -34,10 +34,20 @@ class EventLoopWatch {
 class StreamFaultTest : public PlayerTest {
  protected:
   // Serves the tone station under /dsl, and `fault` under /fault.
-  static void serve(IcyServer& server, uint16_t port, const IcyResponse& fault = {}) {
+  static void serve(IcyServer& server, uint16_t port, const IcyResponse& fault) {
     server.route("/dsl", station(kHead));
-    if (!fault.head.empty()) server.route("/fault", fault);
+    server.route("/fault", fault);
     ASSERT_TRUE(server.listen(port));
+  }
+  // Serves fault, makes the windows with /fault as the DSL stream and
+  // presses Play.
+  TForm1& playFault(IcyServer& server, const IcyResponse& fault) {
+    serve(server, 0, fault);
+    writeUrls(server, "/fault");
+    writeFile("kvconfig.ini", "[Programm]\nPlayKlick=0\n");
+    TForm1& f = createForm();
+    f.b_play->click();
+    return f;
   }
   static testing::AssertionResult statusBecomes(TForm1& f, const QString& word, int timeoutMs = 20000) {
     if (waitUntil([&] { return f.l_status->text() == word; }, timeoutMs)) return testing::AssertionSuccess();
@@ -47,17 +57,14 @@ class StreamFaultTest : public PlayerTest {
   void writeUrls(const IcyServer& server, const char* path) {
     writeFile("kvurls.ini", QByteArray("[Stream]\nDSL=") + server.url(path).c_str() + "\nModem=\n");
   }
+
+  EventLoopWatch watch;
 };
 
 TEST_F(StreamFaultTest, ServerKilledInMidStreamAndStartedAgain) {
   auto server = std::make_unique<IcyServer>();
-  serve(*server, 0);
+  TForm1& f = playFault(*server, station(kHead));
   const uint16_t port = server->port();
-  writeUrls(*server, "/dsl");
-  writeFile("kvconfig.ini", "[Programm]\nPlayKlick=0\n");
-  TForm1& f = createForm();
-  EventLoopWatch watch;
-  f.b_play->click();
   ASSERT_TRUE(statusBecomes(f, "abspielen"));
 
   server.reset();  // every connection cut at once
@@ -71,7 +78,7 @@ TEST_F(StreamFaultTest, ServerKilledInMidStreamAndStartedAgain) {
   answers.boxes.clear();
 
   IcyServer restarted;
-  serve(restarted, port);
+  serve(restarted, port, station(kHead));
   f.b_play->click();
   EXPECT_TRUE(statusBecomes(f, "abspielen"));
   EXPECT_TRUE(answers.boxes.isEmpty());
@@ -82,12 +89,7 @@ TEST_F(StreamFaultTest, ServerStalledForTwentySeconds) {
   IcyResponse stalling = station(kHead);
   stalling.stallAfter = 64 * 1024;  // after the burst and a few seconds
   IcyServer server;
-  serve(server, 0, stalling);
-  writeUrls(server, "/fault");
-  writeFile("kvconfig.ini", "[Programm]\nPlayKlick=0\n");
-  TForm1& f = createForm();
-  EventLoopWatch watch;
-  f.b_play->click();
+  TForm1& f = playFault(server, stalling);
   ASSERT_TRUE(statusBecomes(f, "abspielen"));
 
   // A stalled stream is still the playing one until the audio library
@@ -119,12 +121,7 @@ TEST_F(StreamFaultTest, GarbageAfterAGoodStart) {
   QRandomGenerator(17).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
   garbage.audio += noise.toStdString();
   IcyServer server;
-  serve(server, 0, garbage);
-  writeUrls(server, "/fault");
-  writeFile("kvconfig.ini", "[Programm]\nPlayKlick=0\n");
-  TForm1& f = createForm();
-  EventLoopWatch watch;
-  f.b_play->click();
+  TForm1& f = playFault(server, garbage);
   ASSERT_TRUE(statusBecomes(f, "abspielen"));
   // The noise is played out or skipped; then the stream has ended.
   EXPECT_TRUE(statusBecomes(f, "bereit", 60000));
