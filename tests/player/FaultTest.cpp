@@ -1,6 +1,7 @@
 // The real program against faults from outside: two copies started at the
 // same instant, a kill while it writes its settings, update and link
-// servers that never answer.
+// servers that never answer. Its program folder lies on a path with blanks
+// and umlauts throughout.
 #include "RealProgram.h"
 #include "Waiting.h"
 
@@ -38,7 +39,7 @@ class FaultTest : public testing::Test {
     ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
         << "run this program through tests/support/atspi/atspi-run-test";
     ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is needed";
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("home")));
+    ASSERT_TRUE(QDir().mkpath(home));
     ASSERT_TRUE(QDir().mkpath(dir.filePath("runtime")));
     QFile::setPermissions(dir.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     write("kvurls.ini", "[Stream]\r\nDSL=\r\nModem=\r\n[News]\r\nurl=http://127.0.0.1:9/\r\n");
@@ -46,12 +47,12 @@ class FaultTest : public testing::Test {
   }
 
   void write(const QString& name, const QByteArray& bytes) {
-    QFile file(dir.filePath("home/" + name));
+    QFile file(home + '/' + name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
   }
   QByteArray read(const QString& name) const {
-    QFile file(dir.filePath("home/" + name));
+    QFile file(home + '/' + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
@@ -59,7 +60,7 @@ class FaultTest : public testing::Test {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", xvfb.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DAVOZAZU_HOME", dir.filePath("home"));
+    env.insert("DAVOZAZU_HOME", home);
     env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
     env.insert("SDL_AUDIODRIVER", "disk");
     env.insert("SDL_DISKAUDIOFILE", "/dev/null");
@@ -84,6 +85,7 @@ class FaultTest : public testing::Test {
 
   Xvfb xvfb;
   QTemporaryDir dir;
+  const QString home = dir.filePath(QStringLiteral("Eigene Dateien/Müßiggang Ö/daVozazu Radio"));
 };
 
 TEST_F(FaultTest, OfTwoCopiesStartedAtTheSameInstantExactlyOneRuns) {
@@ -107,6 +109,7 @@ TEST_F(FaultTest, OfTwoCopiesStartedAtTheSameInstantExactlyOneRuns) {
     first.terminate();
     ASSERT_TRUE(first.waitForFinished(kWaitMs));
     EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(read("kvconfig.ini").contains("Volume=95")) << "the settings are written at the end";
   }
 }
 
