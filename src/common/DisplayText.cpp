@@ -22,11 +22,21 @@ QString fromWindows1252(const QByteArray& bytes) {
   return text;
 }
 
+// The embeddings, overrides (U+202A-U+202E) and isolates (U+2066-U+2069):
+// one of them in a title or chat line would turn the rest of the line round.
+// The natural direction of right-to-left letters needs none of them.
+bool isDirectionControl(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
 }  // namespace
 
 QString displayText(const QByteArray& bytes) {
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = utf8.decode(bytes);
-  if (!utf8.hasError()) return text;
-  return fromWindows1252(bytes);
+  if (utf8.hasError()) return fromWindows1252(bytes);
+  // Only valid UTF-8 can hold them: Windows-1252 has no such characters.
+  text.removeIf(isDirectionControl);
+  return text;
 }

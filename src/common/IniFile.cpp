@@ -157,6 +157,16 @@ mode_t modeFor(const QByteArray& target, IniFile::Access access) {
   return S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
 }
 
+// Flushes the folder holding `path` to disk.
+void syncFolderOf(const QByteArray& path) {
+  const qsizetype slash = path.lastIndexOf('/');
+  const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+  const int fd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 // Writes `bytes` to a new file beside `target` and renames it over `target`
 // only when every write, the sync to disk and the close succeeded; otherwise
 // the new file is removed and `target` stays as it was. Returns 0 or errno.
@@ -178,8 +188,16 @@ int replaceFile(const QByteArray& target, const QByteArray& bytes, mode_t mode) 
   if (!failure && fsync(fd) != 0) failure = errno;
   if (close(fd) != 0 && !failure) failure = errno;
   if (!failure && std::rename(temporary.constData(), target.constData()) != 0) failure = errno;
-  if (failure) unlink(temporary.constData());
-  return failure;
+  if (failure) {
+    unlink(temporary.constData());
+    return failure;
+  }
+  // The rename itself lives in the folder: only once the folder is on disk
+  // does a power cut leave the new file rather than the old one. The file is
+  // replaced by now, so a folder that cannot be synced (some file systems
+  // refuse it) does not make the write a failure.
+  syncFolderOf(target);
+  return 0;
 }
 
 // Puts one value into the lines of file (whose indexes then no longer

@@ -9,7 +9,8 @@
 // A write reads the file afresh, changes only its own key (every other line,
 // comment and the order stay), and replaces the file at once: a temporary
 // file beside it is written, synced and closed, and renamed over the old one
-// only when all of that succeeded.
+// only when all of that succeeded; the folder is synced after the rename,
+// so that also a power cut leaves the old or the new file.
 #pragma once
 
 #include <QByteArray>

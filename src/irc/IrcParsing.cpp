@@ -214,6 +214,7 @@ DccOffer ParseDccOffer(const QByteArray& ctcp, const QByteArray& fullLine) {
     // An offer names a file, never a place: drop every directory part.
     offer.filename = offer.filename.mid(offer.filename.lastIndexOf('/') + 1);
     offer.filename = offer.filename.mid(offer.filename.lastIndexOf('\\') + 1);
+    if (offer.filename == "." || offer.filename == "..") offer.filename.clear();  // names a folder
   } else {
     return offer;
   }

@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "LocalPeer.h"
+
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -20,6 +22,11 @@ SingleInstance::SingleInstance(const QString& folder, QObject* parent) : QObject
   connect(&server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* peer = server_.nextPendingConnection()) {
       peer->setParent(this);
+      if (!peerIsThisUser(peer->socketDescriptor())) {
+        peer->abort();
+        peer->deleteLater();
+        continue;
+      }
       peer->setReadBufferSize(kMaxRequestBytes);
       connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
       connect(peer, &QLocalSocket::readyRead, this, [this, peer] {

@@ -191,6 +191,12 @@ void applyLayout(SkinFace& face, const QString& path, SkinLoadResult& result) {
   result.layoutRead = true;
 }
 
+// kvconfig.ini names a folder inside the skins folder, never a path to
+// somewhere else: no separators (of either system), no "." or "..".
+bool isSkinFolderName(const QString& name) {
+  return !name.contains(u'/') && !name.contains(u'\\') && name != u"." && name != u"..";
+}
+
 }  // namespace
 
 SkinLoadResult LoadSkin(SkinFace& face, const QString& skinsFolder, const QString& name) {
@@ -198,7 +204,11 @@ SkinLoadResult LoadSkin(SkinFace& face, const QString& skinsFolder, const QStrin
   const QDir folder(QDir(skinsFolder).filePath(name.isEmpty() ? QStringLiteral("standard") : name));
 
   QString problem;
-  QImage picture = readSkinPicture(folder.filePath(QStringLiteral("kvskin.bmp")), &problem);
+  QImage picture;
+  if (isSkinFolderName(name))
+    picture = readSkinPicture(folder.filePath(QStringLiteral("kvskin.bmp")), &problem);
+  else
+    problem = QStringLiteral("Der Skin-Name \"%1\" führt aus dem Skin-Ordner heraus").arg(name);
   if (!picture.isNull()) {
     face.picture = std::move(picture);
     result.pictureLoaded = true;

@@ -1,8 +1,10 @@
 #include "BrowserProtocol.h"
 
+#include "DisplayText.h"
+
 #include <QDir>
 
-QString BrowserMessage::text(qsizetype index) const { return QString::fromUtf8(arguments.value(index)); }
+QString BrowserMessage::text(qsizetype index) const { return displayText(arguments.value(index)); }
 
 int BrowserMessage::number(qsizetype index) const { return arguments.value(index).toInt(); }
 

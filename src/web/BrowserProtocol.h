@@ -16,7 +16,8 @@ struct BrowserMessage {
   QByteArray verb;
   QList<QByteArray> arguments;
 
-  // The argument at index as text; empty when it is missing.
+  // The argument at index as text to show (page titles and status texts
+  // come from any web page); empty when it is missing.
   QString text(qsizetype index) const;
   // The argument at index as a number; 0 when it is missing or no number.
   int number(qsizetype index) const;

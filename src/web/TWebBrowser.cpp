@@ -1,6 +1,7 @@
 #include "TWebBrowser.h"
 
 #include "BrowserProtocol.h"
+#include "LocalPeer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,6 +66,12 @@ void TWebBrowser::start() {
 
 void TWebBrowser::takeConnection() {
   while (QLocalSocket* socket = server_.nextPendingConnection()) {
+    // Only our own page program, which runs as our user, may drive the window.
+    if (!peerIsThisUser(socket->socketDescriptor())) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
     if (peer_) peer_->abort();
     peer_ = socket;
     socket->setParent(this);

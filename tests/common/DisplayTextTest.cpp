@@ -18,3 +18,20 @@ TEST(DisplayText, Utf8WhenValidElseWindows1252) {
   };
   for (const auto& c : cases) EXPECT_EQ(displayText(c.bytes), c.text) << c.bytes.toHex().constData();
 }
+
+// A title, nick or chat line from outside cannot turn round the text after
+// it: the direction controls go, right-to-left letters stay.
+TEST(DisplayText, DropsDirectionControls) {
+  const struct {
+    QByteArray bytes;
+    QString text;
+  } cases[] = {
+      {"Artist \xe2\x80\xae" "3pm.exe", QStringLiteral("Artist 3pm.exe")},  // U+202E override
+      {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad<nick>", QStringLiteral("<nick>")},  // U+202A-U+202D
+      {"a\xe2\x81\xa6" "b\xe2\x81\xa7" "c\xe2\x81\xa8" "d\xe2\x81\xa9" "e", QStringLiteral("abcde")},  // U+2066-U+2069
+      // Hebrew letters and the right-to-left mark stay, as do the neighbours of both ranges.
+      {"\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xe2\x80\x8f!", QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd \u200f!")},
+      {"\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa", QString::fromUtf16(u"\u2029\u202f\u2065\u206a")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(displayText(c.bytes), c.text) << c.bytes.toHex().constData();
+}

@@ -139,6 +139,8 @@ TEST(DavedaParsing, DccOffers) {
        "passwd", "1"},
       {"DCC SEND \"..\\dir\\evil.exe\" 258 5000 1", DccOffer::Send, true, "5000", "0.0.1.2",
        "evil.exe", "1"},
+      {"DCC SEND a/.. 258 5000 1", DccOffer::Send, true, "5000", "0.0.1.2", "", "1"},
+      {"DCC SEND \".\" 258 5000 1", DccOffer::Send, true, "5000", "0.0.1.2", "", "1"},
       {"DCC SEND file 258 5000", DccOffer::Send, true, "5000", "0.0.1.2", "file", ""},
       {"DCC CHAT chat 127.0.0.1 5000", DccOffer::Chat, false, "", "", "", ""},
       {"DCC SEND \"unclosed 258 5000 1", DccOffer::Send, false, "", "", "", ""},

@@ -3,11 +3,19 @@
 #include "SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "PlayerFixture.h"
 
@@ -72,6 +80,48 @@ TEST_F(SingleInstanceTest, OnlyTheShowRequestIsAnsweredAndOthersAreDropped) {
     EXPECT_EQ(answer.toStdString(), c.shown ? "ok\n" : "");
     EXPECT_TRUE(waitUntil([&] { return first.findChildren<QLocalSocket*>().isEmpty(); }, 5000))
         << "the first copy keeps the connection";
+  }
+}
+
+// A child process as user uid sends the show request on path; its exit
+// code: 0 answered "ok", 1 dropped without an answer, 2 could not connect.
+pid_t requestShowAs(uid_t uid, const QByteArray& path) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  if (setgid(uid) != 0 || setuid(uid) != 0) _exit(3);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(2);
+  if (write(fd, "show\n", 5) != 5) _exit(1);
+  char answer[8] = {};
+  const ssize_t got = read(fd, answer, sizeof answer - 1);
+  _exit(got == 3 && strcmp(answer, "ok\n") == 0 ? 0 : 1);
+}
+
+// Another user reaches the socket only where its file mode is not kept
+// (root, some file systems); the first copy still drops that user.
+TEST_F(SingleInstanceTest, OnlyTheSameUserIsAnswered) {
+  ASSERT_EQ(geteuid(), 0u) << "this test runs a client as another user, which needs root";
+  ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ExeGroup | QFile::ExeOther));
+  ASSERT_EQ(chmod(QFile::encodeName(socketPath()).constData(), 0777), 0);
+  const struct {
+    const char* name;
+    uid_t uid;
+    int exitCode;
+  } cases[] = {{"same user", geteuid(), 0}, {"nobody", 65534, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    showRequests = 0;
+    const pid_t child = requestShowAs(c.uid, QFile::encodeName(socketPath()));
+    ASSERT_GT(child, 0);
+    int status = -1;
+    ASSERT_TRUE(waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 10000));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+    EXPECT_EQ(showRequests, c.exitCode == 0 ? 1 : 0);
   }
 }
 

@@ -36,6 +36,25 @@ TEST(LoadSkin, EmptyNameMeansStandard) {
   EXPECT_EQ(face.clientSize(), QSize(200, 80));
 }
 
+// A skin name from kvconfig.ini that leads out of the skins folder is
+// refused, even where a skin lies at the end of that path.
+TEST(LoadSkin, NamesLeavingTheSkinsFolderAreRefused) {
+  SkinFolder folder;
+  folder.picture("../outside", skinPicture({200, 80}));
+  folder.picture("standard", skinPicture({200, 80}));
+  const QString outside = QDir(folder.skins() + "/../outside").absolutePath();
+  ASSERT_TRUE(QFileInfo::exists(outside + "/kvskin.bmp"));
+  for (const QString& name : {QString("../outside"), outside, QString("standard/../../outside"), QString(".."),
+                              QString("."), QString("..\\outside")}) {
+    SCOPED_TRACE(name.toStdString());
+    SkinFace face = designFace();
+    const SkinLoadResult result = LoadSkin(face, folder.skins(), name);
+    EXPECT_FALSE(result.pictureLoaded);
+    EXPECT_EQ(face.clientSize(), QSize(300, 110));
+    EXPECT_TRUE(result.problems.join('\n').contains("Skin-Ordner")) << result.problems.join('\n').toStdString();
+  }
+}
+
 TEST(LoadSkin, KeysMissingInTheNextSkinKeepThePreviousSkinsValues) {
   SkinFolder folder;
   folder.picture("a", skinPicture({300, 110}));

@@ -1,5 +1,6 @@
 // The update check and the link-file update on the program's real windows,
 // made and wired as at start-up, against a local server.
+#include "BrowserProtocol.h"
 #include "Forms.h"
 #include "HttpPeer.h"
 #include "ProgramFolder.h"
@@ -342,6 +343,12 @@ TEST(UpdateCheck, AnswerRules) {
   EXPECT_EQ(EvaluateUpdateAnswer(" ", "?", "1.1a"), UpdateAnswer::Nothing);
   EXPECT_EQ(UpdateRequestUrl("http://u.example/", "abc", "1.1a"),
             "http://u.example/software/kvpl/update.php?id=abc&ver=1.1a");
+}
+
+// A page's title or status text cannot turn round the window's text.
+TEST(BrowserProtocol, TextsFromThePageLoseDirectionControls) {
+  const BrowserMessage title = decodeBrowserMessage(encodeBrowserMessage("title", {"News \xe2\x80\xae" "txt.exe \xe2\x81\xa7!"}));
+  EXPECT_EQ(title.text(0), "News txt.exe !");
 }
 
 }  // namespace

@@ -81,26 +81,41 @@ bool RealServer::launch(const QString& Program,
     Error = Program + " is not installed";
     return false;
   }
+  Path = path;
+  MakeArguments = Arguments;
   // A port found free can be taken by a parallel test before the server
   // binds it: then try another one.
   for (int attempt = 0; attempt < 5; ++attempt) {
-    stop();
     Port = freePort();
-    Process = std::make_unique<QProcess>();
-    Process->setProcessChannelMode(QProcess::MergedChannels);
-    Process->start(path, Arguments(Port));
-    if (!Process->waitForStarted(20000)) {
-      Error = Program + " did not start";
-      continue;
-    }
-    const bool up = waitFor(
-        [&] { return Process->state() == QProcess::NotRunning || portAccepts(Port); }, 20000);
-    if (up && Process->state() == QProcess::Running) return true;
-    Error = Program + " did not listen: " + QString::fromLocal8Bit(Process->readAll());
+    if (startOnPort()) return true;
   }
   stop();
   return false;
 }
+
+bool RealServer::startOnPort() {
+  stop();
+  Process = std::make_unique<QProcess>();
+  Process->setProcessChannelMode(QProcess::MergedChannels);
+  Process->start(Path, MakeArguments(Port));
+  if (!Process->waitForStarted(20000)) {
+    Error = Path + " did not start";
+    return false;
+  }
+  const bool up = waitFor(
+      [&] { return Process->state() == QProcess::NotRunning || portAccepts(Port); }, 20000);
+  if (up && Process->state() == QProcess::Running) return true;
+  Error = Path + " did not listen: " + QString::fromLocal8Bit(Process->readAll());
+  return false;
+}
+
+void RealServer::crash() {
+  if (!Process) return;
+  Process->kill();
+  Process->waitForFinished(20000);
+}
+
+bool RealServer::restart() { return startOnPort(); }
 
 bool DanteServer::start(bool Login) {
   return launch("danted", [this, Login](quint16 Port) {

@@ -28,6 +28,10 @@ class RealServer {
   QByteArray portText() const { return QByteArray::number(Port); }
   // Why the last start failed (program missing, exited, never listened).
   const QString& error() const { return Error; }
+  // Ends the server at once (SIGKILL), as a crash does.
+  void crash();
+  // Starts it again on the same port; true once the port accepts.
+  bool restart();
 
  protected:
   RealServer();
@@ -39,7 +43,11 @@ class RealServer {
   void stop();
 
  private:
+  bool startOnPort();
+
   QTemporaryDir Dir;
+  QString Path;
+  std::function<QStringList(quint16 Port)> MakeArguments;
   std::unique_ptr<QProcess> Process;
   quint16 Port = 0;
   QString Error;

@@ -1,0 +1,169 @@
+// The real program against faults from outside: two copies started at the
+// same instant, a kill while it writes its settings, update and link
+// servers that never answer. Its program folder lies on a path with blanks
+// and umlauts throughout.
+#include "RealProgram.h"
+#include "Waiting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+
+namespace {
+
+// Takes connections and reads what comes, but never answers.
+class SilentServer : public QTcpServer {
+ public:
+  SilentServer() {
+    connect(this, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* peer = nextPendingConnection()) {
+        connect(peer, &QTcpSocket::readyRead, [this, peer] { received += peer->readAll(); });
+        open << peer;
+      }
+    });
+    listen(QHostAddress::LocalHost);
+  }
+  QByteArray url() const { return "http://127.0.0.1:" + QByteArray::number(serverPort()) + "/"; }
+  QList<QTcpSocket*> open;
+  QByteArray received;
+};
+
+class FaultTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        << "run this program through tests/support/atspi/atspi-run-test";
+    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is needed";
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("runtime")));
+    QFile::setPermissions(dir.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    write("kvurls.ini", "[Stream]\r\nDSL=\r\nModem=\r\n[News]\r\nurl=http://127.0.0.1:9/\r\n");
+    write("kvconfig.ini", kConfig);
+  }
+
+  void write(const QString& name, const QByteArray& bytes) {
+    QFile file(home + '/' + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+  }
+  QByteArray read(const QString& name) const {
+    QFile file(home + '/' + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  void start(Program& program, const QByteArray& updateUrl = "http://127.0.0.1:9/") {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", xvfb.display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DAVOZAZU_HOME", home);
+    env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+    env.insert("SDL_AUDIODRIVER", "disk");
+    env.insert("SDL_DISKAUDIOFILE", "/dev/null");
+    env.insert("DAVOZAZU_UPDATE_URL", updateUrl);
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(binDir() + "/davozazu", QStringList());
+  }
+
+  qint64 lockHolder() const {
+    QFile lock(dir.filePath("runtime/daVozazu.lock"));
+    return lock.open(QIODevice::ReadOnly) ? lock.readLine().trimmed().toLongLong() : 0;
+  }
+
+  testing::AssertionResult atspi(const QString& command, const QProcess& process, const QStringList& arguments) {
+    return runAtspiDriver(command, process.processId(), arguments);
+  }
+
+  static constexpr char kConfig[] =
+      "[Radio]\r\nname=Fault FM\r\n[Programm]\r\nStream_Auto_Play=-1\r\nPlayKlick=0\r\nUpdateID=abc\r\n"
+      "[Chat]\r\nNick=carol\r\n";
+
+  Xvfb xvfb;
+  QTemporaryDir dir;
+  const QString home = dir.filePath(QStringLiteral("Eigene Dateien/Müßiggang Ö/daVozazu Radio"));
+};
+
+TEST_F(FaultTest, OfTwoCopiesStartedAtTheSameInstantExactlyOneRuns) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    Program copies[2];
+    start(copies[0]);
+    start(copies[1]);
+    ASSERT_TRUE(copies[0].waitForStarted(kWaitMs) && copies[1].waitForStarted(kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return lockHolder() == copies[0].processId() || lockHolder() == copies[1].processId(); },
+                          kWaitMs))
+        << lockHolder();
+    Program& first = copies[lockHolder() == copies[0].processId() ? 0 : 1];
+    Program& second = copies[lockHolder() == copies[0].processId() ? 1 : 0];
+    ASSERT_TRUE(atspi("press", second, {"daVozazu", "OK"}));
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, kWaitMs));
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(atspi("wait-window", first, {"davozazu"}));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(lockHolder(), first.processId());
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(read("kvconfig.ini").contains("Volume=95")) << "the settings are written at the end";
+  }
+}
+
+// Killed at random moments of its exit, while it writes the settings, and
+// once right after the options dialog's OK: kvconfig.ini is always whole,
+// with every key it had.
+TEST_F(FaultTest, KilledWhileWritingItsSettingsLeavesWholeFiles) {
+  const auto expectWhole = [this] {
+    const QByteArray config = read("kvconfig.ini");
+    for (const char* line : {"[Radio]\r\nname=Fault FM\r\n", "Stream_Auto_Play=", "UpdateID=abc\r\n", "Nick=carol\r\n"})
+      EXPECT_TRUE(config.contains(line)) << line << " missing in\n" << config.constData();
+    EXPECT_TRUE(config.endsWith("\r\n")) << config.constData();
+    EXPECT_TRUE(read("kvurls.ini").endsWith("[News]\r\nurl=http://127.0.0.1:9/\r\n"));
+  };
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    Program player;
+    start(player);
+    ASSERT_TRUE(atspi("wait-window", player, {"davozazu"}));
+    player.terminate();
+    QThread::usleep(QRandomGenerator::global()->bounded(30000));
+    player.kill();
+    ASSERT_TRUE(player.waitForFinished(kWaitMs));
+    expectWhole();
+  }
+
+  Program player;
+  start(player);
+  ASSERT_TRUE(atspi("press", player, {"davozazu", "Konfiguration / Einstellungen"}));
+  ASSERT_TRUE(atspi("press", player, {"Optionen", "OK"}));
+  player.kill();
+  ASSERT_TRUE(player.waitForFinished(kWaitMs));
+  expectWhole();
+}
+
+// The update check and the link update at start-up ask servers that take
+// the connection and never answer: the window is there and the program ends
+// on a signal while both requests still wait.
+TEST_F(FaultTest, UpdateAndLinkServersThatNeverAnswerDelayNeitherStartNorEnd) {
+  SilentServer update;
+  SilentServer links;
+  ASSERT_TRUE(update.isListening() && links.isListening());
+  write("kvconfig.ini", "[Radio]\r\nname=Fault FM\r\nupdate-url=" + links.url() +
+                           "kvurls.ini\r\nupdate-at-startup=1\r\n[Programm]\r\nStream_Auto_Play=-1\r\n");
+  Program player;
+  start(player, update.url());
+  ASSERT_TRUE(atspi("wait-window", player, {"davozazu"}));
+  ASSERT_TRUE(waitUntil([&] { return update.received.contains("\r\n\r\n") && links.received.contains("\r\n\r\n"); }, kWaitMs))
+      << "update: " << update.received.constData() << "\nlinks: " << links.received.constData();
+
+  player.terminate();
+  EXPECT_TRUE(player.waitForFinished(5000)) << "the end waits for a server";
+  EXPECT_EQ(player.exitCode(), 0);
+  EXPECT_TRUE(read("kvurls.ini").endsWith("[News]\r\nurl=http://127.0.0.1:9/\r\n")) << "the link file is untouched";
+}
+
+}  // namespace
