@@ -44,7 +44,9 @@ class StreamFaultTest : public PlayerTest {
   TForm1& playFault(IcyServer& server, const IcyResponse& fault) {
     serve(server, 0, fault);
     writeUrls(server, "/fault");
-    writeFile("kvconfig.ini", "[Programm]\nPlayKlick=0\n");
+    // Without the automatic reconnect (tested on its own), so that each
+    // fault's own status word stays and the user's next Play is what plays.
+    writeFile("kvconfig.ini", "[Programm]\nPlayKlick=0\nReconnect=0\n");
     TForm1& f = createForm();
     f.b_play->click();
     return f;
