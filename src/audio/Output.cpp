@@ -10,6 +10,9 @@ Output::~Output() {
 
 int Output::open(int device, int frequency) {
   if (frequency < 8000 || frequency > 192000) return AUDIO_ERROR_SAMPLE_RATE;
+  // SDL would take SIGINT and SIGTERM for itself and only queue an event
+  // for them; the program using this library keeps its own handling.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return AUDIO_ERROR_DRIVER;
   const char* name = nullptr;
   if (device != AUDIO_DEFAULT_DEVICE) {

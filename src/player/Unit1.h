@@ -207,8 +207,13 @@ class TForm1 : public QWidget {
   void CreateMenus();
   QList<QWidget*> SkinControls() const;
   void WipeSpectrum();
+  // One step of the ticker: the next frame composed and shown.
+  void ScrollStep();
   void WriteSettings();
 
   bool ending_ = false;
   bool quietEnd_ = false;
+  // The spectrum's tick took the ticker's next step, which its own tick
+  // then skips.
+  bool scrollStepTakenEarly_ = false;
 };

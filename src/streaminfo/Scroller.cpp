@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -209,9 +210,16 @@ QList<ScrollPiece> scrollPieces(const QString& text, ScrollMetrics metrics, int 
 }
 
 QImage composeScrollFrame(const QImage& background, const QString& infoText, const QFont& font,
-                          const QColor& color, bool playing, int& scrollOffset) {
+                          const QColor& color, bool playing, int& scrollOffset, QImage&& previous) {
   if (background.isNull()) return {};
-  QImage frame = background.copy();
+  QImage frame = std::move(previous);
+  // The last frame's pixels are overwritten in place: no image is made per
+  // frame.
+  if (frame.size() == background.size() && frame.format() == background.format() &&
+      frame.bytesPerLine() == background.bytesPerLine())
+    std::memcpy(frame.bits(), background.constBits(), size_t(background.sizeInBytes()));
+  else
+    frame = background.copy();
   QPainter painter(&frame);
   painter.setFont(font);
   painter.setPen(color);

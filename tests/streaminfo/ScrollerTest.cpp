@@ -205,6 +205,35 @@ TEST(ScrollFrame, ALongTextLooksAsIfDrawnWhole) {
   }
 }
 
+// The ticker hands its last frame back for the next one: the new frame
+// looks as if made afresh, whatever the old one showed or measured.
+TEST(ScrollFrame, APreviousFrameLendsItsPixelsButNotItsPicture) {
+  const QImage bg = background({183, 17});
+  QImage smaller(50, 17, QImage::Format_RGB32);
+  smaller.fill(Qt::red);
+  QImage otherFormat(183, 17, QImage::Format_ARGB32);
+  otherFormat.fill(Qt::red);
+  for (bool playing : {true, false}) {
+    SCOPED_TRACE(playing);
+    int freshOffset = 10;
+    const QImage fresh = composeScrollFrame(bg, "Radio X", defaultScrollFont(), Qt::yellow, playing, freshOffset);
+    for (QImage previous : {fresh, smaller, otherFormat}) {
+      int offset = 10;
+      const QImage frame =
+          composeScrollFrame(bg, "Radio X", defaultScrollFont(), Qt::yellow, playing, offset, std::move(previous));
+      EXPECT_TRUE(samePicture(frame, fresh));
+      EXPECT_EQ(offset, freshOffset);
+    }
+  }
+  // A frame that is still shown elsewhere keeps its picture.
+  int offset = 0;
+  QImage shown = composeScrollFrame(bg, "Radio X", defaultScrollFont(), Qt::yellow, true, offset);
+  const QImage kept = shown;
+  const QImage copyOfKept = kept.copy();
+  composeScrollFrame(bg, "Radio X", defaultScrollFont(), Qt::yellow, true, offset, std::move(shown));
+  EXPECT_TRUE(samePicture(kept, copyOfKept));
+}
+
 TEST(ScrollFrame, EmptyInfoTextStillScrollsTheSeparatorAndNoBoxGivesNoFrame) {
   const QImage bg = background({183, 17});
   int offset = 0;
