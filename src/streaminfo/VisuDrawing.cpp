@@ -14,10 +14,11 @@ namespace {
 // only a changed frame is shown again, and only where it changed.
 class PixelWriter {
  public:
-  explicit PixelWriter(QImage& box) : box_(box) {}
+  explicit PixelWriter(QImage& box)
+      : box_(box), pixels_(reinterpret_cast<QRgb*>(box.bits())), stride_(box.bytesPerLine() / sizeof(QRgb)) {}
 
   void set(int x, int y, QRgb color) {
-    QRgb& pixel = reinterpret_cast<QRgb*>(box_.scanLine(y))[x];
+    QRgb& pixel = pixels_[size_t(y) * stride_ + size_t(x)];
     if (pixel == color) return;
     pixel = color;
     left_ = std::min(left_, x);
@@ -42,6 +43,8 @@ class PixelWriter {
 
  private:
   QImage& box_;
+  QRgb* pixels_;
+  size_t stride_;
   int left_ = std::numeric_limits<int>::max(), right_ = -1;
   int top_ = std::numeric_limits<int>::max(), bottom_ = -1;
 };
