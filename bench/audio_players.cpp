@@ -15,11 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "EncodedTone.h"
 #include "IcyServer.h"
 
 extern char** environ;
@@ -31,19 +30,6 @@ int seconds() {
   return value ? std::max(1, std::atoi(value)) : 60;
 }
 
-std::string mp3() {
-  std::string file = "/tmp/davozazu-bench-players-" + std::to_string(getpid()) + ".mp3";
-  std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i "
-                        "\"sine=frequency=440:duration=60,aecho=0.8:0.8:120:0.4\" "
-                        "-ac 2 -c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 " + file;
-  if (std::system(command.c_str()) != 0) return {};
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  std::remove(file.c_str());
-  return bytes.str();
-}
-
 IcyServer& server() {
   static IcyServer* instance = [] {
     auto* s = new IcyServer;
@@ -51,7 +37,7 @@ IcyServer& server() {
     IcyResponse response;
     response.head =
         "ICY 200 OK\r\nicy-name:Bench\r\ncontent-type:audio/mpeg\r\nicy-metaint:16000\r\nicy-br:128\r\n\r\n";
-    response.audio = mp3();
+    response.audio = EncodedTone(60, "-ac 2 -c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 -f mp3");
     response.loop = true;
     response.metaint = 16000;
     response.metadata = [](uint64_t i) {
