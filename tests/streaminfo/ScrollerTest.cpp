@@ -122,6 +122,14 @@ testing::AssertionResult samePicture(const QImage& actual, const QImage& expecte
                                      << " instead of #" << QString::number(expected.pixel(first), 16).toStdString();
 }
 
+// W and d of text as an image painter measures them.
+ScrollMetrics measured(const QString& text, const QFont& font) {
+  QImage probe(1, 1, QImage::Format_RGB32);
+  QPainter measure(&probe);
+  measure.setFont(font);
+  return {measure.fontMetrics().horizontalAdvance(text), measure.fontMetrics().horizontalAdvance(QLatin1Char('-'))};
+}
+
 // The frame as the pieces say it should look, drawn independently.
 QImage expectedFrame(const QImage& bg, const QList<ScrollPiece>& pieces, const QFont& font, const QColor& color) {
   QImage frame = bg.copy();
@@ -181,13 +189,8 @@ TEST(ScrollFrame, ALongTextLooksAsIfDrawnWhole) {
                         {"line ends", withLineEnds, defaultScrollFont()},
                         {"60 KB title, larger font", title, large}};
   for (const Case& c : cases) {
-    QImage probe(1, 1, QImage::Format_RGB32);
-    QPainter measure(&probe);
-    measure.setFont(c.font);
     const QString text = c.infoText + kScrollSeparator;
-    const int w = measure.fontMetrics().horizontalAdvance(text);
-    const int d = measure.fontMetrics().horizontalAdvance(QLatin1Char('-'));
-    measure.end();
+    const auto [w, d, overhang] = measured(text, c.font);
     for (const bool playing : {true, false}) {
       for (const int start : {0, 1, w / 2 + 3, w - 183, w - 90, w - 3, w}) {
         SCOPED_TRACE(testing::Message() << c.name << ", playing " << playing << ", offset " << start << " of " << w);
@@ -241,13 +244,8 @@ TEST(ScrollFrame, PlayingFramesOverPlainBackgroundsLookAsIfDrawnInPlace) {
                         {"many kinds of columns", "Radio X * Pop * A - B", defaultScrollFont(), 5}};
   for (const Case& c : cases) {
     const QImage bg = skinBackground({183, 17}, c.kinds);
-    QImage probe(1, 1, QImage::Format_RGB32);
-    QPainter measure(&probe);
-    measure.setFont(c.font);
     const QString text = c.infoText + kScrollSeparator;
-    const int w = measure.fontMetrics().horizontalAdvance(text);
-    const int d = measure.fontMetrics().horizontalAdvance(QLatin1Char('-'));
-    measure.end();
+    const auto [w, d, overhang] = measured(text, c.font);
     QImage frame;
     for (const int start : {0, 1, w / 2, w - 184, w - 183, w - 90, w - 1, w, w + 40}) {
       int offset = start;
