@@ -517,7 +517,6 @@ void TForm1::tmrSpectrumTimer() {
   if (SpecFrame.size() != p_spec->size()) {
     SpecFrame = QImage(p_spec->size(), QImage::Format_RGB32);
     SpecFrame.fill(Qt::black);
-    p_spec->update();
   }
   // The audio is analysed less often than the box is drawn: only what
   // changed since the frame on screen is shown again.
