@@ -1,6 +1,8 @@
 # Sourced by the desktop benchmarks: a private X display with a tray, the
 # demo station, the player's program folders and CPU readings from /proc.
 # Needs: bin (the build's bin folder). Sets: scratch, DISPLAY, url, xserver.
+[[ -x $bin/davozazu && -x $bin/davozazu-demo-station ]] ||
+  { echo "${0##*/}: no player in $bin (build the davozazu and davozazu-demo-station targets)" >&2; exit 1; }
 for tool in Xvfb trayer curl; do
   command -v "$tool" >/dev/null || { echo "${0##*/}: $tool is missing (apt-get install ${tool,,})" >&2; exit 1; }
 done
