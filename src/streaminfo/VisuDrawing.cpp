@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <vector>
 
 using namespace spectrum_colors;
 
@@ -115,6 +116,12 @@ QRect DrawSpectrumBars(QImage& box, const SpectrumData& fft, int visuMode, QList
   const bool marks = visuMode == 2 || visuMode == 4 || visuMode == 5;
   if (peakLevels.size() < bars + 1) peakLevels.resize(bars + 1, 0.0f);
 
+  // The bars' colour of each row, red at the bottom fading to blue on top.
+  std::vector<QRgb> gradient(static_cast<size_t>(h));
+  for (int k = 0; k < h; ++k)
+    gradient[size_t(k)] =
+        qRgb(int(std::nearbyint(double(h - k) / h * 255)), 80, int(std::nearbyint(double(k) / h * 255)));
+
   for (int b = 0; b <= bars; ++b) {
     float sum = 0.0f;
     for (int j = 0; j < per; ++j) sum += bin(fft, int64_t(per) * b + j);
@@ -133,8 +140,7 @@ QRect DrawSpectrumBars(QImage& box, const SpectrumData& fft, int visuMode, QList
     const int left = 4 * b;
     for (int k = 0; k < h; ++k) {
       QRgb color = kBlack;
-      if (k >= top)
-        color = qRgb(int(std::nearbyint(double(h - k) / h * 255)), 80, int(std::nearbyint(double(k) / h * 255)));
+      if (k >= top) color = gradient[size_t(k)];
       if (striped && k % 2 == 0) color = kBlack;
       if (marks && k == peakRow) color = kPeak;
       for (int x = left; x < std::min(left + 3, w); ++x) pixels.set(x, k, color);
