@@ -116,7 +116,7 @@ QRect DrawSpectrumBars(QImage& box, const SpectrumData& fft, int visuMode, QList
   const bool marks = visuMode == 2 || visuMode == 4 || visuMode == 5;
   if (peakLevels.size() < bars + 1) peakLevels.resize(bars + 1, 0.0f);
 
-  // The bars' colour of each row, red at the bottom fading to blue on top.
+  // The bars' colour of each row, red at the top fading to blue at the bottom.
   std::vector<QRgb> gradient(static_cast<size_t>(h));
   for (int k = 0; k < h; ++k)
     gradient[size_t(k)] =
