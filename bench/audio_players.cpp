@@ -1,9 +1,10 @@
-// Whole-process CPU time (user + system) and peak memory of playing a
-// 128 kbps MP3 stream from a local ICY server for 60 s (or
-// $DAVOZAZU_BENCH_SECONDS): davozazu-probe, and side by side ffplay and
-// mpv on the same stream when they are installed. Every player writes its
-// sound through the SDL disk driver to /dev/null (ffplay uses SDL too);
-// mpv uses its null output.
+// Whole-process CPU time (user + system) and peak memory of playing an MP3
+// stream from a local ICY server for 60 s (or $DAVOZAZU_BENCH_SECONDS) at
+// 32 kbps (22.05 kHz mono, resampled by every player), 128 and 320 kbps:
+// davozazu-probe, and side by side ffplay, mpv and GStreamer's gst-launch
+// on the same stream when they are installed. davozazu-probe and ffplay
+// write their sound through the SDL disk driver to /dev/null; mpv uses its
+// null output and GStreamer a fake sink that keeps the clock.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -15,11 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "EncodedTone.h"
 #include "IcyServer.h"
 
 extern char** environ;
@@ -31,35 +31,35 @@ int seconds() {
   return value ? std::max(1, std::atoi(value)) : 60;
 }
 
-std::string mp3() {
-  std::string file = "/tmp/davozazu-bench-players-" + std::to_string(getpid()) + ".mp3";
-  std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i "
-                        "\"sine=frequency=440:duration=60,aecho=0.8:0.8:120:0.4\" "
-                        "-ac 2 -c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 " + file;
-  if (std::system(command.c_str()) != 0) return {};
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  std::remove(file.c_str());
-  return bytes.str();
-}
+// The stream of one bitrate: /32, /128 or /320.
+struct Bitrate {
+  int kbps;
+  const char* encoding;
+};
+constexpr Bitrate kBitrates[] = {{32, "-ac 1 -ar 22050 -c:a libmp3lame -b:a 32k"},
+                                 {128, "-ac 2 -c:a libmp3lame -b:a 128k"},
+                                 {320, "-ac 2 -c:a libmp3lame -b:a 320k"}};
 
 IcyServer& server() {
   static IcyServer* instance = [] {
     auto* s = new IcyServer;
     s->listen();
-    IcyResponse response;
-    response.head =
-        "ICY 200 OK\r\nicy-name:Bench\r\ncontent-type:audio/mpeg\r\nicy-metaint:16000\r\nicy-br:128\r\n\r\n";
-    response.audio = mp3();
-    response.loop = true;
-    response.metaint = 16000;
-    response.metadata = [](uint64_t i) {
-      return i % 20 == 0 ? "StreamTitle='Bench - Part " + std::to_string(i / 20) + "';" : std::string();
-    };
-    response.bytesPerSecond = 16000;
-    response.burst = 64 * 1024;  // like icecast's burst on connect
-    s->route("/stream", response);
+    for (const Bitrate& bitrate : kBitrates) {
+      const std::string kbps = std::to_string(bitrate.kbps);
+      IcyResponse response;
+      response.head = "ICY 200 OK\r\nicy-name:Bench\r\ncontent-type:audio/mpeg\r\nicy-metaint:16000\r\nicy-br:" +
+                      kbps + "\r\n\r\n";
+      response.audio =
+          EncodedTone(60, std::string(bitrate.encoding) + " -write_xing 0 -id3v2_version 0 -f mp3");
+      response.loop = true;
+      response.metaint = 16000;
+      response.metadata = [](uint64_t i) {
+        return i % 20 == 0 ? "StreamTitle='Bench - Part " + std::to_string(i / 20) + "';" : std::string();
+      };
+      response.bytesPerSecond = bitrate.kbps * 1000 / 8;
+      response.burst = 64 * 1024;  // like icecast's burst on connect
+      s->route("/" + kbps, response);
+    }
     return s;
   }();
   return *instance;
@@ -94,40 +94,63 @@ void measure(benchmark::State& state, std::vector<std::string> arguments) {
       }
       usleep(20000);
     }
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(elapsed);
     if (!stopped && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
       return state.SkipWithError("the player failed");
     state.counters["cpu_s"] = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+    // Players stopped by a signal ran a little longer: compare the shares.
+    state.counters["cpu_pct"] = 100.0 * state.counters["cpu_s"] / elapsed;
   }
 }
 
-void BM_Davozazu(benchmark::State& state) {
-  std::string probe = (std::filesystem::canonical("/proc/self/exe").parent_path() / "davozazu-probe").string();
-  measure(state, {probe, "--seconds", std::to_string(seconds()), server().url("/stream")});
+// The command that plays url for the benchmark's time.
+using Player = std::vector<std::string> (*)(const std::string& url);
+
+std::vector<std::string> probe(const std::string& url) {
+  return {(std::filesystem::canonical("/proc/self/exe").parent_path() / "davozazu-probe").string(), "--seconds",
+          std::to_string(seconds()), url};
 }
 
-void BM_Ffplay(benchmark::State& state) {
-  measure(state, {"ffplay", "-nodisp", "-autoexit", "-loglevel", "quiet", "-t", std::to_string(seconds()),
-                  server().url("/stream")});
+std::vector<std::string> ffplay(const std::string& url) {
+  return {"ffplay", "-nodisp", "-autoexit", "-loglevel", "quiet", "-t", std::to_string(seconds()), url};
 }
 
-void BM_Mpv(benchmark::State& state) {
-  measure(state, {"mpv", "--no-video", "--really-quiet", "--ao=null", "--length=" + std::to_string(seconds()),
-                  server().url("/stream")});
+std::vector<std::string> mpv(const std::string& url) {
+  return {"mpv", "--no-video", "--really-quiet", "--ao=null", "--length=" + std::to_string(seconds()), url};
+}
+
+std::vector<std::string> gstreamer(const std::string& url) {
+  return {"gst-launch-1.0", "-q",           "souphttpsrc", "location=" + url, "!", "decodebin", "!",
+          "audioconvert",   "!",            "audioresample", "!",             "fakesink",  "sync=true"};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  auto add = [](const char* name, void (*function)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name, function)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-  };
-  add("davozazu-probe", BM_Davozazu);
-  if (installed("ffplay")) add("ffplay -nodisp", BM_Ffplay);
-  if (installed("mpv")) add("mpv --no-video", BM_Mpv);
+  const struct {
+    const char* name;
+    const char* program;
+    Player player;
+  } players[] = {{"davozazu-probe", nullptr, probe},
+                 {"ffplay -nodisp", "ffplay", ffplay},
+                 {"mpv --no-video", "mpv", mpv},
+                 {"gst-launch fakesink", "gst-launch-1.0", gstreamer}};
+  for (const Bitrate& bitrate : kBitrates)
+    for (const auto& player : players) {
+      if (player.program && !installed(player.program)) continue;
+      const std::string name = std::string(player.name) + "/" + std::to_string(bitrate.kbps) + "kbps";
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [player = player.player, kbps = bitrate.kbps](benchmark::State& state) {
+                                     measure(state, player(server().url("/" + std::to_string(kbps))));
+                                   })
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kSecond);
+    }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -27,8 +27,11 @@ void ScrollFrame(benchmark::State& state) {
   const QString text = infoText(int(state.range(0)));
   const bool playing = state.range(1) != 0;
   int offset = QFontMetrics(font, &background).horizontalAdvance(text + kScrollSeparator) / 2;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(composeScrollFrame(background, text, font, Qt::green, playing, offset));
+  QImage frame;  // handed back for the next frame, as the player does
+  for (auto _ : state) {
+    frame = composeScrollFrame(background, text, font, Qt::green, playing, offset, std::move(frame));
+    benchmark::DoNotOptimize(frame);
+  }
 }
 BENCHMARK(ScrollFrame)
     ->ArgsProduct({{0, 60}, {1, 0}})

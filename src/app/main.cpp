@@ -24,10 +24,19 @@ void preferX11OnWayland() {
     qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+// The spectrum and the ticker repaint the same small boxes many times a
+// second. With shared-memory images Qt must wait for the X server to finish
+// reading such an area before painting it again, a round trip per frame;
+// plain image uploads of the few changed pixels need none.
+void uploadImagesWithoutSharedMemory() {
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   preferX11OnWayland();
+  uploadImagesWithoutSharedMemory();
   // The skinned window is scaled by whole factors only, so its pixels and
   // its shape stay sharp.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);

@@ -1,5 +1,6 @@
 #include "FftAnalyser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -12,9 +13,16 @@ SpectrumAnalyser::SpectrumAnalyser()
 SpectrumAnalyser::~SpectrumAnalyser() { kiss_fftr_free(config_); }
 
 void SpectrumAnalyser::analyse(const float* samples, float* magnitudes) {
+  if (hasLast_ && std::equal(samples, samples + kSize, lastSamples_.begin())) {
+    std::copy(lastMagnitudes_.begin(), lastMagnitudes_.end(), magnitudes);
+    return;
+  }
   for (size_t i = 0; i < kSize; ++i) input_[i] = samples[i] * window_[i];
   kiss_fftr(config_, input_.data(), output_.data());
   // The Hann window halves a sine's peak: |X| = A * N / 4.
   constexpr float scale = 4.0f / kSize;
   for (size_t i = 0; i < kBins; ++i) magnitudes[i] = std::hypot(output_[i].r, output_[i].i) * scale;
+  std::copy_n(samples, kSize, lastSamples_.begin());
+  std::copy_n(magnitudes, kBins, lastMagnitudes_.begin());
+  hasLast_ = true;
 }

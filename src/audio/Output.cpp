@@ -10,6 +10,9 @@ Output::~Output() {
 
 int Output::open(int device, int frequency) {
   if (frequency < 8000 || frequency > 192000) return AUDIO_ERROR_SAMPLE_RATE;
+  // SDL would take SIGINT and SIGTERM for itself and only queue an event
+  // for them; the program using this library keeps its own handling.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return AUDIO_ERROR_DRIVER;
   const char* name = nullptr;
   if (device != AUDIO_DEFAULT_DEVICE) {
@@ -23,7 +26,9 @@ int Output::open(int device, int frequency) {
   want.freq = frequency;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
-  want.samples = 512;  // 11.6 ms at 44.1 kHz: the first sample is heard soon
+  // 23 ms at 44.1 kHz: the first sample is still heard soon, and the
+  // output thread wakes half as often as with 512.
+  want.samples = 1024;
   want.callback = &Output::callback;
   want.userdata = this;
   device_ = SDL_OpenAudioDevice(name, 0, &want, &spec_, SDL_AUDIO_ALLOW_CHANNELS_CHANGE);

@@ -17,6 +17,7 @@ extern "C" {
 namespace {
 
 constexpr int kIoBufferSize = 16 * 1024;
+constexpr unsigned kMaxIndexBytes = 1024;
 
 uint64_t layoutKey(const AVChannelLayout& layout) {
   return layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask ^ (uint64_t(layout.nb_channels) << 56)
@@ -87,6 +88,9 @@ bool StreamDecoder::open(const std::string& contentType) {
   format_->pb = io_;
   format_->flags |= AVFMT_FLAG_CUSTOM_IO;
   format_->format_probesize = 128 * 1024;
+  // A live stream never seeks, yet the demuxers keep adding to the seek
+  // index (up to 1 MiB): kept tiny, memory stays flat however long it plays.
+  format_->max_index_size = kMaxIndexBytes;
   const AVInputFormat* hint = nullptr;
   if (const char* name = formatForContentType(contentType)) hint = av_find_input_format(name);
   if (avformat_open_input(&format_, nullptr, hint, nullptr) < 0) return false;  // frees format_

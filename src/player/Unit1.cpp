@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QTextDocument>
 #include <QWheelEvent>
+#include <utility>
 
 namespace {
 
@@ -508,30 +509,45 @@ void TForm1::tmrStreamTagsTimer(QTimer* Sender) {
 }
 
 void TForm1::tmrScrollTextTimer() {
+  // The spectrum's wake-up took this step already.
+  if (std::exchange(scrollStepTakenEarly_, false)) return;
+  ScrollStep();
+}
+
+void TForm1::ScrollStep() {
   // The info text is decoded when it changes, not for every frame.
   if (Tags.InfoText != InfoTextDecoded) {
     InfoTextDecoded = Tags.InfoText;
     InfoTextShown = displayText(InfoTextDecoded);
   }
   InfoFrame = composeScrollFrame(ScrollBackground, InfoTextShown, ScrollFont, ScrollFontColor,
-                                 ChannelIsActive(StreamHandle) != CHANNEL_STOPPED, ScrollOffset);
+                                 ChannelIsActive(StreamHandle) != CHANNEL_STOPPED, ScrollOffset,
+                                 std::move(InfoFrame));
   p_info->update();
 }
 
 void TForm1::tmrSpectrumTimer() {
   // Mode -1 draws nothing: the skin shows in the box.
   if (VisuMode == kVisuOff || ChannelIsActive(StreamHandle) == CHANNEL_STOPPED) return;
+  // A ticker step due before the next spectrum tick is taken now: one
+  // wake-up and one repaint serve both boxes, and the step comes less than
+  // a screen refresh early, while the ticker keeps its pace.
+  if (!scrollStepTakenEarly_ && tmrScrollText->isActive() &&
+      tmrScrollText->remainingTime() < tmrSpectrum->interval()) {
+    ScrollStep();
+    scrollStepTakenEarly_ = true;
+  }
   SpectrumData fft{};
   ChannelGetSpectrum(StreamHandle, fft.data(), SPECTRUM_FFT2048);
   if (SpecFrame.size() != p_spec->size()) {
     SpecFrame = QImage(p_spec->size(), QImage::Format_RGB32);
     SpecFrame.fill(Qt::black);
   }
-  // The audio is analysed less often than the box is drawn: a frame equal
-  // to the one on screen is not shown again.
-  const QImage shown = SpecFrame.copy();
-  DrawSpectrum(SpecFrame, fft, VisuMode, ChannelIsActive(StreamHandle) != CHANNEL_STOPPED, PeakLevels);
-  if (SpecFrame != shown) p_spec->update();
+  // The audio is analysed less often than the box is drawn: only what
+  // changed since the frame on screen is shown again.
+  const QRect changed =
+      DrawSpectrum(SpecFrame, fft, VisuMode, ChannelIsActive(StreamHandle) != CHANNEL_STOPPED, PeakLevels);
+  if (!changed.isEmpty()) p_spec->update(changed);
 }
 
 void TForm1::WipeSpectrum() {
@@ -645,6 +661,7 @@ void TForm1::FormShow() {
 void TForm1::FormHide() {
   tmrSpectrum->stop();
   tmrScrollText->stop();
+  scrollStepTakenEarly_ = false;
 }
 
 void TForm1::showEvent(QShowEvent* event) {

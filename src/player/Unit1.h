@@ -223,8 +223,13 @@ class TForm1 : public QWidget {
   void WipeSpectrum();
   // Makes an opened stream the current one and plays it at the bar's volume.
   void PlayStream(AudioHandle handle);
+  // One step of the ticker: the next frame composed and shown.
+  void ScrollStep();
   void WriteSettings();
 
   bool ending_ = false;
   bool quietEnd_ = false;
+  // The spectrum's tick took the ticker's next step, which its own tick
+  // then skips.
+  bool scrollStepTakenEarly_ = false;
 };

@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -115,6 +116,8 @@ class GlyphLine {
   }
 
   bool isValid() const { return valid_; }
+  // The left edge of the leftmost ink, from the baseline's start.
+  qreal inkLeft() const { return byLeft_.empty() ? 0 : glyphs_[byLeft_.front()].left; }
 
   // Draws the glyphs whose ink meets x 0 .. boxWidth, with the line's
   // baseline starting at origin, in the order the whole line is drawn.
@@ -158,6 +161,85 @@ class GlyphLine {
   qreal widest_ = 0;
 };
 
+// The playing ticker drawn once: the text at 0 and again at W over each
+// distinct column of the background, spread over the strip's whole width. A
+// frame copies each of its columns from the strip of its background column
+// at the offset. The pixels are those of drawing the text into the frame: a
+// glyph pixel's blend depends only on its coverage and the pixel under it,
+// and a shift by whole pixels keeps every coverage.
+class ScrollStrip {
+ public:
+  // Empty when the background has too many kinds of columns or the strips
+  // would be too large; a line whose ink starts left of its origin would
+  // show its second copy earlier than the frames do, so it gets none either.
+  static std::optional<ScrollStrip> make(const QImage& background, const GlyphLine& line, int textWidth,
+                                         int ascent, const QFont& font, const QColor& color) {
+    const int w = background.width(), h = background.height();
+    if (line.inkLeft() < 0 || textWidth <= 0 || background.format() != QImage::Format_RGB32) return {};
+    ScrollStrip strip;
+    strip.textWidth_ = textWidth;
+    std::vector<int> kinds;  // per kind the x of a column showing it
+    for (int x = 0; x < w; ++x) {
+      const auto same = [&](int other) {
+        for (int y = 0; y < h; ++y)
+          if (background.pixel(x, y) != background.pixel(other, y)) return false;
+        return true;
+      };
+      const auto kind = std::find_if(kinds.begin(), kinds.end(), same);
+      const int k = int(kind - kinds.begin());
+      if (kind == kinds.end()) {
+        if (kinds.size() == kMaxKinds) return {};
+        kinds.push_back(x);
+      }
+      if (strip.runs_.empty() || strip.runs_.back().kind != k)
+        strip.runs_.push_back({x, x + 1, k});
+      else
+        strip.runs_.back().end = x + 1;
+    }
+    const qint64 width = qint64(textWidth) + w;
+    if (width * h * qint64(kinds.size()) > kMaxPixels) return {};
+    for (int column : kinds) {
+      QImage image(int(width), h, QImage::Format_RGB32);
+      for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        std::fill_n(row, width, background.pixel(column, y));
+      }
+      QPainter painter(&image);
+      painter.setFont(font);
+      painter.setPen(color);
+      line.draw(painter, QPointF(0, ascent), int(width));
+      line.draw(painter, QPointF(textWidth, ascent), int(width));
+      painter.end();
+      strip.images_.push_back(std::move(image));
+    }
+    return strip;
+  }
+
+  // Offsets from 0 to W; others are drawn the slow way.
+  bool covers(int offset) const { return offset >= 0 && offset <= textWidth_; }
+
+  void compose(QImage& frame, int offset) const {
+    for (int y = 0; y < frame.height(); ++y) {
+      auto* out = reinterpret_cast<QRgb*>(frame.scanLine(y));
+      for (const Run& run : runs_) {
+        const auto* in = reinterpret_cast<const QRgb*>(images_[size_t(run.kind)].constScanLine(y)) + offset;
+        std::copy(in + run.begin, in + run.end, out + run.begin);
+      }
+    }
+  }
+
+ private:
+  static constexpr size_t kMaxKinds = 4;
+  static constexpr qint64 kMaxPixels = 1 << 20;  // 4 MB of strips at most
+  struct Run {
+    int begin, end;  // columns of the frame
+    int kind;
+  };
+  int textWidth_ = 0;
+  std::vector<QImage> images_;  // one per kind of column
+  std::vector<Run> runs_;
+};
+
 // What a frame needs of the text in one font, measured once.
 struct ScrollText {
   QString infoText;
@@ -169,18 +251,21 @@ struct ScrollText {
   int ascent = 0;
   std::vector<qsizetype> starts;
   std::optional<GlyphLine> line;  // laid out when first played
+  // The strip for one background and colour, made when first played.
+  qint64 stripBackground = 0;
+  QRgb stripColor = 0;
+  std::optional<ScrollStrip> strip;
 };
 
-// The measurements of the last text the ticker showed; the painter is set
-// up for the frame.
-ScrollText& scrollText(const QString& infoText, QPainter& painter) {
+// The measurements of the last text the ticker showed on device.
+ScrollText& scrollText(const QString& infoText, const QFont& font, QPaintDevice* device) {
   static ScrollText last;
-  const int dpi = painter.device()->logicalDpiY();
-  if (last.dpi == dpi && last.font == painter.font() && last.infoText == infoText) return last;
-  const QFontMetrics metrics = painter.fontMetrics();
+  const int dpi = device->logicalDpiY();
+  if (last.dpi == dpi && last.font == font && last.infoText == infoText) return last;
+  const QFontMetrics metrics(font, device);
   last = ScrollText();
   last.infoText = infoText;
-  last.font = painter.font();
+  last.font = font;
   last.dpi = dpi;
   last.text = infoText + kScrollSeparator;
   // Wide and fallback glyphs may reach past their cell.
@@ -189,6 +274,18 @@ ScrollText& scrollText(const QString& infoText, QPainter& painter) {
   last.ascent = metrics.ascent();
   last.starts = characterStarts(last.text);
   return last;
+}
+
+// The strip of the playing text over background, made when first needed.
+const ScrollStrip* playingStrip(ScrollText& scroll, const QImage& background, const QColor& color) {
+  if (!scroll.line || !scroll.line->isValid()) return nullptr;
+  if (scroll.stripBackground != background.cacheKey() || scroll.stripColor != color.rgba()) {
+    scroll.stripBackground = background.cacheKey();
+    scroll.stripColor = color.rgba();
+    scroll.strip = ScrollStrip::make(background, *scroll.line, scroll.metrics.textWidth, scroll.ascent,
+                                     scroll.font, color);
+  }
+  return scroll.strip ? &*scroll.strip : nullptr;
 }
 
 }  // namespace
@@ -209,23 +306,34 @@ QList<ScrollPiece> scrollPieces(const QString& text, ScrollMetrics metrics, int 
 }
 
 QImage composeScrollFrame(const QImage& background, const QString& infoText, const QFont& font,
-                          const QColor& color, bool playing, int& scrollOffset) {
+                          const QColor& color, bool playing, int& scrollOffset, QImage&& previous) {
   if (background.isNull()) return {};
-  QImage frame = background.copy();
-  QPainter painter(&frame);
-  painter.setFont(font);
-  painter.setPen(color);
-  ScrollText& scroll = scrollText(infoText, painter);
-  if (playing && !scroll.line) scroll.line.emplace(scroll.text, painter.font(), &frame);
-  for (const ScrollPiece& piece :
-       piecesOf(scroll.text, scroll.starts, scroll.metrics, frame.width(), scrollOffset, playing)) {
-    const QPoint baseline = piece.at + QPoint(0, scroll.ascent);
-    if (playing && scroll.line->isValid())
-      scroll.line->draw(painter, baseline, frame.width());
-    else
-      painter.drawText(baseline, piece.text);
+  QImage frame = std::move(previous);
+  // The last frame's pixels are overwritten in place: no image is made per
+  // frame.
+  if (frame.size() == background.size() && frame.format() == background.format() &&
+      frame.bytesPerLine() == background.bytesPerLine())
+    std::memcpy(frame.bits(), background.constBits(), size_t(background.sizeInBytes()));
+  else
+    frame = background.copy();
+  ScrollText& scroll = scrollText(infoText, font, &frame);
+  if (playing && !scroll.line) scroll.line.emplace(scroll.text, font, &frame);
+  const ScrollStrip* strip = playing ? playingStrip(scroll, background, color) : nullptr;
+  if (strip && strip->covers(scrollOffset)) {
+    strip->compose(frame, scrollOffset);
+  } else {
+    QPainter painter(&frame);
+    painter.setFont(font);
+    painter.setPen(color);
+    for (const ScrollPiece& piece :
+         piecesOf(scroll.text, scroll.starts, scroll.metrics, frame.width(), scrollOffset, playing)) {
+      const QPoint baseline = piece.at + QPoint(0, scroll.ascent);
+      if (playing && scroll.line->isValid())
+        scroll.line->draw(painter, baseline, frame.width());
+      else
+        painter.drawText(baseline, piece.text);
+    }
   }
-  painter.end();
   scrollOffset = nextScrollOffset(scrollOffset, scroll.metrics.textWidth);
   return frame;
 }

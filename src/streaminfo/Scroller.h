@@ -46,9 +46,10 @@ int nextScrollOffset(int offset, int textWidth);
 // then moves on. A null background gives a null frame. The text's layout is
 // kept from the last call with the same text and font, and only what
 // reaches into the box is drawn, so a frame costs the same however long
-// the text is.
+// the text is. The previous frame, when given, lends its pixels to the new
+// one.
 QImage composeScrollFrame(const QImage& background, const QString& infoText, const QFont& font,
-                          const QColor& color, bool playing, int& scrollOffset);
+                          const QColor& color, bool playing, int& scrollOffset, QImage&& previous = {});
 
 // The scroller's font before a skin sets its colour: a monospaced
 // "Courier New" in lime green.

@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <csignal>
+#include <cstring>
+
 #include "AudioTestSupport.h"
 #include "IcecastPeer.h"
 
@@ -129,4 +132,31 @@ TEST(Probe, DemoStationServesBothQualities) {
   station.terminate();
   EXPECT_TRUE(station.waitForFinished(10000));
   EXPECT_EQ(station.exitCode(), 0);
+}
+
+// The audio library leaves the signals to the program: the default action
+// of SIGINT and SIGTERM ends the probe while it plays.
+TEST(Probe, EndsOnAnExitSignalWhilePlaying) {
+  IcyServer server;
+  ASSERT_TRUE(server.listen());
+  server.route("/long", toneResponse("mp3", 440, 30));
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    QProcess probe;
+    probe.setProcessEnvironment(probeEnvironment());
+    probe.start(probePath(), {"--seconds", "60", QString::fromStdString(server.url("/long"))});
+    QString output;
+    ASSERT_TRUE(waitUntil([&] {
+      probe.waitForReadyRead(10);
+      output += QString::fromLatin1(probe.readAllStandardOutput());
+      return output.split('\n').contains("state 1");
+    })) << output.toStdString();
+    ::kill(pid_t(probe.processId()), signal);
+    EXPECT_TRUE(probe.waitForFinished(5000));
+    EXPECT_EQ(probe.exitStatus(), QProcess::CrashExit);
+    if (probe.state() != QProcess::NotRunning) {
+      probe.kill();
+      probe.waitForFinished();
+    }
+  }
 }

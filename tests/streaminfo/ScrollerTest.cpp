@@ -122,6 +122,14 @@ testing::AssertionResult samePicture(const QImage& actual, const QImage& expecte
                                      << " instead of #" << QString::number(expected.pixel(first), 16).toStdString();
 }
 
+// W and d of text as an image painter measures them.
+ScrollMetrics measured(const QString& text, const QFont& font) {
+  QImage probe(1, 1, QImage::Format_RGB32);
+  QPainter measure(&probe);
+  measure.setFont(font);
+  return {measure.fontMetrics().horizontalAdvance(text), measure.fontMetrics().horizontalAdvance(QLatin1Char('-'))};
+}
+
 // The frame as the pieces say it should look, drawn independently.
 QImage expectedFrame(const QImage& bg, const QList<ScrollPiece>& pieces, const QFont& font, const QColor& color) {
   QImage frame = bg.copy();
@@ -181,13 +189,8 @@ TEST(ScrollFrame, ALongTextLooksAsIfDrawnWhole) {
                         {"line ends", withLineEnds, defaultScrollFont()},
                         {"60 KB title, larger font", title, large}};
   for (const Case& c : cases) {
-    QImage probe(1, 1, QImage::Format_RGB32);
-    QPainter measure(&probe);
-    measure.setFont(c.font);
     const QString text = c.infoText + kScrollSeparator;
-    const int w = measure.fontMetrics().horizontalAdvance(text);
-    const int d = measure.fontMetrics().horizontalAdvance(QLatin1Char('-'));
-    measure.end();
+    const auto [w, d, overhang] = measured(text, c.font);
     for (const bool playing : {true, false}) {
       for (const int start : {0, 1, w / 2 + 3, w - 183, w - 90, w - 3, w}) {
         SCOPED_TRACE(testing::Message() << c.name << ", playing " << playing << ", offset " << start << " of " << w);
@@ -203,6 +206,87 @@ TEST(ScrollFrame, ALongTextLooksAsIfDrawnWhole) {
       }
     }
   }
+}
+
+// A skin's ticker box: rows of one colour each, with a border column and
+// row; striped: two kinds of columns in many runs; many kinds: no two
+// neighbouring columns alike in the first rows.
+QImage skinBackground(QSize size, int kinds) {
+  QImage image(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) {
+      QRgb c = qRgb(16, 8 + y, 2);
+      if (x == size.width() - 1 || y == size.height() - 1) c = qRgb(27, 14, 3);
+      if (kinds > 2 && y < 3) c = qRgb(x % kinds * 20, 0, 0);
+      if (kinds == 2 && x % 7 < 3) c = qRgb(200, 190, 180 - y);
+      image.setPixel(x, y, c);
+    }
+  return image;
+}
+
+// While playing, frames over backgrounds with few kinds of columns come
+// from a strip drawn once; they must be the frames of the text drawn in
+// place, at every offset from the start through the wrap to W, frame after
+// frame, also for fallback glyphs and a larger font.
+TEST(ScrollFrame, PlayingFramesOverPlainBackgroundsLookAsIfDrawnInPlace) {
+  QFont large = defaultScrollFont();
+  large.setPixelSize(15);
+  const QString signs = QString::fromUtf8("Jazz \xE2\x80\x93 R\xC3\xA9sum\xC3\xA9 \xF0\x9F\x8E\xB5 \xE5\xA3\xB0 end");
+  struct Case {
+    const char* name;
+    QString infoText;
+    QFont font;
+    int kinds;
+  };
+  const Case cases[] = {{"skin", "Radio X * Pop * A - B", defaultScrollFont(), 1},
+                        {"skin, fallback glyphs", signs, defaultScrollFont(), 1},
+                        {"striped, larger font", "Radio X * Pop * A - B", large, 2},
+                        {"many kinds of columns", "Radio X * Pop * A - B", defaultScrollFont(), 5}};
+  for (const Case& c : cases) {
+    const QImage bg = skinBackground({183, 17}, c.kinds);
+    const QString text = c.infoText + kScrollSeparator;
+    const auto [w, d, overhang] = measured(text, c.font);
+    QImage frame;
+    for (const int start : {0, 1, w / 2, w - 184, w - 183, w - 90, w - 1, w, w + 40}) {
+      int offset = start;
+      for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(testing::Message() << c.name << ", offset " << offset << " of " << w);
+        const int at = offset;
+        frame = composeScrollFrame(bg, c.infoText, c.font, Qt::yellow, true, offset, std::move(frame));
+        EXPECT_TRUE(samePicture(frame, expectedFrame(bg, scrollPieces(text, {w, d}, 183, at, true), c.font, Qt::yellow)));
+        EXPECT_EQ(offset, nextScrollOffset(at, w));
+      }
+    }
+  }
+}
+
+// The ticker hands its last frame back for the next one: the new frame
+// looks as if made afresh, whatever the old one showed or measured.
+TEST(ScrollFrame, APreviousFrameLendsItsPixelsButNotItsPicture) {
+  const QImage bg = background({183, 17});
+  QImage smaller(50, 17, QImage::Format_RGB32);
+  smaller.fill(Qt::red);
+  QImage otherFormat(183, 17, QImage::Format_ARGB32);
+  otherFormat.fill(Qt::red);
+  for (bool playing : {true, false}) {
+    SCOPED_TRACE(playing);
+    int freshOffset = 10;
+    const QImage fresh = composeScrollFrame(bg, "Radio X", defaultScrollFont(), Qt::yellow, playing, freshOffset);
+    for (QImage previous : {fresh, smaller, otherFormat}) {
+      int offset = 10;
+      const QImage frame =
+          composeScrollFrame(bg, "Radio X", defaultScrollFont(), Qt::yellow, playing, offset, std::move(previous));
+      EXPECT_TRUE(samePicture(frame, fresh));
+      EXPECT_EQ(offset, freshOffset);
+    }
+  }
+  // A frame that is still shown elsewhere keeps its picture.
+  int offset = 0;
+  QImage shown = composeScrollFrame(bg, "Radio X", defaultScrollFont(), Qt::yellow, true, offset);
+  const QImage kept = shown;
+  const QImage copyOfKept = kept.copy();
+  composeScrollFrame(bg, "Radio X", defaultScrollFont(), Qt::yellow, true, offset, std::move(shown));
+  EXPECT_TRUE(samePicture(kept, copyOfKept));
 }
 
 TEST(ScrollFrame, EmptyInfoTextStillScrollsTheSeparatorAndNoBoxGivesNoFrame) {

@@ -258,6 +258,38 @@ TEST(BarModes, OffAndUnknownModesDrawNothing) {
   }
 }
 
+// The bounding box of the pixels in which two frames differ.
+QRect differingPixels(const QImage& a, const QImage& b) {
+  QRect box;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+// The box is shown again only where a frame changed it: the returned box
+// must hold every changed pixel, and a repeated frame changes nothing.
+TEST(ChangedArea, IsTheBoundingBoxOfTheChangedPixelsInEveryMode) {
+  const SpectrumData quiet = bins({{5, 0.05f}, {40, 0.02f}});
+  const SpectrumData loud = bins({{5, 0.05f}, {9, 0.3f}, {13, 0.1f}, {40, 0.02f}});
+  for (int mode = 0; mode < kVisuModes; ++mode) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    QList<float> peaks;
+    QImage image = box(97, 25);
+    EXPECT_EQ(DrawSpectrum(image, quiet, mode, true, peaks), image.rect());  // over the last frame
+    // Settled: the rising and falling marks have reached their bars.
+    for (int i = 0; i < 200; ++i) DrawSpectrum(image, quiet, mode, true, peaks);
+    EXPECT_TRUE(DrawSpectrum(image, quiet, mode, true, peaks).isEmpty());
+    const QImage before = image.copy();
+    const QRect changed = DrawSpectrum(image, loud, mode, true, peaks);
+    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_EQ(changed, differingPixels(before, image));
+  }
+  QImage other(8, 4, QImage::Format_ARGB32);  // converted: all of it is new
+  QList<float> peaks;
+  EXPECT_EQ(DrawSpectrum(other, quiet, 0, true, peaks), other.rect());
+}
+
 TEST(VisuMode, DoubleClickStepsThroughAllModesAndOff) {
   std::vector<int> seen;
   int mode = 2;
