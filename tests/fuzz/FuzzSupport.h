@@ -1,0 +1,42 @@
+// What every fuzz target shares: a Qt application on the offscreen platform
+// (fonts, images and sockets need one), a scratch folder of the process, and
+// a check that stops the run with the failed property.
+#pragma once
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzz {
+
+inline QGuiApplication& App() {
+  static int argc = 1;
+  static char name[] = "fuzz";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QGuiApplication(argc, argv);
+  }();
+  return *app;
+}
+
+// Removed at exit; a fuzz run writes its files here.
+inline QString ScratchFolder() {
+  static QTemporaryDir dir;
+  return dir.path();
+}
+
+// A property that must hold for every input: a failure aborts, so libFuzzer
+// keeps the input as a crash.
+#define FUZZ_CHECK(condition)                                                         \
+  do {                                                                                \
+    if (!(condition)) {                                                               \
+      std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__, #condition); \
+      std::abort();                                                                   \
+    }                                                                                 \
+  } while (0)
+
+}  // namespace fuzz
