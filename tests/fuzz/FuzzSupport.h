@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QGuiApplication>
 #include <QString>
 #include <QTemporaryDir>
@@ -12,21 +13,22 @@
 
 namespace fuzz {
 
+// Removed at exit; a fuzz run writes its files here.
+inline QString ScratchFolder() {
+  static QTemporaryDir dir;
+  return dir.path();
+}
+
 inline QGuiApplication& App() {
   static int argc = 1;
   static char name[] = "fuzz";
   static char* argv[] = {name, nullptr};
   static QGuiApplication* app = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(ScratchFolder()));
     return new QGuiApplication(argc, argv);
   }();
   return *app;
-}
-
-// Removed at exit; a fuzz run writes its files here.
-inline QString ScratchFolder() {
-  static QTemporaryDir dir;
-  return dir.path();
 }
 
 // A property that must hold for every input: a failure aborts, so libFuzzer

@@ -5,86 +5,17 @@
 // as the demux gives for it in one piece.
 //
 // Input: the server's whole answer, status line, header lines and body.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstring>
-#include <mutex>
 #include <random>
 #include <string>
-#include <thread>
 
 #include "FuzzSupport.h"
 #include "HttpSource.h"
+#include "LoopbackServer.h"
 
 namespace {
 
-// Answers every connection with the current answer and closes it. It is
-// also the proxy of every transfer, so that redirects to any address come
-// back here and never leave the machine.
-class LoopbackServer {
- public:
-  LoopbackServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    FUZZ_CHECK(::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0);
-    FUZZ_CHECK(::listen(listener_, 16) == 0);
-    FUZZ_CHECK(::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0);
-    port_ = ntohs(address.sin_port);
-    std::thread([this] { Serve(); }).detach();
-  }
-  int port() const { return port_; }
-  void SetAnswer(std::string answer) {
-    std::lock_guard lock(mutex_);
-    answer_ = std::move(answer);
-  }
-
- private:
-  void Serve() {
-    for (;;) {
-      const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection < 0) continue;
-      std::string answer;
-      {
-        std::lock_guard lock(mutex_);
-        answer = answer_;
-      }
-      // The request first, so that the client reads the answer rather than
-      // a reset; a client that sends nothing is answered after a moment.
-      std::string request;
-      char buffer[4096];
-      pollfd readable{connection, POLLIN, 0};
-      while (request.find("\r\n\r\n") == std::string::npos && ::poll(&readable, 1, 200) > 0) {
-        const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        request.append(buffer, size_t(n));
-      }
-      for (size_t at = 0; at < answer.size();) {
-        const ssize_t n = ::send(connection, answer.data() + at, answer.size() - at, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        at += size_t(n);
-      }
-      ::shutdown(connection, SHUT_WR);
-      while (::poll(&readable, 1, 1000) > 0 && ::recv(connection, buffer, sizeof buffer, 0) > 0) {
-      }
-      ::close(connection);
-    }
-  }
-
-  int listener_ = -1;
-  int port_ = 0;
-  std::mutex mutex_;
-  std::string answer_;
-};
-
-LoopbackServer* server = nullptr;
+fuzz::LoopbackServer* server = nullptr;
 
 // An answer the source reads as plain ICY: status, headers, blank line and
 // a body that is neither chunked nor compressed nor of a given length.
@@ -113,12 +44,7 @@ std::optional<uint32_t> PlainIcyMetaint(const std::string& answer, std::string* 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  server = new LoopbackServer;
-  const std::string proxy = "http://127.0.0.1:" + std::to_string(server->port());
-  for (const char* name : {"http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"})
-    setenv(name, proxy.c_str(), 1);
-  unsetenv("no_proxy");
-  unsetenv("NO_PROXY");
+  server = new fuzz::LoopbackServer;
   return 0;
 }
 
