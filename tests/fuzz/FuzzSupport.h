@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QString>
 #include <QTemporaryDir>
@@ -13,9 +15,12 @@
 
 namespace fuzz {
 
-// Removed at exit; a fuzz run writes its files here.
+// Removed at exit; a fuzz run writes its files here, in memory where the
+// system has a RAM folder (the INI writes sync every file).
 inline QString ScratchFolder() {
-  static QTemporaryDir dir;
+  static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                               ? QStringLiteral("/dev/shm/fuzz-XXXXXX")
+                               : QDir::tempPath() + QStringLiteral("/fuzz-XXXXXX"));
   return dir.path();
 }
 
