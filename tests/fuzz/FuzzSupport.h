@@ -36,6 +36,15 @@ inline QGuiApplication& App() {
   return *app;
 }
 
+// The bytes of rest up to its first NUL byte (all of it when there is
+// none), removed from rest with the NUL: inputs hold several fields that way.
+inline QByteArray TakeField(QByteArray& rest) {
+  const qsizetype end = rest.indexOf('\0');
+  const QByteArray field = end < 0 ? rest : rest.left(end);
+  rest = end < 0 ? QByteArray() : rest.mid(end + 1);
+  return field;
+}
+
 // A property that must hold for every input: a failure aborts, so libFuzzer
 // keeps the input as a crash.
 #define FUZZ_CHECK(condition)                                                         \
@@ -47,3 +56,10 @@ inline QGuiApplication& App() {
   } while (0)
 
 }  // namespace fuzz
+
+// The start-up of a target that needs the Qt application.
+#define FUZZ_WITH_QT_APP                              \
+  extern "C" int LLVMFuzzerInitialize(int*, char***) { \
+    fuzz::App();                                      \
+    return 0;                                         \
+  }

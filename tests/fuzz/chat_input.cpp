@@ -15,13 +15,6 @@ using namespace irc;
 
 namespace {
 
-QByteArray TakeField(QByteArray& rest) {
-  const qsizetype end = rest.indexOf('\0');
-  const QByteArray field = end < 0 ? rest : rest.left(end);
-  rest = end < 0 ? QByteArray() : rest.mid(end + 1);
-  return field;
-}
-
 bool IsCommand(const QByteArray& line) {
   for (const char* command : {"/me", "/msg", "/nick", "/whois", "/join"})
     if (StartsWithCommand(line, command)) return true;
@@ -30,18 +23,15 @@ bool IsCommand(const QByteArray& line) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::App();
-  return 0;
-}
+FUZZ_WITH_QT_APP
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   QByteArray rest(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
   InputContext context;
   context.connected = data[0] & 1;
-  context.chatChannel = TakeField(rest);
-  context.currentNick = TakeField(rest);
+  context.chatChannel = fuzz::TakeField(rest);
+  context.currentNick = fuzz::TakeField(rest);
   const QByteArray line = rest;
   if (line.isEmpty()) return 0;  // the window ignores an empty input
 

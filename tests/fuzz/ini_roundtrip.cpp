@@ -13,13 +13,6 @@
 
 namespace {
 
-QByteArray TakeField(QByteArray& rest) {
-  const qsizetype end = rest.indexOf('\0');
-  const QByteArray field = end < 0 ? rest : rest.left(end);
-  rest = end < 0 ? QByteArray() : rest.mid(end + 1);
-  return field;
-}
-
 QByteArray WithoutBlanks(QByteArray text) {
   while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t')) text.remove(0, 1);
   while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t')) text.chop(1);
@@ -41,9 +34,9 @@ QSet<QByteArray> KeysIn(const QByteArray& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QByteArray rest(reinterpret_cast<const char*>(data), qsizetype(size));
-  const QByteArray section = TakeField(rest);
-  const QByteArray key = TakeField(rest);
-  const QByteArray value = TakeField(rest);
+  const QByteArray section = fuzz::TakeField(rest);
+  const QByteArray key = fuzz::TakeField(rest);
+  const QByteArray value = fuzz::TakeField(rest);
   const QByteArray original = rest;
 
   const QString path = fuzz::ScratchFolder() + QStringLiteral("/fuzz.ini");

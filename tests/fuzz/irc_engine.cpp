@@ -11,10 +11,7 @@
 #include "CtcpFloodGuard.h"
 #include "RecordingEngine.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::App();
-  return 0;
-}
+FUZZ_WITH_QT_APP
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray received(reinterpret_cast<const char*>(data), qsizetype(size));

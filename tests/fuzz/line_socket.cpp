@@ -31,10 +31,7 @@ bool Until(Done done) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::App();
-  return 0;
-}
+FUZZ_WITH_QT_APP
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

@@ -31,10 +31,7 @@ void WriteFile(const QString& path, QByteArrayView bytes) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::App();
-  return 0;
-}
+FUZZ_WITH_QT_APP
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArrayView input(reinterpret_cast<const char*>(data), qsizetype(size));
