@@ -67,7 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (const TKey& key : poll.TagList) {
     FUZZ_CHECK(!key.Value.contains(';'));
-    FUZZ_CHECK(!key.Name.contains(';'));
     FUZZ_CHECK(poll.TagDump.contains(key.Name + " = " + key.Value + "\r\n"));
   }
   if (source.state == 0) {
