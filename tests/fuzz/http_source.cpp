@@ -24,7 +24,7 @@ std::optional<uint32_t> PlainIcyMetaint(const std::string& answer, std::string* 
   const size_t end = answer.find("\r\n\r\n");
   if (end == std::string::npos) return std::nullopt;
   const std::string head = answer.substr(0, end + 2);
-  uint32_t metaint = 0;
+  std::optional<uint32_t> metaint;  // the first one counts
   size_t at = 0;
   for (size_t line = 0; (at = head.find("\r\n", line)) != std::string::npos; line = at + 2) {
     const std::string text = head.substr(line, at - line);
@@ -35,10 +35,10 @@ std::optional<uint32_t> PlainIcyMetaint(const std::string& answer, std::string* 
     const std::string digits = text.substr(name.size());
     if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
       return std::nullopt;
-    metaint = uint32_t(std::stoul(digits));
+    if (!metaint) metaint = uint32_t(std::stoul(digits));
   }
   *body = answer.substr(end + 4);
-  return metaint;
+  return metaint.value_or(0);
 }
 
 }  // namespace
