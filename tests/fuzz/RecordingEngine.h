@@ -1,0 +1,31 @@
+// The IRC engine with its socket replaced by a record of every line it
+// would send, and the check that each of them is one whole IRC line.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include "FuzzSupport.h"
+#include "daveda.h"
+
+namespace fuzz {
+
+class RecordingEngine : public TDaveda {
+ public:
+  QList<QByteArray> Sent;
+
+  // Every line sent ends in CR LF and holds no other CR, LF or NUL: the
+  // server would otherwise read a second command out of it.
+  void CheckSentLines() const {
+    for (const QByteArray& line : Sent) {
+      FUZZ_CHECK(line.endsWith("\r\n"));
+      const QByteArrayView body = QByteArrayView(line).chopped(2);
+      FUZZ_CHECK(!body.contains('\r') && !body.contains('\n') && !body.contains('\0'));
+    }
+  }
+
+ protected:
+  void Transmit(const QByteArray& Bytes) override { Sent.append(Bytes); }
+};
+
+}  // namespace fuzz
