@@ -206,6 +206,7 @@ bool THttpFetchThread::BeginBody() {
     file_ = std::make_unique<QSaveFile>(request_.FileName);
     if (!file_->open(QIODevice::WriteOnly)) return !(failed_ = true);
   } else {
+    if (TotalSize > kMaxStringSize) return !(failed_ = true);
     Result.clear();
   }
   return true;
@@ -218,6 +219,7 @@ bool THttpFetchThread::Append(const char* data, size_t size) {
     if (request_.ToFile) {
       if (file_->write(data + done, qint64(block)) != qint64(block)) return !(failed_ = true);
     } else {
+      if (Result.size() + qint64(block) > kMaxStringSize) return !(failed_ = true);
       Result.append(data + done, qsizetype(block));
     }
     done += block;

@@ -1,4 +1,5 @@
 #include "HttpFetch.h"
+#include "HttpFetchThread.h"
 #include "HttpPeer.h"
 #include "TestAudio.h"
 #include "Waiting.h"
@@ -147,8 +148,12 @@ TEST_F(HttpFetchTest, SuccessAndFailureRules) {
   IcyResponse badLength = httpAnswer("200 OK", "");
   badLength.head = "HTTP/1.0 200 OK\r\nContent-Length: 12abc\r\n\r\n";
   badLength.audio = "twelve bytes";
+  const std::string tooLong = sampleBody(THttpFetchThread::kMaxStringSize + 1);
   const RuleCase cases[] = {
       {"length, file", httpAnswer("200 OK", body), true, true, Outcome::File, body},
+      {"too long, string", httpAnswer("200 OK", tooLong), false, false, Outcome::Error, {}},
+      {"too long, no length, string", httpAnswer("200 OK", tooLong, BodyLength::None), false, false, Outcome::Error, {}},
+      {"too long, file", httpAnswer("200 OK", tooLong), true, true, Outcome::File, tooLong},
       {"length, string", httpAnswer("200 OK", body), false, true, Outcome::String, body},
       {"no length, string", httpAnswer("200 OK", body, BodyLength::None), false, false, Outcome::String, body},
       {"no length, string, binary", httpAnswer("200 OK", body, BodyLength::None), false, true, Outcome::Error, {}},
