@@ -2,7 +2,9 @@
 // made, the message loop, and the windows' shutdown at the end.
 #include "ExitSignals.h"
 #include "Forms.h"
+#include "IniFile.h"
 #include "MessageBox.h"
+#include "ProgramFolder.h"
 #include "SingleInstance.h"
 #include "Unit1.h"
 #include "Version.h"
@@ -48,6 +50,9 @@ int main(int argc, char** argv) {
                    SingleInstance::OtherInstanceMessage());
     return 0;
   }
+  // This is the one running copy: what a killed copy left of a settings
+  // write can go.
+  removeInterruptedWrites(ProgramFolder::path(), {QStringLiteral("kvconfig.ini"), QStringLiteral("kvurls.ini")});
   // From here on SIGTERM, SIGINT and the end of the session end the player
   // as "Beenden" does, also while it is still starting: an open message box
   // is closed, and the settings are written.

@@ -1,8 +1,10 @@
 #include "IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -367,4 +369,14 @@ bool IniFile::replaceWith(const QByteArray& bytes) {
   }
   contents_ = std::make_shared<const IniContents>(parse(bytes));
   return true;
+}
+
+void removeInterruptedWrites(const QString& folder, const QStringList& names) {
+  const QDir dir(folder);
+  for (const QString& name : names) {
+    // The six characters mkostemp and QSaveFile put in place of XXXXXX.
+    const QRegularExpression leftover("^" + QRegularExpression::escape(name) + "\\.[A-Za-z0-9]{6}$");
+    for (const QString& entry : dir.entryList({name + ".??????"}, QDir::Files | QDir::Hidden))
+      if (leftover.match(entry).hasMatch()) QFile::remove(dir.filePath(entry));
+  }
 }

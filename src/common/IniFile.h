@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -83,3 +84,10 @@ class IniFile {
   QString error_;
   mutable std::shared_ptr<const IniContents> contents_;  // null until the first read
 };
+
+// Removes what writes of the files `names` in `folder` left behind when the
+// program was killed in the middle of one (the new file, written beside the
+// old one under "<name>.XXXXXX", never renamed). Only for the one running
+// copy of the program: another copy could be writing.
+void removeInterruptedWrites(const QString& folder, const QStringList& names);
+

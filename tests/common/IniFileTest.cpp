@@ -272,4 +272,14 @@ TEST_F(IniFileTest, PermissionsOfSharedAndPrivateFiles) {
   EXPECT_FALSE(othersMayRead("fresh-private.ini"));
 }
 
+TEST_F(IniFileTest, WritesInterruptedByAKillAreRemovedAtTheNextStart) {
+  for (const char* name : {"kvconfig.ini", "kvconfig.ini.Ab12Cd", "kvurls.ini.x9Y8z7", "kvconfig.ini.bak",
+                           "kvconfig.ini.Ab12Cd7", "other.ini.Ab12Cd", "kvconfig.ini.Ab-2Cd"})
+    put("[Programm]\n", name);
+  removeInterruptedWrites(dir_.path(), {"kvconfig.ini", "kvurls.ini"});
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files, QDir::Name),
+            (QStringList{"kvconfig.ini", "kvconfig.ini.Ab-2Cd", "kvconfig.ini.Ab12Cd7", "kvconfig.ini.bak",
+                         "other.ini.Ab12Cd"}));
+}
+
 }  // namespace
