@@ -1,7 +1,9 @@
 // Public interface of the audio library: internet streams (HTTP/HTTPS with
-// ICY metadata) decoded and played on the library's own threads. Every call
-// is made from one thread (the UI thread) and returns at once, except
-// StreamOpenUrl, which returns when the stream plays or has failed.
+// ICY metadata) decoded and played on the library's own threads. Calls may
+// come from any thread (the handle table is locked, the last error is kept
+// per thread); the player opens streams for its reconnect on a worker. Every
+// call returns at once, except StreamOpenUrl, which returns when the stream
+// plays or has failed.
 #pragma once
 
 #include <cstdint>
