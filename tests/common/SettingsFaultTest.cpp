@@ -7,6 +7,7 @@
 #include "Waiting.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -107,6 +108,15 @@ TEST(SettingsFaults, KilledAtRandomMomentsTheFilesHoldOneSetOrTheOther) {
   ASSERT_NE(sets[0].config, sets[1].config);
   ASSERT_NE(sets[0].urls, sets[1].urls);
 
+  // The kills spread over the time the writer takes to start and write
+  // four times (set 1, 0, 1, 0), however fast this build of it runs.
+  QElapsedTimer clock;
+  clock.start();
+  QProcess timing;
+  timing.start(writerPath(), {folder, "4"});
+  ASSERT_TRUE(timing.waitForFinished() && timing.exitCode() == 0);
+  const auto span = quint32(std::max<qint64>(clock.nsecsElapsed() / 1000, 1000));
+
   int seen[2][2] = {};  // [file][set]
   for (int round = 0; round < 200; ++round) {
     SCOPED_TRACE(round);
@@ -114,7 +124,7 @@ TEST(SettingsFaults, KilledAtRandomMomentsTheFilesHoldOneSetOrTheOther) {
     writer.setProcessChannelMode(QProcess::ForwardedChannels);
     writer.start(writerPath(), {folder});
     ASSERT_TRUE(writer.waitForStarted());
-    QThread::usleep(QRandomGenerator::global()->bounded(40000));
+    QThread::usleep(QRandomGenerator::global()->bounded(span));
     writer.kill();
     ASSERT_TRUE(writer.waitForFinished());
     ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit) << "the writer ended before the kill";
