@@ -32,7 +32,6 @@ const QString kChat = "Chat - daVozazu";
 const QByteArray kNick = "Abendgast";
 const QByteArray kChannel = "#abend";
 const QString kOptions = "Optionen";
-const QString kStatus = "label:1";
 const QString kProgress = "label:2";
 // The skins' sizes: the main window takes the size of its skin.
 const QSize kStandardSize(300, 110);
