@@ -14,6 +14,15 @@ constexpr int kPending = -1000;  // open result not known yet
 // fewer the server was too slow to tell.
 constexpr uint64_t kBytesToJudgeFormat = 16 * 1024;
 
+// The output's clock and the station's never run quite alike. When the
+// output's is the faster one, the buffer drains slowly until the sound
+// breaks off to refill it; so while less than half the buffer is left, the
+// audio plays up to 1 % longer (about a sixth of a semitone lower), the
+// more the emptier the buffer. Not in the first second of output, while
+// the server's first burst may still be on its way.
+constexpr double kMaxStretch = 0.01;
+constexpr auto kFirstSecond = std::chrono::seconds(1);
+
 }  // namespace
 
 AudioStream::AudioStream(const std::string& url, bool requestMetadata, Format output, HttpSource::Limits limits)
@@ -69,7 +78,9 @@ void AudioStream::run() {
     auto sink = [this, &decoder](const int16_t* samples, int frames) {
       sourceRate_ = decoder.sourceRate();
       sourceChannels_ = decoder.sourceChannels();
-      return push(samples, frames);
+      bool more = push(samples, frames);
+      decoder.setStretch(stretch());
+      return more;
     };
     while (decoder.decodeNext(sink)) bytesDecoded_ = decoder.bytesDecoded();
     bytesDecoded_ = decoder.bytesDecoded();
@@ -96,6 +107,16 @@ bool AudioStream::push(const int16_t* samples, int frames) {
     if (aborted_) return false;
   }
   return !aborted_;
+}
+
+double AudioStream::stretch() const {
+  const size_t half = ring_.capacity() / 2, level = ring_.available();
+  const int64_t first = firstOutput_;
+  if (level >= half || first == 0 ||
+      std::chrono::steady_clock::now().time_since_epoch() - std::chrono::nanoseconds(first) < kFirstSecond)
+    return 0.0;
+  // Full stretch from a quarter of the buffer down.
+  return kMaxStretch * std::min(1.0, double(half - level) / double(half / 2));
 }
 
 void AudioStream::halt() {

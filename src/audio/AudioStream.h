@@ -65,6 +65,8 @@ class AudioStream {
  private:
   void run();
   bool push(const int16_t* samples, int frames);
+  // How much longer the decoder plays what comes next (see StreamDecoder).
+  double stretch() const;
   void settle(int result);
 
   const Format format_;

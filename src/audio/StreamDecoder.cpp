@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -18,6 +19,9 @@ namespace {
 
 constexpr int kIoBufferSize = 16 * 1024;
 constexpr unsigned kMaxIndexBytes = 1024;
+// Output samples over which the resampler spreads a stretch; it is told
+// again before they are used up, or it would return to the plain rate.
+constexpr int kStretchDistance = 10 * 44100;
 
 uint64_t layoutKey(const AVChannelLayout& layout) {
   return layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask ^ (uint64_t(layout.nb_channels) << 56)
@@ -53,6 +57,8 @@ StreamDecoder::StreamDecoder(Read read, int outRate, int outChannels)
   static std::once_flag quiet;
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 }
+
+void StreamDecoder::setStretch(double fraction) { stretchDelta_ = int(std::lround(fraction * kStretchDistance)); }
 
 StreamDecoder::~StreamDecoder() {
   av_freep(&out_);
@@ -161,10 +167,19 @@ bool StreamDecoder::resampleAndSend(const Sink& sink) {
     swrRate_ = frame_->sample_rate;
     swrFormat_ = frame_->format;
     swrLayoutKey_ = key;
+    appliedDelta_ = 0;
     sourceRate_ = frame_->sample_rate;
     sourceChannels_ = layout.nb_channels;
   }
   av_channel_layout_uninit(&layout);
+
+  // Without a rate change the converter does not resample; the first
+  // stretch turns resampling on (nothing is buffered to lose then).
+  if (stretchDelta_ != appliedDelta_ || (appliedDelta_ != 0 && sinceApplied_ > kStretchDistance / 2)) {
+    if (swr_set_compensation(swr_, stretchDelta_, stretchDelta_ ? kStretchDistance : 0) >= 0)
+      appliedDelta_ = stretchDelta_;
+    sinceApplied_ = 0;
+  }
 
   int capacity = swr_get_out_samples(swr_, frame_->nb_samples);
   if (capacity > outCapacity_) {
@@ -178,6 +193,7 @@ bool StreamDecoder::resampleAndSend(const Sink& sink) {
   int frames = swr_convert(swr_, outPlanes, outCapacity_, const_cast<const uint8_t**>(frame_->extended_data),
                            frame_->nb_samples);
   if (frames <= 0) return true;
+  sinceApplied_ += frames;
   producedAudio_ = true;
   return sink(out_, frames);
 }

@@ -37,6 +37,11 @@ class StreamDecoder {
   // end of the stream, when sink refused or when no audio came in time.
   bool decodeNext(const Sink& sink);
 
+  // Plays the following audio this fraction longer (0.01: 1 % more output
+  // samples, a little lower in pitch) until changed; 0 plays it as sent.
+  // Lets the output's clock run a little faster than the station's.
+  void setStretch(double fraction);
+
   // Sum of the sizes of the packets handed to the decoder.
   uint64_t bytesDecoded() const { return bytesDecoded_; }
   bool producedAudio() const { return producedAudio_; }
@@ -71,6 +76,9 @@ class StreamDecoder {
   int swrRate_ = 0;
   int swrFormat_ = -1;
   uint64_t swrLayoutKey_ = 0;
+  int stretchDelta_ = 0;   // output samples added per kStretchDistance
+  int appliedDelta_ = 0;   // what the resampler was last told
+  int sinceApplied_ = 0;   // output samples since then
   int16_t* out_ = nullptr;
   int outCapacity_ = 0;
 };
