@@ -575,8 +575,9 @@ TEST_F(PlayerTest, TheMenuBannerFitsTheMenuOrIsLeftOut) {
     menu->popup(QPoint(10, 10));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     const std::optional<QFont> font = TBannerMenu::BannerFont(menu->BannerText(), menu->height());
-    if (font)
+    if (font) {
       EXPECT_LE(QFontMetrics(*font).horizontalAdvance(menu->BannerText()), menu->height()) << menu->BannerText();
+    }
     menu->hide();
   }
   // Fonts from 11 down to 7 pixels; none where even the smallest is too long.
