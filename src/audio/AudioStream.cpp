@@ -23,6 +23,19 @@ constexpr uint64_t kBytesToJudgeFormat = 16 * 1024;
 constexpr double kMaxStretch = 0.01;
 constexpr auto kFirstSecond = std::chrono::seconds(1);
 
+// The analyser's window moves on in steps of this many frames while the
+// last callback's frames are being heard: 43 new windows a second at
+// 44.1 kHz, however long the callbacks are.
+constexpr size_t kSpectrumStep = 1024;
+
+size_t powerOfTwoAtLeast(size_t n) {
+  size_t size = 1;
+  while (size < n) size <<= 1;
+  return size;
+}
+
+int64_t steadyNanos() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
 }  // namespace
 
 AudioStream::AudioStream(const std::string& url, bool requestMetadata, Format output, HttpSource::Limits limits)
@@ -31,7 +44,8 @@ AudioStream::AudioStream(const std::string& url, bool requestMetadata, Format ou
       // About 1.5 s of output; the transfer pauses while it is full.
       ring_(size_t(output.rate) * size_t(output.channels)),
       openResult_(kPending),
-      scratch_(size_t(output.bufferFrames) * size_t(output.channels)) {}
+      scratch_(size_t(output.bufferFrames) * size_t(output.channels)),
+      history_(powerOfTwoAtLeast(SpectrumAnalyser::kSize + size_t(output.bufferFrames))) {}
 
 AudioStream::~AudioStream() { halt(); }
 
@@ -173,54 +187,71 @@ void AudioStream::setVolume(int percent, int pan) {
 
 void AudioStream::mixInto(int32_t* sums, int frames) {
   if (!started_ || paused_ || stopped_) return;
+  lastMixNanos_ = steadyNanos();
+  lastMixFrames_ = size_t(frames);
   const size_t channels = size_t(format_.channels);
   // After the buffer ran dry, wait for half a second of audio (or the end)
   // so that a slow server does not make it stutter.
   if (starving_ && !ended_ && ring_.available() < size_t(format_.rate) * channels / 2) {
-    for (int i = 0; i < frames; ++i) {
-      history_[historyPos_] = 0.0f;
-      historyPos_ = (historyPos_ + 1) % history_.size();
-    }
+    addSilence(size_t(frames));
     return;
   }
-  const int32_t gains[2] = {gainLeft_, gainRight_};
-  const int32_t monoGain = (gains[0] + gains[1]) / 2;
   while (frames > 0) {
     size_t want = std::min(size_t(frames), scratch_.size() / channels);
     size_t got = ring_.read(scratch_.data(), want * channels) / channels;
-    if (got > 0 && firstOutput_ == 0)
-      firstOutput_ = std::chrono::steady_clock::now().time_since_epoch().count();
-    for (size_t f = 0; f < want; ++f) {
-      float mono = 0.0f;
-      if (f < got) {
-        const int16_t* frame = &scratch_[f * channels];
-        for (size_t c = 0; c < channels; ++c) {
-          int32_t gain = channels == 2 ? gains[c] : monoGain;
-          sums[f * channels + c] += (int32_t(frame[c]) * gain) >> 15;
-          mono += frame[c];
-        }
-        mono /= 32768.0f * float(channels);
-      }
-      history_[historyPos_] = mono;
-      historyPos_ = (historyPos_ + 1) % history_.size();
-    }
-    sums += want * channels;
-    frames -= int(want);
+    if (got > 0 && firstOutput_ == 0) firstOutput_ = steadyNanos();
+    addFrames(sums, got);
+    sums += got * channels;
+    frames -= int(got);
     if (got < want) {
       starving_ = !ended_;
-      // the rest of this period is silence
-      for (int i = 0; i < frames; ++i) {
-        history_[historyPos_] = 0.0f;
-        historyPos_ = (historyPos_ + 1) % history_.size();
-      }
+      addSilence(size_t(frames));  // the rest of this period
       return;
     }
     starving_ = false;
   }
 }
 
+void AudioStream::addFrames(int32_t* sums, size_t frames) {
+  const int16_t* in = scratch_.data();
+  const size_t mask = history_.size() - 1;
+  if (format_.channels == 2) {
+    const int32_t left = gainLeft_, right = gainRight_;
+    for (size_t f = 0; f < frames; ++f) {
+      sums[2 * f] += (int32_t(in[2 * f]) * left) >> 15;
+      sums[2 * f + 1] += (int32_t(in[2 * f + 1]) * right) >> 15;
+      history_[(historyEnd_ + f) & mask] = float(in[2 * f] + in[2 * f + 1]) * (1.0f / 65536.0f);
+    }
+  } else {
+    const size_t channels = size_t(format_.channels);
+    const int32_t gain = (gainLeft_ + gainRight_) / 2;
+    for (size_t f = 0; f < frames; ++f) {
+      int32_t mono = 0;
+      for (size_t c = 0; c < channels; ++c) {
+        sums[f * channels + c] += (int32_t(in[f * channels + c]) * gain) >> 15;
+        mono += in[f * channels + c];
+      }
+      history_[(historyEnd_ + f) & mask] = float(mono) / (32768.0f * float(channels));
+    }
+  }
+  historyEnd_ += frames;
+}
+
+void AudioStream::addSilence(size_t frames) {
+  const size_t mask = history_.size() - 1;
+  for (size_t f = 0; f < frames; ++f) history_[(historyEnd_ + f) & mask] = 0.0f;
+  historyEnd_ += frames;
+}
+
 void AudioStream::copyHistory(float* samples) const {
-  size_t tail = history_.size() - historyPos_;
-  std::copy_n(history_.begin() + long(historyPos_), tail, samples);
-  std::copy_n(history_.begin(), historyPos_, samples + tail);
+  // The last callback's frames count as heard step by step as its time
+  // passes.
+  size_t heard = lastMixFrames_;
+  if (lastMixNanos_ != 0) {
+    const double elapsed = double(steadyNanos() - lastMixNanos_) * 1e-9 * format_.rate;
+    heard = std::min(heard, (size_t(std::max(0.0, elapsed)) / kSpectrumStep + 1) * kSpectrumStep);
+  }
+  const size_t mask = history_.size() - 1;
+  const size_t start = historyEnd_ - lastMixFrames_ + heard - SpectrumAnalyser::kSize;
+  for (size_t i = 0; i < size_t(SpectrumAnalyser::kSize); ++i) samples[i] = history_[(start + i) & mask];
 }

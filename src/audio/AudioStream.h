@@ -3,7 +3,6 @@
 // callback and the calls of audio.h share.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,7 +22,7 @@ class AudioStream {
   struct Format {
     int rate = 44100;
     int channels = 2;
-    int bufferFrames = 1024;  // frames the output asks for per callback
+    int bufferFrames = 2048;  // frames the output asks for per callback
   };
 
   AudioStream(const std::string& url, bool requestMetadata, Format output, HttpSource::Limits limits);
@@ -58,8 +57,8 @@ class AudioStream {
 
   // Audio callback: adds frames of this stream, at its volume, to the sums.
   void mixInto(int32_t* sums, int frames);
-  // The last SpectrumAnalyser::kSize samples heard (mono, -1..1), oldest
-  // first; with the output locked.
+  // The last SpectrumAnalyser::kSize samples heard by now (mono, -1..1),
+  // oldest first; with the output locked.
   void copyHistory(float* samples) const;
 
  private:
@@ -68,6 +67,9 @@ class AudioStream {
   // How much longer the decoder plays what comes next (see StreamDecoder).
   double stretch() const;
   void settle(int result);
+  // Callback side: adds frames of scratch_ to the sums and the history.
+  void addFrames(int32_t* sums, size_t frames);
+  void addSilence(size_t frames);
 
   const Format format_;
   HttpSource source_;
@@ -94,6 +96,11 @@ class AudioStream {
   std::atomic<int64_t> firstOutput_{0};
 
   std::vector<int16_t> scratch_;  // callback side
-  std::array<float, SpectrumAnalyser::kSize> history_{};
-  size_t historyPos_ = 0;
+  // Mono samples of the analyser's window and one callback more, so that
+  // the window can end anywhere in the last callback; historyEnd_ counts
+  // every frame written.
+  std::vector<float> history_;
+  size_t historyEnd_ = 0;
+  int64_t lastMixNanos_ = 0;  // when the last callback ran
+  size_t lastMixFrames_ = 0;
 };

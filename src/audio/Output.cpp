@@ -26,9 +26,10 @@ int Output::open(int device, int frequency) {
   want.freq = frequency;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
-  // 23 ms at 44.1 kHz: the first sample is still heard soon, and the
-  // output thread wakes half as often as with 512.
-  want.samples = 1024;
+  // 46 ms at 44.1 kHz: the first sample is still heard soon, and the
+  // output thread wakes 21 times a second (the analyser's window still
+  // moves 43 times a second, see AudioStream::copyHistory).
+  want.samples = 2048;
   want.callback = &Output::callback;
   want.userdata = this;
   device_ = SDL_OpenAudioDevice(name, 0, &want, &spec_, SDL_AUDIO_ALLOW_CHANNELS_CHANGE);

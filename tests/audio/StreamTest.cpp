@@ -348,6 +348,28 @@ TEST_F(Stream, OutputFasterThanTheStationNeverRunsDry) {
   EXPECT_EQ(breaks, 0);
 }
 
+// The output asks for 2048 frames at a time; the analyser's window still
+// moves on 1024 frames at a time while they are heard.
+TEST_F(Stream, AnalyserWindowMovesOnWithinACallback) {
+  server.route("/tone", toneResponse("mp3"));
+  AudioStream stream(server.url("/tone"), false, {}, {});
+  ASSERT_EQ(stream.open(std::chrono::seconds(10)), AUDIO_OK);
+  stream.play();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the whole tone came at once
+  std::vector<int32_t> sums(2 * 2048);
+  stream.mixInto(sums.data(), 2048);
+  stream.mixInto(sums.data(), 2048);
+  std::vector<float> first(SpectrumAnalyser::kSize), later(first.size()), last(first.size());
+  stream.copyHistory(first.data());
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  stream.copyHistory(later.data());
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  stream.copyHistory(last.data());
+  EXPECT_NE(first, later);
+  EXPECT_TRUE(std::equal(first.begin() + 1024, first.end(), later.begin()));
+  EXPECT_EQ(later, last);  // the end of what the callback gave
+}
+
 TEST(AudioOutput, CallsBeforeInitAndWithoutDriver) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(
