@@ -19,7 +19,8 @@ constexpr uint64_t kBytesToJudgeFormat = 16 * 1024;
 // breaks off to refill it; so while less than half the buffer is left, the
 // audio plays up to 1 % longer (about a sixth of a semitone lower), the
 // more the emptier the buffer. Not in the first second of output, while
-// the server's first burst may still be on its way.
+// the server's first burst may still be on its way. While the server keeps
+// up, the decoder tops the buffer up long before it is half empty.
 constexpr double kMaxStretch = 0.01;
 constexpr auto kFirstSecond = std::chrono::seconds(1);
 
@@ -111,10 +112,12 @@ bool AudioStream::push(const int16_t* samples, int frames) {
     left -= n;
     settle(AUDIO_OK);
     if (left == 0) break;
-    // The callback never signals (it must not block): sleep until about
-    // half the ring has played, so the decoder wakes rarely; an abort
-    // wakes it at once.
-    size_t excess = ring_.available() > ring_.capacity() / 2 ? ring_.available() - ring_.capacity() / 2 : 0;
+    // The callback never signals (it must not block): sleep until about a
+    // quarter of the ring has played, so the decoder wakes rarely while the
+    // ring stays above the half where stretching starts; an abort wakes it
+    // at once.
+    const size_t refill = ring_.capacity() / 4 * 3;
+    size_t excess = ring_.available() > refill ? ring_.available() - refill : 0;
     auto pause = std::chrono::milliseconds(10 + excess * 1000 / (size_t(format_.rate) * size_t(format_.channels)));
     std::unique_lock lock(mutex_);
     wake_.wait_for(lock, pause, [this] { return aborted_.load(); });
