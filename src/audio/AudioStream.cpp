@@ -29,6 +29,8 @@ constexpr auto kFirstSecond = std::chrono::seconds(1);
 // 44.1 kHz, however long the callbacks are.
 constexpr size_t kSpectrumStep = 1024;
 
+constexpr auto kGatherTime = std::chrono::milliseconds(200);
+
 size_t powerOfTwoAtLeast(size_t n) {
   size_t size = 1;
   while (size < n) size <<= 1;
@@ -84,6 +86,13 @@ void AudioStream::run() {
     return;
   }
   auto read = [this](uint8_t* buffer, size_t size) {
+    // A server sends its stream in small pieces as it goes. While more
+    // than half the ring is left, the pieces gather in the socket for a
+    // while, so the decoder wakes a few times a second, not for each.
+    if (!source_.buffered() && ring_.available() > ring_.capacity() / 2) {
+      std::unique_lock lock(mutex_);
+      wake_.wait_for(lock, kGatherTime, [this] { return aborted_.load(); });
+    }
     const size_t n = source_.read(buffer, size);
     bytesReceived_ += n;
     return n;

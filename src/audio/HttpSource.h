@@ -33,6 +33,9 @@ class HttpSource {
   // Copies up to size audio bytes, driving the transfer while none are
   // buffered. Returns 0 at the end of the body, after an error or abort().
   size_t read(uint8_t* buffer, size_t size);
+  // Whether body bytes are waiting, so that read() returns without waiting
+  // for the network.
+  bool buffered() const { return pendingPos_ < pending_.size(); }
   // Drives the transfer until the first body byte has arrived; false when
   // the transfer ended before that.
   bool waitForBody();
@@ -59,7 +62,6 @@ class HttpSource {
   void startBody();
   void drive();
   void finish(int code);
-  bool buffered() const { return pendingPos_ < pending_.size(); }
 
   Limits limits_;
   CURL* easy_ = nullptr;
