@@ -120,12 +120,15 @@ void BM_IcyDemux(benchmark::State& state) {
 }
 BENCHMARK(BM_IcyDemux);
 
+// Two windows in turn, so every call transforms (the analyser skips a window
+// it has just seen).
 void BM_Spectrum(benchmark::State& state) {
   SpectrumAnalyser analyser;
-  std::vector<float> samples(SpectrumAnalyser::kSize), magnitudes(SpectrumAnalyser::kBins);
+  std::vector<float> samples(2 * SpectrumAnalyser::kSize), magnitudes(SpectrumAnalyser::kBins);
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(std::sin(double(i) * 0.0627));
+  size_t turn = 0;
   for (auto _ : state) {
-    analyser.analyse(samples.data(), magnitudes.data());
+    analyser.analyse(samples.data() + (turn++ % 2) * SpectrumAnalyser::kSize, magnitudes.data());
     benchmark::DoNotOptimize(magnitudes.data());
   }
 }

@@ -263,7 +263,9 @@ void AudioStream::copyHistory(float* samples) const {
     const double elapsed = double(steadyNanos() - lastMixNanos_) * 1e-9 * format_.rate;
     heard = std::min(heard, (size_t(std::max(0.0, elapsed)) / kSpectrumStep + 1) * kSpectrumStep);
   }
-  const size_t mask = history_.size() - 1;
-  const size_t start = historyEnd_ - lastMixFrames_ + heard - SpectrumAnalyser::kSize;
-  for (size_t i = 0; i < size_t(SpectrumAnalyser::kSize); ++i) samples[i] = history_[(start + i) & mask];
+  const size_t start = (historyEnd_ - lastMixFrames_ + heard - SpectrumAnalyser::kSize) & (history_.size() - 1);
+  // The window is one piece of the ring, or two when it wraps.
+  const size_t first = std::min(size_t(SpectrumAnalyser::kSize), history_.size() - start);
+  std::copy_n(history_.begin() + ptrdiff_t(start), first, samples);
+  std::copy_n(history_.begin(), SpectrumAnalyser::kSize - first, samples + first);
 }

@@ -21,7 +21,10 @@ void SpectrumAnalyser::analyse(const float* samples, float* magnitudes) {
   kiss_fftr(config_, input_.data(), output_.data());
   // The Hann window halves a sine's peak: |X| = A * N / 4.
   constexpr float scale = 4.0f / kSize;
-  for (size_t i = 0; i < kBins; ++i) magnitudes[i] = std::hypot(output_[i].r, output_[i].i) * scale;
+  // The bins stay far below float's range, so hypot's overflow guard (and its
+  // cost) is not needed.
+  for (size_t i = 0; i < kBins; ++i)
+    magnitudes[i] = std::sqrt(output_[i].r * output_[i].r + output_[i].i * output_[i].i) * scale;
   std::copy_n(samples, kSize, lastSamples_.begin());
   std::copy_n(magnitudes, kBins, lastMagnitudes_.begin());
   hasLast_ = true;
