@@ -251,6 +251,8 @@ struct ScrollText {
   int ascent = 0;
   std::vector<qsizetype> starts;
   std::optional<GlyphLine> line;  // laid out when first played
+  // The idle wave's characters, each laid out when first shown.
+  QHash<QString, GlyphLine> characters;
   // The strip for one background and colour, made when first played.
   qint64 stripBackground = 0;
   QRgb stripColor = 0;
@@ -274,6 +276,19 @@ ScrollText& scrollText(const QString& infoText, const QFont& font, QPaintDevice*
   last.ascent = metrics.ascent();
   last.starts = characterStarts(last.text);
   return last;
+}
+
+// One character of the idle wave as drawText would draw it alone, laid out
+// once: shaping every character of every frame anew was most of an idle
+// frame's cost.
+const GlyphLine& idleCharacter(ScrollText& scroll, const QString& character, QPaintDevice* device) {
+  // A text of many different characters (a long CJK title) keeps at most
+  // this many layouts.
+  constexpr qsizetype kMaxCharacters = 1024;
+  auto known = scroll.characters.constFind(character);
+  if (known != scroll.characters.cend()) return *known;
+  if (scroll.characters.size() >= kMaxCharacters) scroll.characters.clear();
+  return *scroll.characters.emplace(character, character, scroll.font, device);
 }
 
 // The strip of the playing text over background, made when first needed.
@@ -328,8 +343,9 @@ QImage composeScrollFrame(const QImage& background, const QString& infoText, con
     for (const ScrollPiece& piece :
          piecesOf(scroll.text, scroll.starts, scroll.metrics, frame.width(), scrollOffset, playing)) {
       const QPoint baseline = piece.at + QPoint(0, scroll.ascent);
-      if (playing && scroll.line->isValid())
-        scroll.line->draw(painter, baseline, frame.width());
+      const GlyphLine& line = playing ? *scroll.line : idleCharacter(scroll, piece.text, &frame);
+      if (line.isValid())
+        line.draw(painter, baseline, frame.width());
       else
         painter.drawText(baseline, piece.text);
     }
