@@ -269,9 +269,7 @@ void TForm1::FormCreate() {
   LinkEntries.clear();
   LoadLinks();
   Tags.BitrateText.clear();
-  tmrScrollText->start();
   tmrStreamTags->start();
-  tmrSpectrum->start();
   TrayIcon1->show();
   if (Zeige_Start) show();
   // A window that stays in the tray draws nothing.
@@ -435,6 +433,7 @@ void TForm1::PlayStream(AudioHandle handle) {
   // louder than the bar says.
   ChannelSetVolume(StreamHandle, 0, b_vol->Position(), 0);
   StreamPlay(StreamHandle, true, 0);
+  ScheduleDisplay();
 }
 
 void TForm1::b_playClick() {
@@ -483,6 +482,7 @@ void TForm1::b_stopClick() {
   ChannelStop(StreamHandle);
   l_status->setText(QStringLiteral("gestoppt"));
   WipeSpectrum();
+  ScheduleDisplay();
 }
 
 void TForm1::tmrStreamTagsTimer(QTimer* Sender) {
@@ -504,15 +504,13 @@ void TForm1::tmrStreamTagsTimer(QTimer* Sender) {
     l_status->setText(QStringLiteral("Verbinde..."));
   else
     setCaption(l_status, tick.status);
+  // Whichever way a stream started or ended, the display follows here.
+  ScheduleDisplay();
   const auto tag = [this](const char* name) { return FindTag(name, Tags.TagList).Value; };
   emit StreamTicked(source.isActive(), tag("StreamTitle"), tag(Tags.IsAudiocast ? "x-audiocast-name" : "icy-name"));
 }
 
-void TForm1::tmrScrollTextTimer() {
-  // The spectrum's wake-up took this step already.
-  if (std::exchange(scrollStepTakenEarly_, false)) return;
-  ScrollStep();
-}
+void TForm1::tmrScrollTextTimer() { ScrollStep(); }
 
 void TForm1::ScrollStep() {
   // The info text is decoded when it changes, not for every frame.
@@ -527,16 +525,18 @@ void TForm1::ScrollStep() {
 }
 
 void TForm1::tmrSpectrumTimer() {
-  // Mode -1 draws nothing: the skin shows in the box.
-  if (VisuMode == kVisuOff || ChannelIsActive(StreamHandle) == CHANNEL_STOPPED) return;
-  // A ticker step due before the next spectrum tick is taken now: one
+  // The ticker's step due before the next spectrum tick is taken now: one
   // wake-up and one repaint serve both boxes, and the step comes less than
-  // a screen refresh early, while the ticker keeps its pace.
-  if (!scrollStepTakenEarly_ && tmrScrollText->isActive() &&
-      tmrScrollText->remainingTime() < tmrSpectrum->interval()) {
+  // a tick early, while the ticker keeps its pace. After a stall it goes on
+  // from now instead of catching up.
+  const qint64 now = scrollClock_.elapsed();
+  if (now + tmrSpectrum->interval() > scrollDue_) {
     ScrollStep();
-    scrollStepTakenEarly_ = true;
+    scrollDue_ = std::max(scrollDue_ + tmrScrollText->interval(), now);
   }
+  // A stream that ended by itself: its last frame stays until the next tag
+  // tick hands the ticker back to its own timer.
+  if (ChannelIsActive(StreamHandle) == CHANNEL_STOPPED) return;
   SpectrumData fft{};
   ChannelGetSpectrum(StreamHandle, fft.data(), SPECTRUM_FFT2048);
   if (SpecFrame.size() != p_spec->size()) {
@@ -550,6 +550,26 @@ void TForm1::tmrSpectrumTimer() {
   if (!changed.isEmpty()) p_spec->update(changed);
 }
 
+// A display timer wakes the program only while it has something to show:
+// none while the window is hidden; while a stream is loaded (playing or
+// paused) and a mode draws, the spectrum's, which also takes the ticker's
+// steps; otherwise the ticker's own.
+void TForm1::ScheduleDisplay() {
+  const bool spectrum = displayShown_ && VisuMode != kVisuOff && ChannelIsActive(StreamHandle) != CHANNEL_STOPPED;
+  const bool ticker = displayShown_ && !spectrum;
+  if (spectrum && !tmrSpectrum->isActive()) {
+    scrollClock_.start();
+    scrollDue_ = tmrScrollText->interval();
+    tmrSpectrum->start();
+  } else if (!spectrum) {
+    tmrSpectrum->stop();
+  }
+  if (ticker && !tmrScrollText->isActive())
+    tmrScrollText->start();
+  else if (!ticker)
+    tmrScrollText->stop();
+}
+
 void TForm1::WipeSpectrum() {
   SpecFrame = QImage();
   p_spec->repaint();
@@ -557,10 +577,7 @@ void TForm1::WipeSpectrum() {
 
 void TForm1::p_specDblClick() {
   VisuMode = nextVisuMode(VisuMode);
-  if (VisuMode != kVisuOff)
-    tmrSpectrum->start();
-  else
-    tmrSpectrum->stop();
+  ScheduleDisplay();
   WipeSpectrum();
   tmrStreamTagsTimer(tmrStreamTags);
 }
@@ -654,14 +671,13 @@ void TForm1::m_akt_updClick() { emit LinkUpdateRequested(); }
 void TForm1::FormShow() {
   raise();
   activateWindow();
-  if (VisuMode != -1) tmrSpectrum->start();
-  tmrScrollText->start();
+  displayShown_ = true;
+  ScheduleDisplay();
 }
 
 void TForm1::FormHide() {
-  tmrSpectrum->stop();
-  tmrScrollText->stop();
-  scrollStepTakenEarly_ = false;
+  displayShown_ = false;
+  ScheduleDisplay();
 }
 
 void TForm1::showEvent(QShowEvent* event) {

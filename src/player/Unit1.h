@@ -11,6 +11,7 @@
 #include "StreamTags.h"
 #include "audio.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QLabel>
 #include <QPixmap>
@@ -225,11 +226,15 @@ class TForm1 : public QWidget {
   void PlayStream(AudioHandle handle);
   // One step of the ticker: the next frame composed and shown.
   void ScrollStep();
+  // Runs the display timers the window's state needs (see Unit1.cpp).
+  void ScheduleDisplay();
   void WriteSettings();
 
   bool ending_ = false;
   bool quietEnd_ = false;
-  // The spectrum's tick took the ticker's next step, which its own tick
-  // then skips.
-  bool scrollStepTakenEarly_ = false;
+  bool displayShown_ = false;
+  // When the ticker's next step is due while the spectrum's ticks take its
+  // steps, on scrollClock_ in milliseconds.
+  QElapsedTimer scrollClock_;
+  qint64 scrollDue_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "TestAudio.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTest>
 
 namespace {
@@ -101,6 +102,48 @@ TEST_F(PlaybackTest, WithTheSpectrumOffTheSkinShowsInItsBox) {
   ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text();
   QTest::qWait(200);  // many spectrum periods
   EXPECT_TRUE(f.SpecFrame.isNull()) << "the box was painted over the skin";
+}
+
+// A display timer runs only for what the window shows: while a stream is
+// loaded the spectrum's ticks also step the ticker, which keeps its own
+// pace; stopped, with the spectrum off or hidden, the spectrum's timer rests.
+TEST_F(PlaybackTest, OneDisplayTimerServesBothBoxesWhileAStreamPlays) {
+  writeUrls(url("/dsl"), url("/modem"));
+  writeFile("kvconfig.ini", "[Programm]\nVisu=2\nReconnect=0\n");
+  TForm1& f = createForm();
+  using Timers = std::pair<bool, bool>;  // the spectrum's, the ticker's
+  const auto running = [&] { return Timers(f.tmrSpectrum->isActive(), f.tmrScrollText->isActive()); };
+  EXPECT_EQ(running(), Timers(false, true));
+  f.b_dsl->click();
+  EXPECT_EQ(running(), Timers(true, false));
+  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text();
+  ASSERT_TRUE(waitUntil([&] { return !f.SpecFrame.isNull() && f.ScrollOffset < 100; }, 10000));
+  // Ten steps of the ticker take ten of its periods, not ten spectrum ticks.
+  const int offset = f.ScrollOffset;
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(waitUntil([&] { return f.ScrollOffset >= offset + 10; }, 10000));
+  EXPECT_GE(clock.elapsed(), 9 * f.tmrScrollText->interval() - f.tmrSpectrum->interval());
+
+  f.hide();
+  EXPECT_EQ(running(), Timers(false, false));
+  f.show();
+  EXPECT_EQ(running(), Timers(true, false));
+  f.b_pause->click();
+  EXPECT_EQ(running(), Timers(true, false));
+  f.VisuMode = 6;
+  f.p_specDblClick();  // off
+  EXPECT_EQ(running(), Timers(false, true));
+  f.p_specDblClick();  // mode 0
+  EXPECT_EQ(running(), Timers(true, false));
+  f.b_stop->click();
+  EXPECT_EQ(running(), Timers(false, true));
+
+  // A stream that ends by itself hands the ticker back within a tag tick.
+  f.b_dsl->click();
+  EXPECT_EQ(running(), Timers(true, false));
+  server.stop();
+  EXPECT_TRUE(waitUntil([&] { return running() == Timers(false, true); }, 15000));
 }
 
 // Level of the last 0.2 s that the output played (full scale 32768).

@@ -152,7 +152,7 @@ TEST_F(PlayerTest, StartUpShowsIdleTextsAndTheMenus) {
   EXPECT_FALSE(f.m_akt_upd->isEnabled());
   EXPECT_TRUE(f.tmrStreamTags->isActive());
   EXPECT_TRUE(f.tmrScrollText->isActive());
-  EXPECT_TRUE(f.tmrSpectrum->isActive());
+  EXPECT_FALSE(f.tmrSpectrum->isActive());  // nothing plays
   EXPECT_TRUE(f.isVisible());
   EXPECT_EQ(f.StreamHandle, 0u);
 
@@ -461,11 +461,7 @@ TEST_F(PlayerTest, CloseHidesToTheTrayOrMinimisesWithoutOne) {
   emit f.TrayIcon1->activated(QSystemTrayIcon::DoubleClick);
   EXPECT_TRUE(f.isVisible());
   EXPECT_TRUE(f.tmrScrollText->isActive());
-  EXPECT_FALSE(f.tmrSpectrum->isActive());  // Visu -1: no spectrum
-  f.VisuMode = 0;
-  f.b_close->click();
-  f.Fensterzeigen1->trigger();
-  EXPECT_TRUE(f.tmrSpectrum->isActive());
+  EXPECT_FALSE(f.tmrSpectrum->isActive());
 
   f.HasTray = false;
   f.b_close->click();

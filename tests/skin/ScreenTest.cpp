@@ -223,7 +223,6 @@ TEST_F(Screen, HiddenWindowRunsNoDisplayTimerAndShowingResumesTheTicker) {
   TForm1& f = open("standard");
   EXPECT_TRUE(waitUntil([&] { return f.ScrollOffset > 3; }));
   EXPECT_TRUE(f.tmrScrollText->isActive());
-  EXPECT_TRUE(f.tmrSpectrum->isActive());
   f.hide();
   EXPECT_FALSE(f.tmrScrollText->isActive());
   EXPECT_FALSE(f.tmrSpectrum->isActive());
@@ -256,15 +255,8 @@ TEST_F(Screen, DoubleClicksStepTheSpectrumAndOpenTheStreamInfo) {
   for (int i = 0; i < 8; ++i) {
     QTest::mouseDClick(f.p_spec, Qt::LeftButton, {}, QPoint(5, 5));
     modes.push_back(f.VisuMode);
-    EXPECT_EQ(f.tmrSpectrum->isActive(), f.VisuMode != -1);
   }
   EXPECT_EQ(modes, (std::vector<int>{3, 4, 5, 6, -1, 0, 1, 2}));
-  // Hidden and shown again with the spectrum off: its timer stays off.
-  for (int i = 0; i < 5; ++i) QTest::mouseDClick(f.p_spec, Qt::LeftButton, {}, QPoint(5, 5));
-  ASSERT_EQ(f.VisuMode, -1);
-  f.hide();
-  f.show();
-  EXPECT_FALSE(f.tmrSpectrum->isActive());
 }
 
 // The widest line of the bitrate label: a three-digit bitrate and the last
