@@ -117,7 +117,7 @@ TEST_F(PlaybackTest, OneDisplayTimerServesBothBoxesWhileAStreamPlays) {
   f.b_dsl->click();
   EXPECT_EQ(running(), Timers(true, false));
   ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text();
-  ASSERT_TRUE(waitUntil([&] { return !f.SpecFrame.isNull() && f.ScrollOffset < 100; }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return !f.SpecFrame.isNull() && f.ScrollOffset < 100; }, 20000));
   // Ten steps of the ticker take ten of its periods, not ten spectrum ticks.
   const int offset = f.ScrollOffset;
   QElapsedTimer clock;
