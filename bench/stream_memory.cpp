@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kMinutes = 10;
 
-void decodeTenMinutes(benchmark::State& state, const std::string& outputOptions, const std::string& contentType) {
+void decodeTenMinutes(benchmark::State& state, const std::string& outputOptions) {
   const std::string stream = EncodedTone(kMinutes * 60, outputOptions);
   if (stream.empty()) return state.SkipWithError("ffmpeg could not encode the tone");
   for (auto _ : state) {
@@ -32,7 +32,7 @@ void decodeTenMinutes(benchmark::State& state, const std::string& outputOptions,
           return n;
         },
         44100, 2);
-    if (!decoder.open(contentType)) return state.SkipWithError("the stream does not open");
+    if (!decoder.open()) return state.SkipWithError("the stream does not open");
     uint64_t frames = 0;
     std::vector<long> curve;
     const auto sink = [&](const int16_t*, int count) {
@@ -51,10 +51,10 @@ void decodeTenMinutes(benchmark::State& state, const std::string& outputOptions,
 }
 
 void BM_Mp3(benchmark::State& state) {
-  decodeTenMinutes(state, "-ac 2 -c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 -f mp3", "audio/mpeg");
+  decodeTenMinutes(state, "-ac 2 -c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 -f mp3");
 }
-void BM_Vorbis(benchmark::State& state) { decodeTenMinutes(state, "-ac 2 -c:a libvorbis -b:a 128k -f ogg", "audio/ogg"); }
-void BM_Aac(benchmark::State& state) { decodeTenMinutes(state, "-ac 2 -c:a aac -b:a 128k -f adts", "audio/aac"); }
+void BM_Vorbis(benchmark::State& state) { decodeTenMinutes(state, "-ac 2 -c:a libvorbis -b:a 128k -f ogg"); }
+void BM_Aac(benchmark::State& state) { decodeTenMinutes(state, "-ac 2 -c:a aac -b:a 128k -f adts"); }
 
 BENCHMARK(BM_Mp3)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Vorbis)->Iterations(1)->Unit(benchmark::kSecond);

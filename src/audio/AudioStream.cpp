@@ -98,7 +98,7 @@ void AudioStream::run() {
     return n;
   };
   StreamDecoder decoder(read, format_.rate, format_.channels);
-  if (decoder.open(source_.contentType())) {
+  if (decoder.open()) {
     auto sink = [this, &decoder](const int16_t* samples, int frames) {
       sourceRate_ = decoder.sourceRate();
       sourceChannels_ = decoder.sourceChannels();

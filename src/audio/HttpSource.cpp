@@ -81,11 +81,6 @@ void HttpSource::abort() {
   curl_multi_wakeup(multi_);
 }
 
-std::string HttpSource::contentType() const {
-  std::lock_guard lock(tagsMutex_);
-  return headerValue(tags_.headerLines, "content-type");
-}
-
 HttpSource::Tags HttpSource::tags() const {
   std::lock_guard lock(tagsMutex_);
   return tags_;

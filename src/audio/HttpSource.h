@@ -46,7 +46,6 @@ class HttpSource {
   // runs or when the server closed the body normally).
   int error() const { return error_; }
   bool aborted() const { return aborted_; }
-  std::string contentType() const;
 
   struct Tags {
     std::vector<std::string> headerLines;  // status line first, as received

@@ -48,7 +48,8 @@ QStringList Tf_about::DescriptionLines() {
       QStringLiteral("www.davozazu.de"),
       QString(),
       QString(),
-      QStringLiteral("Wiedergabe mit FFmpeg (https://ffmpeg.org), SDL2 (https://www.libsdl.org), "
+      QStringLiteral("Wiedergabe mit mpg123 (https://www.mpg123.de), FAAD2 (https://github.com/knik0/faad2), "
+                     "Vorbis, Opus und FLAC (https://xiph.org), SDL2 (https://www.libsdl.org), "
                      "libcurl (https://curl.se) und KissFFT (https://github.com/mborgerding/kissfft); "
                      "Oberfläche mit Qt (https://www.qt.io)."),
       QStringLiteral("Chat mit der IRC-Komponente TDaveda von daVozazu (https://www.davozazu.de)."),

@@ -81,7 +81,7 @@ Tf_bilder::Tf_bilder(QWidget* parent) : QWidget(parent, Qt::Tool) {
 
   Column(this, 0, QStringLiteral("Player"), false,
          QStringLiteral("Spielt den Stream des Radios, zeigt Titel, Bitrate und Spektrum und trägt die Skins.\n\n"
-                        "Steht auf Qt, FFmpeg, SDL2, libcurl und KissFFT."));
+                        "Steht auf Qt, mpg123, FAAD2, Vorbis, Opus, FLAC, SDL2, libcurl und KissFFT."));
   auto* divider = new QFrame(this);
   divider->setGeometry(280, 8, 2, 270);
   divider->setFrameStyle(QFrame::VLine | QFrame::Sunken);

@@ -105,7 +105,6 @@ TEST(HttpSource, KeepsTheFinalResponsesHeaderLinesByteForByte) {
   HttpSource source(server.url("/first"), true, {});
   ASSERT_TRUE(source.waitForBody());
   EXPECT_EQ(source.tags().headerLines, lines);
-  EXPECT_EQ(source.contentType(), "audio/mpeg");
   EXPECT_EQ(readAll(source), "abc");
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "AudioEngine.h"
 #include "AudioTestSupport.h"
@@ -60,6 +61,52 @@ TEST_F(Playback, EveryFormatPlaysTheToneAtItsVolume) {
     EXPECT_GT(tone.samples, size_t(kRate * 0.8));
     EXPECT_NEAR(tone.frequency, 440.0, 2.0);
     EXPECT_NEAR(tone.rms / (referenceRms(c.format, 440, 20) * c.volume / 100), 1.0, 0.02);
+  }
+}
+
+// Stations label streams wrongly, let listeners join in the middle of a
+// frame and put tags or junk among the frames: the bytes tell the format.
+// More than two channels are folded to stereo.
+TEST_F(Playback, StreamsPlayAsTheirBytesSay) {
+  const std::string mp3 = encodeTone("mp3", 440, 20);
+  // An ID3v2.3 tag of 3000 bytes of padding.
+  const std::string id3 = std::string("ID3\x03\x00\x00\x00\x00\x17\x38", 10) + std::string(3000, '\0');
+  std::string junk = pattern(5000);
+  std::string junkInside = mp3;
+  junkInside.insert(mp3.size() / 200, junk);  // after a tenth of a second
+  // The centre of 5.1 to both sides at -3 dB, scaled so that front,
+  // centre and surround together cannot clip.
+  const double centreShare = std::sqrt(0.5) / (1 + 2 * std::sqrt(0.5));
+  struct Case {
+    std::string name;
+    std::string format;  // the stereo encoding whose level is the reference
+    std::string contentType;
+    std::string audio;
+    double level;
+    double measuredFrom = 0;  // seconds into the output
+  };
+  const std::vector<Case> cases = {
+      {"ID3 tag, no type", "mp3", "", id3 + mp3, 1},
+      {"AAC sent as MP3", "aac", "audio/mpeg", encodeTone("aac", 440, 20), 1},
+      {"Opus as bytes", "opus", "application/octet-stream", encodeTone("opus", 440, 20), 1},
+      {"joined in mid-frame", "mp3", "audio/mpeg", mp3.substr(1001), 1},
+      // The frame the junk cut and the next one, which refers back into it,
+      // are lost; what comes after plays.
+      {"junk between frames", "mp3", "audio/mpeg", junkInside, 1, 0.4},
+      {"Vorbis 5.1", "vorbis", "audio/ogg", encodeTone("vorbis-5.1", 440, 20), centreShare},
+      {"FLAC 5.1", "flac", "audio/flac", encodeTone("flac-5.1", 440, 20), centreShare},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> headers{"icy-name:Test Tone"};
+    if (!c.contentType.empty()) headers.push_back("content-type:" + c.contentType);
+    server.route("/bytes", response(responseHead("ICY 200 OK", headers), c.audio));
+    std::vector<int16_t> played = play("/bytes", 100, 1.2);
+    played.erase(played.begin(), played.begin() + std::min(played.size(), size_t(c.measuredFrom * kRate)));
+    ToneMeasure tone = measureTone(played, kRate, 4096);
+    EXPECT_GT(tone.samples, size_t(kRate * (0.75 - c.measuredFrom)));
+    EXPECT_NEAR(tone.frequency, 440.0, 2.0);
+    EXPECT_NEAR(tone.rms / (referenceRms(c.format, 440, 20) * c.level), 1.0, 0.02);
   }
 }
 

@@ -67,14 +67,14 @@ TEST_F(AboutTest, TheDescriptionAndTheLinks) {
   EXPECT_EQ(lines[10], "da-Vozazu-Support-Forum posten.");
   EXPECT_EQ(lines[17], "Für Probleme wie Datenverlust, Abstürtze und Fehlfunktionen wird keine Haftung ");
   EXPECT_EQ(lines[20], "-------");
-  for (const char* library : {"Qt", "FFmpeg", "libcurl", "SDL2", "KissFFT"})
+  for (const char* library : {"Qt", "mpg123", "FAAD2", "Vorbis", "Opus", "FLAC", "libcurl", "SDL2", "KissFFT"})
     EXPECT_TRUE(lines[27].contains(library)) << library;
   EXPECT_TRUE(lines[28].contains("TDaveda"));
   EXPECT_TRUE(about.Memo1->isReadOnly());
   EXPECT_EQ(about.l_homepage->Url(), QUrl("http://www.davozazu.de/"));
   EXPECT_EQ(about.l_forum->Url(), QUrl("http://www.davozazu.de/forum/"));
   EXPECT_FALSE(about.Image1->pixmap().isNull());
-  for (const char* library : {"Qt 6", "FFmpeg", "libcurl", "SDL2", "KissFFT"})
+  for (const char* library : {"Qt 6", "mpg123", "FAAD2", "Vorbis", "Opus", "FLAC", "libcurl", "SDL2", "KissFFT"})
     EXPECT_TRUE(Tf_about::LicenceText().contains(library)) << library;
 
   QSignalSpy credits(&about, &Tf_about::CreditsRequested);

@@ -34,6 +34,10 @@ const std::map<std::string, Encoding>& encodings() {
                   "application/ogg"}},
       {"opus", {{"-af", "pan=stereo|c0=c0|c1=c0", "-ar", "48000", "-c:a", "libopus", "-b:a", "96k", "-f", "ogg"}, "opus", "audio/ogg"}},
       {"flac", {{"-af", "pan=stereo|c0=c0|c1=c0", "-ar", "44100", "-c:a", "flac", "-f", "flac"}, "flac", "audio/flac"}},
+      // 5.1 with the tone on the centre speaker alone.
+      {"vorbis-5.1", {{"-af", "pan=5.1|FC=c0", "-ar", "44100", "-c:a", "libvorbis", "-q:a", "4", "-f", "ogg"}, "ogg",
+                      "application/ogg"}},
+      {"flac-5.1", {{"-af", "pan=5.1|FC=c0", "-ar", "44100", "-c:a", "flac", "-f", "flac"}, "flac", "audio/flac"}},
   };
   return table;
 }
