@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
   }
   // This is the one running copy: what a killed copy left of a settings
   // write can go.
-  removeInterruptedWrites(ProgramFolder::path(), {QStringLiteral("kvconfig.ini"), QStringLiteral("kvurls.ini")});
+  removeInterruptedWrites(ProgramFolder::path(),
+                          {QStringLiteral("kvconfig.ini"), QStringLiteral("kvurls.ini"), QStringLiteral("kvtitel.ini")});
   // From here on SIGTERM, SIGINT and the end of the session end the player
   // as "Beenden" does, also while it is still starting: an open message box
   // is closed, and the settings are written.
