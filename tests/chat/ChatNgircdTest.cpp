@@ -222,4 +222,33 @@ TEST(ChatNgircd, CommandsFromTheInputLineAndQueries) {
   EXPECT_TRUE(bob.saw("msg alice2 hier"));
 }
 
+// Tab in the input line completes a nick of the channel; a word that no
+// nick begins stays as it is.
+TEST(ChatNgircd, TabCompletesANickOfTheChannel) {
+  NgircdServer server;
+  ASSERT_TRUE(server.start()) << server.error().toStdString();
+  WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
+  Tf_chat chat("Radio X");
+  chat.show();
+  chat.Verbinden1->trigger();
+  ASSERT_TRUE(WaitForLine(chat, "*** #chat: @alice")) << ViewLines(chat).join("\n").toStdString();
+  Bob bob(server);
+  bob.engine.Connect();
+  ASSERT_TRUE(bob.saw("registered"));
+  bob.engine.Join("#chat", "");
+  ASSERT_TRUE(WaitForLine(chat, "** #chat: bob (~bob@127.0.0.1) ist beigetreten"));
+
+  chat.e_chat->clear();
+  QTest::keyClicks(chat.e_chat, "BO");
+  QTest::keyClick(chat.e_chat, Qt::Key_Tab);
+  QTest::keyClicks(chat.e_chat, "hi");
+  EXPECT_EQ(chat.e_chat->text(), "bob: hi");
+  QTest::keyClick(chat.e_chat, Qt::Key_Return);
+  EXPECT_TRUE(bob.saw("msg alice bob: hi")) << bob.seen.join("\n").toStdString();
+
+  QTest::keyClicks(chat.e_chat, "zed");
+  QTest::keyClick(chat.e_chat, Qt::Key_Tab);
+  EXPECT_EQ(chat.e_chat->text(), "zed");
+}
+
 }  // namespace
