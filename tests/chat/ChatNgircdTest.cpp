@@ -51,6 +51,17 @@ struct Bob {
   [[nodiscard]] bool saw(const QString& event) { return waitFor([&] { return seen.contains(event); }, 10000); }
 };
 
+// alice's chat window connects, and bob joins her in #chat.
+void JoinWithBob(Tf_chat& chat, Bob& bob) {
+  chat.show();
+  chat.Verbinden1->trigger();
+  ASSERT_TRUE(WaitForLine(chat, "*** #chat: @alice")) << ViewLines(chat).join("\n").toStdString();
+  bob.engine.Connect();
+  ASSERT_TRUE(bob.saw("registered"));
+  bob.engine.Join("#chat", "");
+  ASSERT_TRUE(WaitForLine(chat, "** #chat: bob (~bob@127.0.0.1) ist beigetreten"));
+}
+
 TEST(ChatNgircd, AConversationInTheChannel) {
   NgircdServer server;
   ASSERT_TRUE(server.start()) << server.error().toStdString();
@@ -168,14 +179,8 @@ TEST(ChatNgircd, CommandsFromTheInputLineAndQueries) {
   Tf_chat chat("Radio X");
   Tf_irc_query query(chat.irc);
   QObject::connect(&chat, &Tf_chat::QueryMessage, &query, &Tf_irc_query::AddQueryMessage);
-  chat.show();
-  chat.Verbinden1->trigger();
-  ASSERT_TRUE(WaitForLine(chat, "*** #chat: @alice")) << ViewLines(chat).join("\n").toStdString();
   Bob bob(server);
-  bob.engine.Connect();
-  ASSERT_TRUE(bob.saw("registered"));
-  bob.engine.Join("#chat", "");
-  ASSERT_TRUE(WaitForLine(chat, "** #chat: bob (~bob@127.0.0.1) ist beigetreten"));
+  ASSERT_NO_FATAL_FAILURE(JoinWithBob(chat, bob));
 
   const auto type = [&](const QString& line) {
     chat.e_chat->setText(line);
@@ -229,14 +234,8 @@ TEST(ChatNgircd, TabCompletesANickOfTheChannel) {
   ASSERT_TRUE(server.start()) << server.error().toStdString();
   WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
   Tf_chat chat("Radio X");
-  chat.show();
-  chat.Verbinden1->trigger();
-  ASSERT_TRUE(WaitForLine(chat, "*** #chat: @alice")) << ViewLines(chat).join("\n").toStdString();
   Bob bob(server);
-  bob.engine.Connect();
-  ASSERT_TRUE(bob.saw("registered"));
-  bob.engine.Join("#chat", "");
-  ASSERT_TRUE(WaitForLine(chat, "** #chat: bob (~bob@127.0.0.1) ist beigetreten"));
+  ASSERT_NO_FATAL_FAILURE(JoinWithBob(chat, bob));
 
   chat.e_chat->clear();
   QTest::keyClicks(chat.e_chat, "BO");
