@@ -1,6 +1,7 @@
 // The real davozazu program started with command lines a user types, with
 // and without a display: what it prints where, and how it ends.
 #include "CommandLine.h"
+#include "Version.h"
 
 #include <QFile>
 #include <QProcess>
@@ -50,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Help", {"--help"}, nullptr, 0, kUsage, ""},
         Case{"ShortHelp", {"-h"}, nullptr, 0, kUsage, ""},
         Case{"HelpBeforeABadOption", {"--help", "--bogus"}, nullptr, 0, kUsage, ""},
-        Case{"Version", {"--version"}, nullptr, 0, "daVozazu 1.1a\n", ""},
-        Case{"ShortVersion", {"-V"}, kDeadDisplay, 0, "daVozazu 1.1a\n", ""},
+        Case{"Version", {"--version"}, nullptr, 0, "daVozazu " DAVOZAZU_VERSION "\n", ""},
+        Case{"ShortVersion", {"-V"}, kDeadDisplay, 0, "daVozazu " DAVOZAZU_VERSION "\n", ""},
         Case{"UnknownOption", {"--bogus"}, nullptr, 2, "", "davozazu: unbekannte Option \"--bogus\"\n\n" + kUsage},
         Case{"UnknownShortOption", {"-x"}, kDeadDisplay, 2, "", "davozazu: unbekannte Option \"-x\""},
         Case{"StrayArgument", {"radio.pls"}, nullptr, 2, "", "davozazu: unerwartetes Argument \"radio.pls\""},

@@ -6,6 +6,7 @@
 // tests/package/inspect-package still runs the unpacked player.
 #include "../player/PlayerFixture.h"
 #include "HttpPeer.h"
+#include "Version.h"
 #include "../player/RealProgram.h"
 
 #include <QDir>
@@ -202,7 +203,7 @@ TEST_F(InstalledPlayerTest, AStationsPackageStartsWithTheStationsNameAndStream) 
                           {"--output", dir.filePath("out"), folder}, 1800000);
   ASSERT_EQ(made.code, 0) << made.err;
   const QString deb = made.out.trimmed().section('\n', -1);
-  EXPECT_EQ(QFileInfo(deb).fileName(), "radio-testwelle_1.1a_amd64.deb");
+  EXPECT_EQ(QFileInfo(deb).fileName(), "radio-testwelle_" DAVOZAZU_VERSION "_amd64.deb");
   install(deb);
   QFile entry("/usr/share/applications/davozazu.desktop");
   ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
