@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <unistd.h>
 
@@ -193,7 +194,8 @@ TEST_F(InstalledPlayerTest, AStationsPackageStartsWithTheStationsNameAndStream) 
   ASSERT_TRUE(server.listen());
   const QByteArray base = QByteArray::fromStdString(server.url("/"));
   const QString folder = dir.filePath("station");
-  writeFile(folder + "/kvconfig.ini", "[Radio]\r\nname=Radio Testwelle\r\nurl=" + base +
+  // Written the Windows way: CRLF and Windows-1252 ("W\xfcste").
+  writeFile(folder + "/kvconfig.ini", "[Radio]\r\nname=Radio W\xfcste Welle\r\nurl=" + base +
                                           "\r\nplayer-name=Testwelle-Player\r\n\r\n[Programm]\r\nStream_Auto_Play=0\r\n");
   const QByteArray links = "[Stream]\r\nDSL=" + base + "live\r\nModem=\r\n\r\n[Testwelle im Netz]\r\nurl=" + base +
                            "news.html\r\n";
@@ -203,11 +205,20 @@ TEST_F(InstalledPlayerTest, AStationsPackageStartsWithTheStationsNameAndStream) 
                           {"--output", dir.filePath("out"), folder}, 1800000);
   ASSERT_EQ(made.code, 0) << made.err;
   const QString deb = made.out.trimmed().section('\n', -1);
-  EXPECT_EQ(QFileInfo(deb).fileName(), "radio-testwelle_" DAVOZAZU_VERSION "_amd64.deb");
+  EXPECT_EQ(QFileInfo(deb).fileName(), "radio-wueste-welle_" DAVOZAZU_VERSION "_amd64.deb");
   install(deb);
   QFile entry("/usr/share/applications/davozazu.desktop");
   ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(entry.readAll().contains("\nName=Radio Testwelle\n"));
+  EXPECT_TRUE(entry.readAll().contains("\nName=Radio Wüste Welle\n"));
+  // The station's texts pass the validators and lintian as the plain package does.
+  const Result desktop = run("desktop-file-validate", {entry.fileName()});
+  EXPECT_EQ(desktop.code, 0) << desktop.out;
+  const Result appstream =
+      run("appstreamcli", {"validate", "--no-net", "/usr/share/metainfo/de.davozazu.radio_wueste_welle.metainfo.xml"});
+  EXPECT_EQ(appstream.code, 0) << appstream.out;
+  const Result lintian = run("lintian", {deb});
+  EXPECT_FALSE(QRegularExpression("^[EW]: ", QRegularExpression::MultilineOption).match(lintian.out).hasMatch())
+      << lintian.out;
   QFile installedLinks("/usr/share/davozazu/kvurls.ini");
   ASSERT_TRUE(installedLinks.open(QIODevice::ReadOnly));
   EXPECT_EQ(installedLinks.readAll(), links);
@@ -217,7 +228,7 @@ TEST_F(InstalledPlayerTest, AStationsPackageStartsWithTheStationsNameAndStream) 
   start(player);
   ASSERT_TRUE(waitUntil([&] { return playsTheTone(audio(1)); }, kWaitMs));
   ASSERT_TRUE(atspi("press", player, {"davozazu", "Info"}));
-  EXPECT_TRUE(atspi("text", player, {"About....", "label:0", "Radio Testwelle Homepage"}));
+  EXPECT_TRUE(atspi("text", player, {"About....", "label:0", "Radio Wüste Welle Homepage"}));
   end(player);
   purgeAndFindNothingLeft();
 }
