@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
   QObject::connect(&app, &QGuiApplication::commitDataRequest, [endProgram](QSessionManager&) { endProgram(); });
 
   QApplication::setApplicationName(QStringLiteral("da-Vozazu"));
+  // Desktops match the windows and notifications to the menu entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral("davozazu"));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/davozazu.png")));
 
