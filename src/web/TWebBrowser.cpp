@@ -36,9 +36,11 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent), server_(new PagePro
     }
   });
   connect(server_, &PageProgramServer::received, this, &TWebBrowser::handle);
+  QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 TWebBrowser::~TWebBrowser() {
+  QCoreApplication::instance()->removeNativeEventFilter(this);
   process_.disconnect(this);  // the window around this widget is going
   delete server_;             // the page program ends when its socket closes
   if (Running() && !process_.waitForFinished(kEndWaitMs)) process_.kill();
@@ -106,6 +108,20 @@ void TWebBrowser::dropPageWindow() {
 }
 
 void TWebBrowser::focusInEvent(QFocusEvent*) { giveKeyboardToPage(); }
+
+// A window manager (or the toolkit answering it) hands the input focus to
+// the browser window itself, also while it counts as active already and
+// also taking it back from the page: it is passed on to the page once the
+// toolkit has seen it.
+bool TWebBrowser::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (eventType != "xcb_generic_event_t" || !page_) return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7f) != XCB_FOCUS_IN) return false;
+  const auto* focus = static_cast<const xcb_focus_in_event_t*>(message);
+  if (focus->event == xcb_window_t(window()->internalWinId()) && focus->detail != XCB_NOTIFY_DETAIL_POINTER)
+    QMetaObject::invokeMethod(this, &TWebBrowser::giveKeyboardToPage, Qt::QueuedConnection);
+  return false;
+}
 
 // The page program's window is a child window of another program: the X
 // server sends it the keys only while it holds the input focus, which it

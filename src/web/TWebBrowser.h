@@ -6,6 +6,7 @@
 // back through the four notifications.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QPointer>
 #include <QProcess>
 #include <QUrl>
@@ -14,7 +15,7 @@
 class PageProgramServer;
 struct BrowserMessage;
 
-class TWebBrowser : public QWidget {
+class TWebBrowser : public QWidget, private QAbstractNativeEventFilter {
   Q_OBJECT
 
  public:
@@ -48,6 +49,7 @@ class TWebBrowser : public QWidget {
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
   void start();

@@ -58,7 +58,7 @@ long residentKb(qint64 pid) {
 // The window that has the X server's input focus.
 WId inputFocus() {
   QProcess xdotool;
-  xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+  xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")});
   xdotool.waitForFinished();
   return WId(xdotool.readAllStandardOutput().trimmed().toULongLong());
 }
@@ -100,6 +100,9 @@ bool showsPage(const Page& page) {
 class BrowserTest : public PlayerTest {
  protected:
   void SetUp() override {
+    // Xvfb has no graphics card: the engine's drawing on the software one
+    // holds up a fresh page's input now and then.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     PlayerTest::SetUp();
     ASSERT_TRUE(server.listen());
     ASSERT_TRUE(localFiles.isValid());
