@@ -393,3 +393,13 @@ TEST_F(BrowserTest, WebChatOpensInTheBrowser) {
   EXPECT_TRUE(waitUntil([] { return showsPage(kSecond); }));
   EXPECT_FALSE(f_chat->isVisible());
 }
+
+TEST_F(BrowserTest, WebChatOpensWebPagesOnly) {
+  writeFile("kvurls.ini", "[Stream]\n");
+  writeFile("kvconfig.ini", "[Radio]\nChatURL=javascript:void(document.title='geladen')\n");
+  TForm1& f = createForm();
+  f.b_chat->click();
+  EXPECT_EQ(f_browser->FlatPanel1->text(), " Diese Adresse wird nicht geöffnet: javascript:");
+  EXPECT_FALSE(f_browser->webbrowser->Running());
+  EXPECT_FALSE(f_chat->isVisible());
+}
