@@ -63,6 +63,16 @@ WId inputFocus() {
   return WId(xdotool.readAllStandardOutput().trimmed().toULongLong());
 }
 
+// Resident memory of a process and all its descendants in kB.
+long treeResidentKb(qint64 pid) {
+  long total = residentKb(pid);
+  QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+  if (children.open(QIODevice::ReadOnly))
+    for (const QByteArray& child : children.readAll().split(' '))
+      if (!child.trimmed().isEmpty()) total += treeResidentKb(child.trimmed().toLongLong());
+  return total;
+}
+
 bool underWindowManager() { return !qEnvironmentVariableIsEmpty("DAVOZAZU_TEST_WINDOW_MANAGER"); }
 
 QImage screenShot() {
@@ -226,8 +236,9 @@ TEST_F(BrowserTest, NewsLinkShowsPagesWithHistoryAndComesBackAfterThePageProgram
   // The page engine's memory is the page program's, not the player's.
   const long playerAfter = residentKb(QCoreApplication::applicationPid());
   const long pageProgram = residentKb(f_browser->webbrowser->ProcessId());
-  std::printf("resident memory: player %ld kB before, %ld kB after the page; page program %ld kB\n", playerBefore,
-              playerAfter, pageProgram);
+  std::printf("resident memory: player %ld kB before, %ld kB after the page; page program %ld kB, with the"
+              " engine's helper processes %ld kB\n",
+              playerBefore, playerAfter, pageProgram, treeResidentKb(f_browser->webbrowser->ProcessId()));
   EXPECT_LT(playerAfter - playerBefore, 20 * 1024);
 
   f_browser->webbrowser->Navigate(QUrl(QString::fromLatin1(url(kSecond))));
