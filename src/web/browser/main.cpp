@@ -11,7 +11,6 @@
 #include <QLocalSocket>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
-#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <unistd.h>
