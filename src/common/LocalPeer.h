@@ -7,3 +7,5 @@
 // user. The socket's file mode keeps others out only where the file system
 // honours it and the caller is not root; this asks the kernel instead.
 bool peerIsThisUser(qintptr socketDescriptor);
+// The id of the process connected on socketDescriptor; 0 when unknown.
+qint64 peerProcessId(qintptr socketDescriptor);

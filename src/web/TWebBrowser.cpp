@@ -1,13 +1,17 @@
 #include "TWebBrowser.h"
 
 #include "BrowserProtocol.h"
-#include "LocalPeer.h"
+#include "PageProgramServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
-#include <QLocalSocket>
+#include <QGuiApplication>
 #include <QStandardPaths>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <xcb/xcb.h>
 
 namespace {
 constexpr int kEndWaitMs = 3000;
@@ -22,10 +26,13 @@ QString pageProgramPath() {
 }
 }  // namespace
 
-TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {
+TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent), server_(new PageProgramServer(this)) {
   setAccessibleName(QStringLiteral("Seite"));
   setAutoFillBackground(true);
   setPalette(QPalette(Qt::white));
+  setFocusPolicy(Qt::StrongFocus);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
   process_.setProcessChannelMode(QProcess::ForwardedChannels);
   connect(&process_, &QProcess::finished, this, &TWebBrowser::programEnded);
   connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -34,17 +41,22 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {
       programEnded();
     }
   });
-  connect(&server_, &QLocalServer::newConnection, this, &TWebBrowser::takeConnection);
+  connect(server_, &PageProgramServer::received, this, &TWebBrowser::handle);
+  QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 TWebBrowser::~TWebBrowser() {
+  QCoreApplication::instance()->removeNativeEventFilter(this);
   process_.disconnect(this);  // the window around this widget is going
-  server_.close();
-  if (peer_) peer_->abort();  // the page program ends when its socket closes
+  delete server_;             // the page program ends when its socket closes
   if (Running() && !process_.waitForFinished(kEndWaitMs)) process_.kill();
 }
 
 void TWebBrowser::Navigate(const QUrl& url) {
+  if (!browserOpens(url)) {
+    emit StatusTextChange(refusedAddressText(url));
+    return;
+  }
   if (!Running()) start();
   send(encodeBrowserMessage("navigate", {url.toEncoded()}));
 }
@@ -53,60 +65,24 @@ void TWebBrowser::GoBack() { send(encodeBrowserMessage("back")); }
 void TWebBrowser::GoForward() { send(encodeBrowserMessage("forward")); }
 void TWebBrowser::Stop() { send(encodeBrowserMessage("stop")); }
 void TWebBrowser::Refresh() { send(encodeBrowserMessage("reload")); }
-
-void TWebBrowser::resizeEvent(QResizeEvent*) { sendSize(); }
+void TWebBrowser::Clear() { send(encodeBrowserMessage("blank")); }
 
 void TWebBrowser::start() {
-  if (!server_.isListening()) {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) runtime = QDir::tempPath();
-    const QString path = browserSocketPath(runtime, QCoreApplication::applicationPid());
-    QLocalServer::removeServer(path);
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_.listen(path))
-      qWarning("daVozazu: cannot listen on %s: %s", qPrintable(path), qPrintable(server_.errorString()));
-  }
-  waiting_.clear();
-  process_.start(pageProgramPath(), {server_.fullServerName()});
-}
-
-void TWebBrowser::takeConnection() {
-  while (QLocalSocket* socket = server_.nextPendingConnection()) {
-    // Only our own page program, which runs as our user, may drive the window.
-    if (!peerIsThisUser(socket->socketDescriptor())) {
-      socket->abort();
-      socket->deleteLater();
-      continue;
-    }
-    if (peer_) peer_->abort();
-    peer_ = socket;
-    socket->setParent(this);
-    connect(socket, &QLocalSocket::readyRead, this, &TWebBrowser::readNotifications);
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    socket->write(encodeBrowserMessage("embed", {QByteArray::number(quint64(winId()))}));
-    sendSize();
-    socket->write(waiting_);
-    waiting_.clear();
-  }
+  QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (runtime.isEmpty()) runtime = QDir::tempPath();
+  server_->listen(browserSocketPath(runtime, QCoreApplication::applicationPid()));
+  process_.start(pageProgramPath(), {server_->fullServerName()});
+  server_->admit(process_.processId());
 }
 
 void TWebBrowser::send(const QByteArray& line) {
-  if (peer_ && peer_->state() == QLocalSocket::ConnectedState)
-    peer_->write(line);
-  else if (Running())
-    waiting_ += line;
-}
-
-void TWebBrowser::sendSize() {
-  if (peer_) peer_->write(encodeBrowserMessage("size", {QByteArray::number(width()), QByteArray::number(height())}));
-}
-
-void TWebBrowser::readNotifications() {
-  while (peer_ && peer_->canReadLine()) handle(decodeBrowserMessage(peer_->readLine()));
+  if (Running()) server_->send(line);
 }
 
 void TWebBrowser::handle(const BrowserMessage& message) {
-  if (message.verb == "status") {
+  if (message.verb == "window") {
+    takePageWindow(WId(message.arguments.value(0).toULongLong()));
+  } else if (message.verb == "status") {
     emit StatusTextChange(message.text(0));
   } else if (message.verb == "progress") {
     emit ProgressChange(message.number(0), message.number(1));
@@ -118,10 +94,56 @@ void TWebBrowser::handle(const BrowserMessage& message) {
   }
 }
 
+// The page program's window becomes a child window of this widget; a new
+// one (the program made its window again) replaces the old.
+void TWebBrowser::takePageWindow(WId window) {
+  if (window == 0 || window == pageWindow_) return;
+  dropPageWindow();
+  pageWindow_ = window;
+  page_ = QWidget::createWindowContainer(QWindow::fromWinId(window), this);
+  page_->setAccessibleName(accessibleName());
+  page_->setFocusPolicy(Qt::NoFocus);  // this widget keeps the focus for it
+  layout()->addWidget(page_);
+  page_->show();
+  giveKeyboardToPage();
+}
+
+void TWebBrowser::dropPageWindow() {
+  delete page_;
+  pageWindow_ = 0;
+}
+
+void TWebBrowser::focusInEvent(QFocusEvent*) { giveKeyboardToPage(); }
+
+// A window manager (or the toolkit answering it) hands the input focus to
+// the browser window itself, also while it counts as active already and
+// also taking it back from the page: it is passed on to the page once the
+// toolkit has seen it.
+bool TWebBrowser::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (eventType != "xcb_generic_event_t" || !page_) return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7f) != XCB_FOCUS_IN) return false;
+  const auto* focus = static_cast<const xcb_focus_in_event_t*>(message);
+  if (focus->event == xcb_window_t(window()->internalWinId()) && focus->detail != XCB_NOTIFY_DETAIL_POINTER)
+    QMetaObject::invokeMethod(this, &TWebBrowser::giveKeyboardToPage, Qt::QueuedConnection);
+  return false;
+}
+
+// The page program's window is a child window of another program: the X
+// server sends it the keys only while it holds the input focus, which it
+// gets while the page area has the focus of the active browser window.
+void TWebBrowser::giveKeyboardToPage() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !page_ || !page_->isVisible() || !hasFocus()) return;
+  xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(pageWindow_), XCB_CURRENT_TIME);
+  xcb_flush(x11->connection());
+}
+
 // The page and its history went with the program.
 void TWebBrowser::programEnded() {
+  server_->admit(0);
+  dropPageWindow();
   busy_ = false;
-  waiting_.clear();
   emit ProgressChange(-1, 0);
   emit CommandStateChange(BrowserCommand::Back, false);
   emit CommandStateChange(BrowserCommand::Forward, false);

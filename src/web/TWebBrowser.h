@@ -1,36 +1,44 @@
 // The page area of the browser window. The pages themselves are shown by the
 // page program davozazu-browser, started at the first navigation and again
-// at the next one after it has ended; its view lives inside this widget's
-// window. The page program reports back through the four notifications.
+// at the next one after it has ended. Its window is taken into this widget
+// (moved, resized, shown and hidden with it, and given the keyboard while
+// this widget has the focus of the active window); the page program reports
+// back through the four notifications.
 #pragma once
 
-#include <QLocalServer>
+#include <QAbstractNativeEventFilter>
 #include <QPointer>
 #include <QProcess>
 #include <QUrl>
 #include <QWidget>
 
-class QLocalSocket;
+class PageProgramServer;
 struct BrowserMessage;
 
-class TWebBrowser : public QWidget {
+class TWebBrowser : public QWidget, private QAbstractNativeEventFilter {
   Q_OBJECT
 
  public:
   explicit TWebBrowser(QWidget* parent = nullptr);
   ~TWebBrowser() override;
 
+  // Opens url when it is a web page (http or https); for any other address
+  // nothing is loaded and the status text says so.
   void Navigate(const QUrl& url);
   void GoBack();
   void GoForward();
   void Stop();
   void Refresh();
+  // Leaves the page for an empty one.
+  void Clear();
   // A page is loading.
   bool Busy() const { return busy_; }
   // The page program runs.
   bool Running() const { return process_.state() != QProcess::NotRunning; }
   // The page program's process id; 0 when it does not run.
   qint64 ProcessId() const { return process_.processId(); }
+  // The page program's window shown in this widget; 0 when there is none.
+  WId PageWindow() const { return pageWindow_; }
 
  signals:
   void StatusTextChange(const QString& Text);
@@ -40,20 +48,21 @@ class TWebBrowser : public QWidget {
   void TitleChange(const QString& Text);
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
   void start();
-  void takeConnection();
   void send(const QByteArray& line);
-  void sendSize();
-  void readNotifications();
   void handle(const BrowserMessage& message);
+  void takePageWindow(WId window);
+  void dropPageWindow();
+  void giveKeyboardToPage();
   void programEnded();
 
   QProcess process_;
-  QLocalServer server_;
-  QPointer<QLocalSocket> peer_;
-  QByteArray waiting_;  // lines sent before the page program connected
+  PageProgramServer* server_;
+  QPointer<QWidget> page_;  // holds the page program's window
+  WId pageWindow_ = 0;
   bool busy_ = false;
 };

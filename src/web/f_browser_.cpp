@@ -92,9 +92,12 @@ QAbstractButton* Tf_browser::toolButton(const char* name, const QString& hint, Q
   return button;
 }
 
+// The frame, title bar included, goes to the top-left corner: move() places
+// the frame under a window manager, setGeometry() the inside.
 void Tf_browser::FormCreate() {
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  setGeometry(0, 0, int(std::lround(0.8 * screen.width())), int(std::lround(0.8 * screen.height())));
+  resize(int(std::lround(0.8 * screen.width())), int(std::lround(0.8 * screen.height())));
+  move(screen.topLeft());
 }
 
 void Tf_browser::ShowPage(const QString& caption, const QByteArray& url) {
@@ -102,6 +105,7 @@ void Tf_browser::ShowPage(const QString& caption, const QByteArray& url) {
   show();
   raise();
   activateWindow();
+  webbrowser->setFocus();
   webbrowser->Navigate(QUrl::fromUserInput(displayText(url)));
 }
 
@@ -144,6 +148,6 @@ void Tf_browser::webbrowserTitleChange(const QString& Text) { Label1->setText(Te
 
 // The page is left for a blank one, so that nothing plays on while hidden.
 void Tf_browser::closeEvent(QCloseEvent* event) {
-  if (webbrowser->Running()) webbrowser->Navigate(QUrl(QStringLiteral("about:blank")));
+  webbrowser->Clear();
   event->accept();
 }
