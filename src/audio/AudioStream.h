@@ -31,8 +31,8 @@ class AudioStream {
   AudioStream& operator=(const AudioStream&) = delete;
 
   // Connects and decodes until the first samples are ready: AUDIO_OK or the
-  // error code. Gives up after timeout.
-  int open(std::chrono::milliseconds timeout);
+  // error code. Gives up after timeout, or soon after *cancelled turns true.
+  int open(std::chrono::milliseconds timeout, const std::atomic<bool>* cancelled = nullptr);
 
   // Called with the output locked, so that the callback sees the change
   // at once. play() returns false once the stream was stopped.
