@@ -421,7 +421,8 @@ void TForm1::StartStream(const QByteArray& url) {
 void TForm1::StreamOpened(const OpenedStream& opened) {
   if (opened.handle) {
     PlayStream(opened.handle);
-    Reconnect.watch(OpeningUrl);
+    StreamUrl = OpeningUrl;
+    Reconnect.watch(StreamUrl);
     return;
   }
   QString text = QStringLiteral("Stream kann nicht abgespielt werden!\n\n"
@@ -449,6 +450,13 @@ void TForm1::b_playClick() {
     StartStream(DslUrl);
   else if (PlayKlick == 1)
     StartStream(ModemUrl);
+}
+
+void TForm1::DesktopPlay() {
+  if (StreamHandle && ChannelIsActive(StreamHandle) == CHANNEL_PAUSED)
+    StartStream(StreamUrl);
+  else
+    b_playClick();
 }
 
 void TForm1::StreamTypeChosen(StreamType type) {

@@ -88,6 +88,8 @@ class TForm1 : public QWidget {
   // Opens the stream the user started, off the user-interface thread.
   StreamOpenTask Opening;
   QByteArray OpeningUrl;
+  // The address of StreamHandle's stream.
+  QByteArray StreamUrl;
   // Starts the stream again when it drops ([Programm] Reconnect).
   StreamReconnector Reconnect;
   QByteArray DslUrl;
@@ -147,6 +149,9 @@ class TForm1 : public QWidget {
   // the open has ended.
   void StartStream(const QByteArray& url);
   void b_playClick();
+  // Play from the desktop: a paused station plays again (connected anew,
+  // as Play does), whatever PlayKlick says; otherwise as Play.
+  void DesktopPlay();
   // The answer to StreamTypeNeeded: the connection type the user chose.
   enum class StreamType { Dsl, Modem, NoConnection, Undecided };
   void StreamTypeChosen(StreamType type);
