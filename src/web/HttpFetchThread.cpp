@@ -199,10 +199,11 @@ bool THttpFetchThread::BeginBody() {
     return !(failed_ = true);
   }
   Readed = 0;
+  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &StatusCode);
+  const char* type = nullptr;
+  if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) ContentType = type;
   if (request_.ToFile) {
-    long status = 0;
-    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status > 299) return !(failed_ = true);
+    if (StatusCode < 200 || StatusCode > 299) return !(failed_ = true);
     file_ = std::make_unique<QSaveFile>(request_.FileName);
     if (!file_->open(QIODevice::WriteOnly)) return !(failed_ = true);
   } else {
