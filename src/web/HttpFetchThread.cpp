@@ -94,8 +94,6 @@ void THttpFetchThread::Execute() {
 CURL* THttpFetchThread::NewTransfer(const std::string& url, curl_slist*& headers) {
   CURL* easy = newCurlTransfer(url);
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
-  // An abort while the host name is resolved does not wait for the resolver.
-  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kSilenceSeconds);
