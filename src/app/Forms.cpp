@@ -160,7 +160,7 @@ void Forms::ConnectDesktop() {
   const auto command = [controls](auto signal, auto slot) {
     QObject::connect(controls, signal, Form1, slot, Qt::QueuedConnection);
   };
-  command(&MediaControls::PlayRequested, &TForm1::b_playClick);
+  command(&MediaControls::PlayRequested, &TForm1::DesktopPlay);
   command(&MediaControls::PauseRequested, &TForm1::b_pauseClick);
   command(&MediaControls::StopRequested, &TForm1::b_stopClick);
   command(&MediaControls::VolumeRequested, &TForm1::SetVolume);

@@ -30,6 +30,8 @@ constexpr auto kFirstSecond = std::chrono::seconds(1);
 constexpr size_t kSpectrumStep = 1024;
 
 constexpr auto kGatherTime = std::chrono::milliseconds(200);
+// How often an open looks whether it was cancelled.
+constexpr auto kCancelCheck = std::chrono::milliseconds(50);
 
 size_t powerOfTwoAtLeast(size_t n) {
   size_t size = 1;
@@ -55,11 +57,15 @@ AudioStream::AudioStream(std::unique_ptr<StreamSource> source, Format output, st
 
 AudioStream::~AudioStream() { halt(); }
 
-int AudioStream::open(std::chrono::milliseconds timeout) {
+int AudioStream::open(std::chrono::milliseconds timeout, const std::atomic<bool>* cancelled) {
   thread_ = std::thread([this] { decode(); });
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto settled = [this] { return openResult_ != kPending || aborted_; };
   std::unique_lock lock(mutex_);
-  if (!wake_.wait_for(lock, timeout, [this] { return openResult_ != kPending || aborted_; }) ||
-      openResult_ == kPending) {
+  // Nobody signals a cancel: it is looked at a few times a second.
+  while (!settled() && !(cancelled && *cancelled) && std::chrono::steady_clock::now() < deadline)
+    wake_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + kCancelCheck), settled);
+  if (openResult_ == kPending) {
     lock.unlock();
     halt();
     return bytesReceived_ >= kBytesToJudgeFormat ? AUDIO_ERROR_FORMAT : AUDIO_ERROR_NO_INTERNET;

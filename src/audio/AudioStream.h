@@ -35,8 +35,9 @@ class AudioStream {
   AudioStream& operator=(const AudioStream&) = delete;
 
   // Starts decode() on a thread of its own and waits until the first
-  // samples are ready: AUDIO_OK or the error code. Gives up after timeout.
-  int open(std::chrono::milliseconds timeout);
+  // samples are ready: AUDIO_OK or the error code. Gives up after timeout,
+  // or soon after *cancelled turns true.
+  int open(std::chrono::milliseconds timeout, const std::atomic<bool>* cancelled = nullptr);
   // Reads and decodes into the buffer until the source ends or halt(),
   // waiting on the stream's clock; on the caller's thread.
   void decode();

@@ -125,21 +125,25 @@ void AudioSetTransferLimits(const HttpSource::Limits& limits) {
   lib.limits = limits;
 }
 
-AudioHandle StreamOpenUrl(const char* url, uint32_t offset, uint32_t flags, const char* saveFile) {
+namespace {
+
+AudioHandle openStream(const char* url, uint32_t flags, const std::atomic<bool>* cancelled,
+                       std::chrono::steady_clock::time_point deadline) {
   Library& lib = library();
   if (!lib.output.isOpen()) return fail(AUDIO_ERROR_NOT_INITIALISED, AudioHandle(0));
-  // Saving a copy and starting at an offset are not offered for internet
-  // streams.
-  if (!url || !*url || offset != 0 || saveFile || (flags & ~STREAM_OPEN_METADATA) != 0)
-    return fail(AUDIO_ERROR_ILLEGAL_PARAMETER, AudioHandle(0));
+  if (!url || !*url || (flags & ~STREAM_OPEN_METADATA) != 0) return fail(AUDIO_ERROR_ILLEGAL_PARAMETER, AudioHandle(0));
   HttpSource::Limits limits;
   {
     std::lock_guard lock(lib.mutex);
     limits = lib.limits;
   }
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (left <= std::chrono::milliseconds(0) || (cancelled && *cancelled))
+    return fail(AUDIO_ERROR_NO_INTERNET, AudioHandle(0));
   auto stream =
       std::make_unique<AudioStream>(url, (flags & STREAM_OPEN_METADATA) != 0, lib.output.format(), limits);
-  int result = stream->open(limits.connectTimeout);
+  int result = stream->open(std::min(limits.connectTimeout, left), cancelled);
   if (result != AUDIO_OK) return fail(result, AudioHandle(0));
   AudioStream* raw = stream.get();
   AudioHandle handle;
@@ -152,6 +156,20 @@ AudioHandle StreamOpenUrl(const char* url, uint32_t offset, uint32_t flags, cons
   }
   lib.output.attach(raw);
   return succeed(handle);
+}
+
+}  // namespace
+
+AudioHandle StreamOpenUrl(const char* url, uint32_t offset, uint32_t flags, const char* saveFile) {
+  // Saving a copy and starting at an offset are not offered for internet
+  // streams.
+  if (offset != 0 || saveFile) return fail(AUDIO_ERROR_ILLEGAL_PARAMETER, AudioHandle(0));
+  return openStream(url, flags, nullptr, std::chrono::steady_clock::time_point::max());
+}
+
+AudioHandle StreamOpenUrlUntil(const char* url, uint32_t flags, const std::atomic<bool>& cancelled,
+                               std::chrono::steady_clock::time_point deadline) {
+  return openStream(url, flags, &cancelled, deadline);
 }
 
 bool StreamPlay(AudioHandle handle, bool /*flush: a live stream has no position to rewind*/, uint32_t flags) {

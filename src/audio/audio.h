@@ -1,11 +1,13 @@
 // Public interface of the audio library: internet streams (HTTP/HTTPS with
 // ICY metadata) decoded and played on the library's own threads. Calls may
 // come from any thread (the handle table is locked, the last error is kept
-// per thread); the player opens streams for its reconnect on a worker. Every
+// per thread); the player opens every stream on a worker thread. Every
 // call returns at once, except StreamOpenUrl, which returns when the stream
 // plays or has failed.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 
 using AudioHandle = uint32_t;  // 0 = none or failure
@@ -83,6 +85,11 @@ int AudioLastError();
 // saveFile nullptr. Returns the stream handle, 0 on failure; never takes
 // longer than the connect timeout (10 s).
 AudioHandle StreamOpenUrl(const char* url, uint32_t offset, uint32_t flags, const char* saveFile);
+// StreamOpenUrl (offset 0, no copy) that also gives up, failing with 31, at
+// deadline and soon after cancelled turns true (it is looked at several
+// times a second), whatever comes first.
+AudioHandle StreamOpenUrlUntil(const char* url, uint32_t flags, const std::atomic<bool>& cancelled,
+                               std::chrono::steady_clock::time_point deadline);
 // Starts the channel, or resumes it after ChannelPause; flags 0. A live
 // stream has nothing to flush. Fails after ChannelStop.
 bool StreamPlay(AudioHandle handle, bool flush, uint32_t flags);

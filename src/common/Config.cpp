@@ -100,6 +100,15 @@ bool KvUrls::setStreams(const QByteArray& dsl, const QByteArray& modem) {
 
 QList<QByteArray> KvUrls::sectionNames() const { return ini_.sectionNames(); }
 
+bool KvUrls::IsLinkFile(const QByteArray& bytes) {
+  if (bytes.size() > kMaxFileBytes || bytes.contains('\0') || bytes.trimmed().startsWith('<')) return false;
+  const IniFile ini = IniFile::fromBytes(bytes);
+  if (!ini.readString(kStream, "DSL", {}).isEmpty() || !ini.readString(kStream, "Modem", {}).isEmpty()) return true;
+  for (const auto& [section, url] : ini.sectionValues("url"))
+    if (url && !url->isEmpty()) return true;
+  return false;
+}
+
 QList<LinkSection> KvUrls::links() const {
   QList<LinkSection> links;
   for (const auto& [section, url] : ini_.sectionValues("url"))

@@ -122,6 +122,13 @@ class KvUrls {
  public:
   explicit KvUrls(const QString& folder);  // <folder>/kvurls.ini
 
+  // A new link file is at most this large.
+  static constexpr qsizetype kMaxFileBytes = 1024 * 1024;
+  // Whether bytes (a download meant to replace the file) read as a link
+  // file: text, at most kMaxFileBytes, with a stream address in [Stream]
+  // or a link section with a url. A web page is none, whatever it holds.
+  static bool IsLinkFile(const QByteArray& bytes);
+
   QByteArray dsl() const;    // default: the default stream server
   QByteArray modem() const;  // default: the default stream server
   std::optional<QByteArray> dslForOptions() const;    // no default

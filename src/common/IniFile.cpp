@@ -247,6 +247,12 @@ qsizetype IniContents::entry(const QByteArray& sectionName, const QByteArray& ke
 
 IniFile::IniFile(QString path, Access access) : path_(std::move(path)), access_(access) {}
 
+IniFile IniFile::fromBytes(const QByteArray& bytes) {
+  IniFile file({});
+  file.contents_ = std::make_shared<const IniContents>(parse(bytes));
+  return file;
+}
+
 const IniContents& IniFile::contents() const {
   if (!contents_) contents_ = std::make_shared<const IniContents>(load(path_));
   return *contents_;

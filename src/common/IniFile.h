@@ -38,6 +38,9 @@ class IniFile {
     Private,  // holds a password: readable by its owner only after every write
   };
   explicit IniFile(QString path, Access access = Access::Shared);
+  // bytes read as an INI file, to look at them before they go anywhere; it
+  // has no path, so writes fail.
+  static IniFile fromBytes(const QByteArray& bytes);
 
   const QString& path() const { return path_; }
 

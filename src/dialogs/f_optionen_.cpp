@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 #include "ProgramFolder.h"
 #include "WindowPlacement.h"
+#include "skin.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,9 @@
 namespace {
 
 const QString kCaption = QStringLiteral("Optionen");
+
+// kvinfo.txt is read up to this size.
+constexpr qint64 kMaxSkinInfoBytes = 64 * 1024;
 
 QDir SkinsFolder() { return QDir(ProgramFolder::file(QStringLiteral("skins"))); }
 
@@ -119,13 +123,17 @@ void Tf_optionen::FormShow() {
   l_skins->clear();
   const QDir skins = SkinsFolder();
   const QStringList names =
-      skins.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+      skins.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDir::Name | QDir::IgnoreCase);
   for (const QString& name : names)
     if (!name.startsWith(QLatin1Char('.')) && QFile::exists(skins.filePath(name + QStringLiteral("/kvskin.bmp"))))
       l_skins->addItem(name);
   const QString selected = displayText(SelectedSkin);
   for (int row = 0; row < l_skins->count(); ++row)
-    if (l_skins->item(row)->text().compare(selected, Qt::CaseInsensitive) == 0) l_skins->setCurrentRow(row);
+    if (l_skins->item(row)->text().compare(selected, Qt::CaseInsensitive) == 0) {
+      l_skins->setCurrentRow(row);
+      break;
+    }
   l_skinsClick();
 }
 
@@ -146,11 +154,15 @@ void Tf_optionen::l_skinsClick() {
   }
   SelectedSkin = QFile::encodeName(item->text());
   const QDir skin(SkinsFolder().filePath(item->text()));
-  preview_ = QPixmap(skin.filePath(QStringLiteral("kvskin.bmp")));
+  // The picture the window would take, with the same limits; what it
+  // refuses shows no preview.
+  QString problem;
+  preview_ = QPixmap::fromImage(readSkinPicture(skin.filePath(QStringLiteral("kvskin.bmp")), &problem));
   ShowPreview();
-  // A skin without a description shows an empty one.
+  // A skin without a description shows an empty one; a description is a
+  // few lines, so only its beginning is read.
   QFile info(skin.filePath(QStringLiteral("kvinfo.txt")));
-  m_skin_info->setPlainText(info.open(QIODevice::ReadOnly) ? displayText(info.readAll()) : QString());
+  m_skin_info->setPlainText(info.open(QIODevice::ReadOnly) ? displayText(info.read(kMaxSkinInfoBytes)) : QString());
 }
 
 void Tf_optionen::i_skin_previewClick() {

@@ -8,13 +8,24 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
+
 struct OpenedStream {
   AudioHandle handle = 0;  // 0: nothing plays
   int error = AUDIO_OK;    // the audio library's code of the last failure
   QString detail;          // what was wrong with a playlist, for the user; often empty
 };
 
-// Blocks until a stream plays or every way has failed: as long as the
-// audio library's connect timeout for each address tried. Any thread may
-// call it; the caller owns the handle.
-OpenedStream OpenStream(const QByteArray& url);
+// How long one open may take in all, however many playlist entries it
+// tries, and how many entries of one playlist it tries at most: a list of
+// hundreds of dead servers must not hold the player for hours.
+inline constexpr std::chrono::seconds kOpenDeadline{45};
+inline constexpr int kMaxPlaylistEntriesTried = 8;
+
+// Blocks until a stream plays or every way has failed, at most until
+// deadline (the player gives kOpenDeadline), or until soon after cancelled
+// turns true (then it fails and keeps nothing open). Any thread may call
+// it; the caller owns the handle.
+OpenedStream OpenStream(const QByteArray& url, const std::atomic<bool>& cancelled,
+                        std::chrono::steady_clock::time_point deadline);

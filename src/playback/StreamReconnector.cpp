@@ -1,7 +1,5 @@
 #include "StreamReconnector.h"
 
-#include <QtConcurrent>
-
 namespace {
 
 constexpr std::chrono::seconds kPauses[] = {std::chrono::seconds(1), std::chrono::seconds(2),
@@ -21,21 +19,14 @@ std::chrono::seconds ReconnectSchedule::next() {
 
 StreamReconnector::StreamReconnector(QObject* parent) : QObject(parent) {
   pause_.setSingleShot(true);
-  connect(&pause_, &QTimer::timeout, this, &StreamReconnector::attempt);
-}
-
-StreamReconnector::~StreamReconnector() {
-  cancel();
-  for (QFutureWatcher<OpenedStream>* watcher : std::as_const(underWay_)) {
-    watcher->waitForFinished();
-    if (const AudioHandle handle = watcher->result().handle) StreamFree(handle);
-  }
+  connect(&pause_, &QTimer::timeout, this, [this] { attempt_.start(url_); });
+  connect(&attempt_, &StreamOpenTask::finished, this, &StreamReconnector::attemptDone);
 }
 
 void StreamReconnector::setEnabled(bool enabled) {
   enabled_ = enabled;
   if (!enabled && trying_) {
-    ++generation_;
+    attempt_.cancel();
     trying_ = false;
     pause_.stop();
   }
@@ -57,28 +48,13 @@ void StreamReconnector::streamEnded() {
 }
 
 void StreamReconnector::cancel() {
-  ++generation_;
+  attempt_.cancel();
   watching_ = false;
   trying_ = false;
   pause_.stop();
 }
 
-void StreamReconnector::attempt() {
-  auto* watcher = new QFutureWatcher<OpenedStream>(this);
-  underWay_.append(watcher);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation = generation_] {
-    underWay_.removeOne(watcher);
-    watcher->deleteLater();
-    attemptDone(watcher->result(), generation);
-  });
-  watcher->setFuture(QtConcurrent::run(OpenStream, url_));
-}
-
-void StreamReconnector::attemptDone(const OpenedStream& result, quint64 generation) {
-  if (generation != generation_) {
-    if (result.handle) StreamFree(result.handle);
-    return;
-  }
+void StreamReconnector::attemptDone(const OpenedStream& result) {
   if (!result.handle) {
     pause_.start(schedule_.next());
     return;

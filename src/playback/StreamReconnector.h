@@ -5,11 +5,9 @@
 // responsive however long a connect waits.
 #pragma once
 
-#include "StreamOpener.h"
+#include "StreamOpenTask.h"
 
 #include <QElapsedTimer>
-#include <QFutureWatcher>
-#include <QList>
 #include <QObject>
 #include <QTimer>
 #include <chrono>
@@ -30,8 +28,6 @@ class StreamReconnector : public QObject {
 
  public:
   explicit StreamReconnector(QObject* parent = nullptr);
-  // Waits for an attempt under way and releases what it opened.
-  ~StreamReconnector() override;
 
   // Off: no attempts, and any under way is given up.
   void setEnabled(bool enabled);
@@ -51,15 +47,13 @@ class StreamReconnector : public QObject {
   void reconnected(AudioHandle handle);
 
  private:
-  void attempt();
-  void attemptDone(const OpenedStream& result, quint64 generation);
+  void attemptDone(const OpenedStream& result);
 
   ReconnectSchedule schedule_;
   QTimer pause_;
-  QList<QFutureWatcher<OpenedStream>*> underWay_;
+  StreamOpenTask attempt_;
   QByteArray url_;
   QElapsedTimer playing_;  // since the watched stream began to play
-  quint64 generation_ = 0;  // counts cancels: older attempts are stale
   bool enabled_ = true;
   bool watching_ = false;
   bool trying_ = false;

@@ -3,20 +3,52 @@
 #include "LocalPeer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr char kShowRequest[] = "show\n";
+
+// Whether path is a folder that only this user can reach: a real folder (no
+// link), owned by the user, closed to everyone else. With create, it is made
+// first (0700) when missing.
+bool isPrivateFolder(const QString& path, bool create) {
+  if (path.isEmpty()) return false;
+  const QByteArray name = QFile::encodeName(path);
+  if (create) ::mkdir(name.constData(), 0700);
+  struct stat info = {};
+  return ::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+         (info.st_mode & 077) == 0;
+}
+
+// The runtime folder when it is usable; else a folder of this user's own in
+// the temp folder; else, when another user took that name, one in the
+// user's cache folder. Never the shared temp folder itself, where anyone
+// could lay a lock or a socket in our way.
+QString privateFolder() {
+  if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); isPrivateFolder(runtime, false)) return runtime;
+  const QString own = QStringLiteral("daVozazu-%1").arg(::geteuid());
+  if (const QString temp = QDir(QDir::tempPath()).filePath(own); isPrivateFolder(temp, true)) return temp;
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  if (!cache.isEmpty() && QDir().mkpath(cache) && isPrivateFolder(QDir(cache).filePath(own), true))
+    return QDir(cache).filePath(own);
+  return {};
+}
+
 // A client may send no more than the request: the socket buffers no more.
 constexpr qint64 kMaxRequestBytes = sizeof(kShowRequest) - 1;
 constexpr int kAnswerWaitMs = 5000;
 }  // namespace
 
 SingleInstance::SingleInstance(const QString& folder, QObject* parent) : QObject(parent) {
-  QString dir = folder;
-  if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (dir.isEmpty()) dir = QDir::tempPath();
+  const QString dir = folder.isEmpty() ? privateFolder() : folder;
+  if (dir.isEmpty()) {
+    qWarning("daVozazu: no private folder for the single-instance lock; more copies may run");
+    return;
+  }
   lockPath_ = QDir(dir).absoluteFilePath(QStringLiteral("daVozazu.lock"));
   socketPath_ = QDir(dir).absoluteFilePath(QStringLiteral("daVozazu.socket"));
   connect(&server_, &QLocalServer::newConnection, this, [this] {
@@ -53,6 +85,7 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::TryFirst() {
+  if (lockPath_.isEmpty()) return true;
   lock_ = std::make_unique<QLockFile>(lockPath_);
   // The lock is never stale by age: only a holder that no longer runs frees it.
   lock_->setStaleLockTime(0);
@@ -68,6 +101,7 @@ bool SingleInstance::TryFirst() {
 }
 
 bool SingleInstance::AskFirstToShow() {
+  if (socketPath_.isEmpty()) return false;
   QLocalSocket socket;
   socket.connectToServer(socketPath_);
   if (!socket.waitForConnected(kAnswerWaitMs)) return false;

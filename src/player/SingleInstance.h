@@ -1,6 +1,7 @@
 // Only one copy of the player runs per user: the first copy holds a lock file
-// in the runtime folder (a lock left by a crashed copy is stale by its pid)
-// and listens on a local socket; a later copy asks it to show its window.
+// in a folder only the user can reach (a lock left by a crashed copy is
+// stale by its pid) and listens on a local socket there; a later copy asks
+// it to show its window.
 #pragma once
 
 #include <QLocalServer>
@@ -12,7 +13,10 @@ class SingleInstance : public QObject {
   Q_OBJECT
 
  public:
-  // folder: where the lock and the socket live ($XDG_RUNTIME_DIR by default).
+  // folder: where the lock and the socket live. By default $XDG_RUNTIME_DIR
+  // when it is a private folder of the user, else a private folder
+  // "daVozazu-<uid>" made (0700) in the temp folder or, when that name is
+  // taken by someone else, in the user's cache folder.
   explicit SingleInstance(const QString& folder = {}, QObject* parent = nullptr);
   ~SingleInstance() override;
 
@@ -23,6 +27,8 @@ class SingleInstance : public QObject {
 
   // The message the second copy shows.
   static QString OtherInstanceMessage();
+  // Where the lock lies; empty when no private folder could be had.
+  QString lockPath() const { return lockPath_; }
 
  signals:
   void ShowRequested();

@@ -219,6 +219,7 @@ void TForm1::CreateMenus() {
 
 void TForm1::FormCreate() {
   connect(&Reconnect, &StreamReconnector::reconnected, this, &TForm1::PlayStream);
+  connect(&Opening, &StreamOpenTask::finished, this, &TForm1::StreamOpened);
   QCoreApplication::setApplicationName(kTitle);
   {
     const KvConfig config(ProgramFolder::path());
@@ -286,6 +287,7 @@ void TForm1::FormCreate() {
 
 void TForm1::FormDestroy() {
   Reconnect.cancel();
+  Opening.cancel();
   for (const LinkEntry& entry : std::as_const(LinkEntries)) delete entry.MenuItem;
   LinkEntries.clear();
   // Playing or not, the stream and the output are released here, so that
@@ -412,11 +414,17 @@ void TForm1::StartStream(const QByteArray& url) {
   if (StreamHandle) StreamFree(StreamHandle);
   StreamHandle = 0;
   l_status->setText(QStringLiteral("Verbinde..."));
-  l_status->repaint();
-  const OpenedStream opened = OpenStream(url);
+  // Stop gives up the open, also the first one.
+  b_stop->setEnabled(true);
+  OpeningUrl = url;
+  Opening.start(url);
+}
+
+void TForm1::StreamOpened(const OpenedStream& opened) {
   if (opened.handle) {
     PlayStream(opened.handle);
-    Reconnect.watch(url);
+    StreamUrl = OpeningUrl;
+    Reconnect.watch(StreamUrl);
     return;
   }
   QString text = QStringLiteral("Stream kann nicht abgespielt werden!\n\n"
@@ -446,6 +454,13 @@ void TForm1::b_playClick() {
     StartStream(ModemUrl);
 }
 
+void TForm1::DesktopPlay() {
+  if (StreamHandle && ChannelIsActive(StreamHandle) == CHANNEL_PAUSED)
+    StartStream(StreamUrl);
+  else
+    b_playClick();
+}
+
 void TForm1::StreamTypeChosen(StreamType type) {
   switch (type) {
     case StreamType::Dsl:
@@ -473,14 +488,17 @@ void TForm1::b_dslclick() { StartStream(DslUrl); }
 void TForm1::b_isdnClick() { StartStream(ModemUrl); }
 
 void TForm1::b_pauseClick() {
-  // A pause is silence the user asked for: a dropped stream stays down.
+  // A pause is silence the user asked for: a dropped stream stays down,
+  // and one being opened is not started.
   Reconnect.cancel();
+  Opening.cancel();
   ChannelPause(StreamHandle);
   l_status->setText(QStringLiteral("pausiert"));
 }
 
 void TForm1::b_stopClick() {
   Reconnect.cancel();
+  Opening.cancel();
   ChannelStop(StreamHandle);
   l_status->setText(QStringLiteral("gestoppt"));
   WipeSpectrum();
@@ -502,7 +520,7 @@ void TForm1::tmrStreamTagsTimer(QTimer* Sender) {
     setCaption(l_progress, tick.progress);
     Reconnect.streamEnded();
   }
-  if (Reconnect.trying())
+  if (Reconnect.trying() || Opening.running())
     l_status->setText(QStringLiteral("Verbinde..."));
   else
     setCaption(l_status, tick.status);

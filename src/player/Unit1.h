@@ -7,6 +7,7 @@
 #include "FlatButton.h"
 #include "PlayerControls.h"
 #include "SkinPicture.h"
+#include "StreamOpenTask.h"
 #include "StreamReconnector.h"
 #include "StreamTags.h"
 #include "audio.h"
@@ -85,6 +86,11 @@ class TForm1 : public QWidget {
 
   // Player state.
   AudioHandle StreamHandle = 0;
+  // Opens the stream the user started, off the user-interface thread.
+  StreamOpenTask Opening;
+  QByteArray OpeningUrl;
+  // The address of StreamHandle's stream.
+  QByteArray StreamUrl;
   // Starts the stream again when it drops ([Programm] Reconnect).
   StreamReconnector Reconnect;
   QByteArray DslUrl;
@@ -140,8 +146,13 @@ class TForm1 : public QWidget {
   void LoadLinks();
 
   // Playback.
+  // Starts opening url; the stream plays (or the failure is shown) when
+  // the open has ended.
   void StartStream(const QByteArray& url);
   void b_playClick();
+  // Play from the desktop: a paused station plays again (connected anew,
+  // as Play does), whatever PlayKlick says; otherwise as Play.
+  void DesktopPlay();
   // The answer to StreamTypeNeeded: the connection type the user chose.
   enum class StreamType { Dsl, Modem, NoConnection, Undecided };
   void StreamTypeChosen(StreamType type);
@@ -226,6 +237,7 @@ class TForm1 : public QWidget {
   void WipeSpectrum();
   // Makes an opened stream the current one and plays it at the bar's volume.
   void PlayStream(AudioHandle handle);
+  void StreamOpened(const OpenedStream& opened);
   // One step of the ticker: the next frame composed and shown.
   void ScrollStep();
   // Runs the display timers the window's state needs (see Unit1.cpp).

@@ -14,6 +14,8 @@ CURL* newCurlTransfer(const std::string& url) {
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  // An abort while the host name is resolved does not wait for the resolver.
+  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
   if (const char* caFile = std::getenv("CURL_CA_BUNDLE")) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile);
   return easy;
 }

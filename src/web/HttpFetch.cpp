@@ -60,6 +60,9 @@ void THttpFetch::HandBack(THttpFetchThread* worker) {
   worker->Join();
   const std::unique_ptr<THttpFetchThread> ended = std::move(worker_);
   success_ = ended->Success && !ended->StopRequested();
+  statusCode_ = ended->StatusCode;
+  contentType_ = ended->ContentType;
+  totalSize_ = ended->TotalSize;
   if (success_ && ended->request().ToFile) {
     if (OnDoneFile) OnDoneFile(this, ended->request().FileName, ended->TotalSize);
   } else if (success_) {

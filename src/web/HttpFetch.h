@@ -54,6 +54,12 @@ class THttpFetch : public QObject {
   void Abort();
 
   bool Running() const { return worker_ != nullptr; }
+  // The HTTP status, Content-Type and content length of the last download
+  // that ended (0 and empty when no answer or no such header came);
+  // OnDoneString may look at them.
+  long StatusCode() const { return statusCode_; }
+  QByteArray ContentType() const { return contentType_; }
+  qint64 TotalSize() const { return totalSize_; }
   // Whether the last download that ended succeeded.
   bool Succeeded() const { return success_; }
 
@@ -68,4 +74,7 @@ class THttpFetch : public QObject {
 
   std::unique_ptr<THttpFetchThread> worker_;
   bool success_ = false;
+  long statusCode_ = 0;
+  QByteArray contentType_;
+  qint64 totalSize_ = 0;
 };

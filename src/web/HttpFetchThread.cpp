@@ -94,8 +94,6 @@ void THttpFetchThread::Execute() {
 CURL* THttpFetchThread::NewTransfer(const std::string& url, curl_slist*& headers) {
   CURL* easy = newCurlTransfer(url);
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
-  // An abort while the host name is resolved does not wait for the resolver.
-  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kSilenceSeconds);
@@ -199,10 +197,11 @@ bool THttpFetchThread::BeginBody() {
     return !(failed_ = true);
   }
   Readed = 0;
+  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &StatusCode);
+  const char* type = nullptr;
+  if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) ContentType = type;
   if (request_.ToFile) {
-    long status = 0;
-    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status > 299) return !(failed_ = true);
+    if (StatusCode < 200 || StatusCode > 299) return !(failed_ = true);
     file_ = std::make_unique<QSaveFile>(request_.FileName);
     if (!file_->open(QIODevice::WriteOnly)) return !(failed_ = true);
   } else {

@@ -63,6 +63,8 @@ class THttpFetchThread : public QObject {
   std::atomic<qint64> TotalSize{0};  // the content length, 0 when none
   std::atomic<qint64> Readed{0};
   QByteArray Result;  // download to string
+  long StatusCode = 0;      // of the final answer; 0 when none came
+  QByteArray ContentType;   // of the final answer, as sent
   // A download to a string is a short answer (the update check's); a
   // longer one fails rather than grow without bound. Files go to disk.
   static constexpr qint64 kMaxStringSize = 1 << 20;

@@ -61,6 +61,16 @@ QByteArray UpdateRequestUrl(const QByteArray& server, const QByteArray& updateId
   return base + "/software/kvpl/update.php?id=" + updateId + "&ver=" + version;
 }
 
+bool IsUpdateServerAnswer(long status, const QByteArray& contentType, const QByteArray& body) {
+  if (status < 200 || status > 299) return false;
+  const QByteArray type = contentType.split(';').first().trimmed().toLower();
+  if (!type.isEmpty() && type != "text/plain") return false;
+  const QByteArray start = body.trimmed().left(512).toLower();
+  for (const char* marker : {"<!doctype", "<html", "<head", "<body", "<?xml"})
+    if (start.contains(marker)) return false;
+  return true;
+}
+
 UpdateAnswer EvaluateUpdateAnswer(const QByteArray& result, const QByteArray& mutedVersion,
                                   const QByteArray& version) {
   if (result.size() > 1) return UpdateAnswer::Message;

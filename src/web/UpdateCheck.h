@@ -9,10 +9,15 @@
 QByteArray MakeUpdateId();
 
 // The update server's base address: DAVOZAZU_UPDATE_URL when set, else
-// the program's own.
+// the one this build was made for (empty by default: no check at all).
 QByteArray UpdateServer();
 // The address of the check for this installation and version.
 QByteArray UpdateRequestUrl(const QByteArray& server, const QByteArray& updateId, const QByteArray& version);
+
+// Whether an answer is one of the update server's: a success (2xx) in
+// plain text. An error page, a portal's login page or any other HTML is
+// no answer, whatever it says.
+bool IsUpdateServerAnswer(long status, const QByteArray& contentType, const QByteArray& body);
 
 enum class UpdateAnswer {
   Message,  // a notice of the server: shown as it is

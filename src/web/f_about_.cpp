@@ -17,6 +17,14 @@ namespace {
 const QString kProgramHomepage = QString::fromLatin1(defaults::kHomepage);
 const QString kSupportForum = kProgramHomepage + QStringLiteral("forum/");
 
+// The window is this wide; the logo's strip at its bottom is at least
+// kLogoStrip high and grows with a taller logo. A logo larger than
+// kMaxLogo is scaled down to it, so that the window stays on the screen.
+constexpr int kWindowWidth = 418;
+constexpr int kLogoTop = 258;
+constexpr int kLogoStrip = 60;
+constexpr QSize kMaxLogo(kWindowWidth, 240);
+
 }  // namespace
 
 QStringList Tf_about::DescriptionLines() {
@@ -67,8 +75,7 @@ Tf_about::Tf_about(QWidget* parent) : QWidget(parent, Qt::Tool) {
   Q_INIT_RESOURCE(web);
   setObjectName(QStringLiteral("f_about"));
   setWindowTitle(QStringLiteral("About...."));
-  setFixedSize(418, 318);
-  CentreOnScreen(this);
+  setFixedSize(kWindowWidth, kLogoTop + kLogoStrip);
 
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
@@ -117,16 +124,23 @@ Tf_about::Tf_about(QWidget* parent) : QWidget(parent, Qt::Tool) {
 
   i_radiologo = new QLabel(this);
   i_radiologo->setObjectName(QStringLiteral("i_radiologo"));
-  i_radiologo->setGeometry(0, 258, 418, 60);
   i_radiologo->setAlignment(Qt::AlignCenter);
 
   FormCreate();
+  CentreOnScreen(this);
 }
 
 void Tf_about::FormCreate() {
-  // A missing or broken logo leaves the place empty.
+  // The logo at its own size, the window as high as it needs; a missing or
+  // broken logo leaves its strip empty.
   QImageReader logo(ProgramFolder::file(QStringLiteral("kvrlg.jpg")));
-  i_radiologo->setPixmap(QPixmap::fromImage(logo.read()));
+  if (const QSize size = logo.size(); size.width() > kMaxLogo.width() || size.height() > kMaxLogo.height())
+    logo.setScaledSize(size.scaled(kMaxLogo, Qt::KeepAspectRatio));
+  const QImage picture = logo.read();
+  i_radiologo->setPixmap(QPixmap::fromImage(picture));
+  const int strip = std::max(kLogoStrip, picture.height());
+  i_radiologo->setGeometry(0, kLogoTop, kWindowWidth, strip);
+  setFixedSize(kWindowWidth, kLogoTop + strip);
   const KvConfig config(ProgramFolder::path());
   const QString station = displayText(config.radioName());
   l_radiopage->SetLink(station + QStringLiteral(" Homepage"), QUrl::fromUserInput(displayText(config.radioUrl())));

@@ -1,5 +1,6 @@
 #include "f_aktuelles_upd_.h"
 
+#include "Config.h"
 #include "ProgramFolder.h"
 #include "Version.h"
 #include "WindowPlacement.h"
@@ -48,8 +49,8 @@ Tf_aktuelles_upd::Tf_aktuelles_upd(const QByteArray& updateUrl, bool updateAtSta
   HttpFetch1->OnProgress = [this](QObject* Sender, qint64 TotalSize, qint64 Readed) {
     HttpFetch1Progress(Sender, TotalSize, Readed);
   };
-  HttpFetch1->OnDoneFile = [this](QObject* Sender, const QString& FileName, qint64 FileSize) {
-    HttpFetch1DoneFile(Sender, FileName, FileSize);
+  HttpFetch1->OnDoneString = [this](QObject* Sender, const QByteArray& Result) {
+    HttpFetch1DoneString(Sender, Result);
   };
   HttpFetch1->OnError = [this](QObject* Sender) { HttpFetch1Error(Sender); };
 
@@ -66,8 +67,8 @@ void Tf_aktuelles_upd::StartUpdate() {
   pb_1->setValue(0);
   p_info->setText(QStringLiteral(" baue Verbindung auf..."));
   HttpFetch1->URL = UpdateUrl;
-  HttpFetch1->FileName = ProgramFolder::file(QStringLiteral("kvurls.ini"));
-  HttpFetch1->GetFile();
+  // Into memory first: the file is replaced only by a whole link file.
+  HttpFetch1->GetString();
 }
 
 void Tf_aktuelles_upd::HttpFetch1Progress(QObject*, qint64 TotalSize, qint64 Readed) {
@@ -78,7 +79,14 @@ void Tf_aktuelles_upd::HttpFetch1Progress(QObject*, qint64 TotalSize, qint64 Rea
   pb_1->repaint();
 }
 
-void Tf_aktuelles_upd::HttpFetch1DoneFile(QObject*, const QString&, qint64) {
+void Tf_aktuelles_upd::HttpFetch1DoneString(QObject* Sender, const QByteArray& Result) {
+  // Whole (a download that broke off hands back what came) and a success.
+  const long status = HttpFetch1->StatusCode();
+  if (status < 200 || status > 299 || Result.size() != HttpFetch1->TotalSize() || !KvUrls::IsLinkFile(Result) ||
+      !KvUrls(ProgramFolder::path()).file().restoreBytes(Result)) {
+    HttpFetch1Error(Sender);
+    return;
+  }
   p_info->setText(QStringLiteral(" Fertig! || Links wurden geupdated!!"));
   emit LinksReplaced();
 }

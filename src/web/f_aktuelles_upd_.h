@@ -28,7 +28,9 @@ class Tf_aktuelles_upd : public QWidget {
   // runs already.
   void StartUpdate();
   void HttpFetch1Progress(QObject* Sender, qint64 TotalSize, qint64 Readed);
-  void HttpFetch1DoneFile(QObject* Sender, const QString& FileName, qint64 FileSize);
+  // A download that reads as a link file replaces kvurls.ini; anything
+  // else is a failed download and leaves it as it was.
+  void HttpFetch1DoneString(QObject* Sender, const QByteArray& Result);
   void HttpFetch1Error(QObject* Sender);
   void p_infoClick();
 

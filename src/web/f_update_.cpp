@@ -75,11 +75,15 @@ Tf_update::Tf_update(const QByteArray& updateId, const QByteArray& updateLastVGo
 void Tf_update::FormCreate() {
   HttpFetch1->Agent += " " DAVOZAZU_VERSION;
   if (UpdateID.isEmpty()) UpdateID = MakeUpdateId();
-  HttpFetch1->URL = UpdateRequestUrl(UpdateServer(), UpdateID, DAVOZAZU_VERSION);
+  const QByteArray server = UpdateServer();
+  // A build without an update server asks nobody.
+  if (server.isEmpty()) return;
+  HttpFetch1->URL = UpdateRequestUrl(server, UpdateID, DAVOZAZU_VERSION);
   HttpFetch1->GetString();
 }
 
 void Tf_update::HttpFetch1DoneString(QObject*, const QByteArray& Result) {
+  if (!IsUpdateServerAnswer(HttpFetch1->StatusCode(), HttpFetch1->ContentType(), Result)) return;
   switch (EvaluateUpdateAnswer(Result, UpdateLastVGot, DAVOZAZU_VERSION)) {
     case UpdateAnswer::Message:
       ShowMessageBox(nullptr, QMessageBox::Information, QStringLiteral("daVozazu " DAVOZAZU_VERSION),

@@ -22,6 +22,19 @@ void TLinkLabel::SetLink(const QString& caption, const QUrl& url) {
   url_ = url;
 }
 
+void TLinkLabel::enterEvent(QEnterEvent* event) {
+  QPalette hover = palette();
+  hover.setColor(QPalette::WindowText, QColor(0, 0, 128));  // navy
+  setPalette(hover);
+  QLabel::enterEvent(event);
+}
+
+void TLinkLabel::leaveEvent(QEvent* event) {
+  // Back to the colours the label inherits.
+  setPalette(QPalette());
+  QLabel::leaveEvent(event);
+}
+
 void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Open();
   QLabel::mouseReleaseEvent(event);

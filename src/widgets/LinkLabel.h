@@ -1,5 +1,6 @@
-// A label showing an address as a link: underlined, a pointing hand over it;
-// a click opens the address with the desktop's browser.
+// A label showing an address as a link: underlined, a pointing hand over it,
+// navy while the pointer is on it; a click opens the address with the
+// desktop's browser.
 #pragma once
 
 #include <QLabel>
@@ -20,6 +21,8 @@ class TLinkLabel : public QLabel {
   void LinkClicked(const QUrl& url);
 
  protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 

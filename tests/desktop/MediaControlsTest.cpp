@@ -54,6 +54,27 @@ TEST_F(MediaControlsTest, PlayerctlPlaysPausesAndStopsTheStreamAndSeesItsTitle) 
   EXPECT_TRUE(answers.boxes.isEmpty());
 }
 
+// Started by autoplay, the player has never asked for the connection
+// type; Play from the desktop after a pause plays the paused station again
+// instead of asking.
+TEST_F(MediaControlsTest, PlayAfterAPauseResumesThePausedStationWithoutAsking) {
+  serveStation({"A - B"});
+  const QByteArray url = QByteArray::fromStdString(server.url("/stream"));
+  writeFile("kvurls.ini", "[Stream]\nDSL=" + url + "\nModem=http://127.0.0.1:9/\n");
+  writeFile("kvconfig.ini", "[Programm]\nPlayKlick=-1\nStream_Auto_Play=0\n");
+  TForm1& f = createForm();
+  ASSERT_TRUE(waitUntil([&] { return playerctl({"status"}) == "Playing"; }));
+  playerctl({"pause"});
+  ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(f.StreamHandle) == CHANNEL_PAUSED; }));
+  ASSERT_TRUE(waitUntil([&] { return playerctl({"status"}) == "Paused"; }));
+  playerctl({"play"});
+  ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(f.StreamHandle) == CHANNEL_PLAYING; }));
+  EXPECT_EQ(answers.selectShown, 0);
+  EXPECT_EQ(requestsForStream(), 2);
+  EXPECT_EQ(f.PlayKlick, -1);
+  EXPECT_TRUE(answers.boxes.isEmpty());
+}
+
 TEST_F(MediaControlsTest, VolumeGoesBothWays) {
   serveStation({"A - B"});
   TForm1& f = createPlayer();

@@ -147,6 +147,50 @@ TEST_F(OptionsTest, TheSkinListShowsFoldersWithAPictureWithPreviewAndDescription
   EXPECT_LE(dialog.i_skin_preview->pixmap().width(), box.width());
 }
 
+// Skins go by name without regard to case, as the folders of a station's
+// files are named by hand; the stored name picks its skin in any case.
+TEST_F(OptionsTest, SkinsAreSortedAndSelectedIgnoringCase) {
+  for (const char* name : {"Zebra", "apple", "Mango", "kapsel"}) picture(name, {30, 10});
+  const std::pair<const char*, const char*> stored[] = {{"APPLE", "apple"}, {"zebra", "Zebra"}, {"Kapsel", "kapsel"}};
+  Tf_optionen dialog;
+  for (const auto& [name, selected] : stored) {
+    SCOPED_TRACE(name);
+    write("kvconfig.ini", QByteArray("[Programm]\nSkin=") + name + "\n");
+    dialog.show();
+    EXPECT_EQ(listed(dialog), QStringList({"apple", "kapsel", "Mango", "Zebra"}));
+    ASSERT_NE(dialog.l_skins->currentItem(), nullptr);
+    EXPECT_EQ(dialog.l_skins->currentItem()->text(), selected);
+    dialog.hide();
+  }
+}
+
+// A skin folder is anyone's download: a huge description or a picture
+// beyond the window's limits neither floods the dialog nor shows.
+TEST_F(OptionsTest, AHugeDescriptionIsCutAndAnOversizedPictureHasNoPreview) {
+  picture("riesig", {4097, 8});
+  write("skins/riesig/kvinfo.txt", QByteArray(200 * 1024, 'x'));
+  picture("grenze", {4096, 8});
+  write("kvconfig.ini", "[Programm]\nSkin=riesig\n");
+  Tf_optionen dialog;
+  dialog.show();
+  ASSERT_EQ(dialog.SelectedSkin, "riesig");
+  EXPECT_EQ(dialog.m_skin_info->toPlainText().size(), 64 * 1024);
+  EXPECT_TRUE(dialog.i_skin_preview->pixmap().isNull());
+  dialog.l_skins->setCurrentRow(0);
+  ASSERT_EQ(dialog.SelectedSkin, "grenze");
+  EXPECT_FALSE(dialog.i_skin_preview->pixmap().isNull());
+}
+
+TEST_F(OptionsTest, TheProxyPasswordIsNotShown) {
+  write("kvconfig.ini", "[Chat]\nSOCKS-PW=hunter2\n");
+  Tf_optionen dialog;
+  dialog.show();
+  EXPECT_EQ(dialog.e_chat_s_pw->text(), "hunter2");
+  EXPECT_EQ(dialog.e_chat_s_pw->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(dialog.e_chat_s_pw->displayText().size(), 7);
+  EXPECT_FALSE(dialog.e_chat_s_pw->displayText().contains("hunter")) << dialog.e_chat_s_pw->displayText();
+}
+
 TEST_F(OptionsTest, WithoutASkinsFolderTheListIsEmpty) {
   Tf_optionen dialog;
   dialog.show();

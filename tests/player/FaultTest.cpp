@@ -3,10 +3,12 @@
 // servers that never answer. Its program folder lies on a path with blanks
 // and umlauts throughout.
 #include "RealProgram.h"
+#include "IcyServer.h"
 #include "Waiting.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -164,6 +166,66 @@ TEST_F(FaultTest, UpdateAndLinkServersThatNeverAnswerDelayNeitherStartNorEnd) {
   EXPECT_TRUE(player.waitForFinished(5000)) << "the end waits for a server";
   EXPECT_EQ(player.exitCode(), 0);
   EXPECT_TRUE(read("kvurls.ini").endsWith("[News]\r\nurl=http://127.0.0.1:9/\r\n")) << "the link file is untouched";
+}
+
+// The station's address is a playlist filling its 64 KiB with entries to a
+// server that takes every connection and never answers. The player plays
+// it at its start; while that open hangs the window answers, Stop gives it
+// up, and SIGTERM ends the player at once with its settings written.
+TEST_F(FaultTest, AHangingPlaylistOpenFreezesNothingAndSigtermEndsThePlayer) {
+  IcyServer silent;
+  IcyResponse nothing;
+  nothing.stallAfter = 0;
+  std::string playlist = "[playlist]\n";
+  ASSERT_TRUE(silent.listen());
+  for (int n = 1;; ++n) {
+    const std::string path = "/dead" + std::to_string(n);
+    const std::string line = "File" + std::to_string(n) + "=" + silent.url(path) + "\n";
+    if (playlist.size() + line.size() > 64 * 1024) break;
+    silent.route(path, nothing);
+    playlist += line;
+  }
+  IcyServer lists;
+  lists.route("/station.pls", IcyResponse{"HTTP/1.0 200 OK\r\nContent-Type: audio/x-scpls\r\nContent-Length: " +
+                                              std::to_string(playlist.size()) + "\r\n\r\n",
+                                          playlist});
+  ASSERT_TRUE(lists.listen());
+  write("kvurls.ini", "[Stream]\r\nDSL=" + QByteArray::fromStdString(lists.url("/station.pls")) + "\r\nModem=\r\n");
+  write("kvconfig.ini", "[Programm]\r\nStream_Auto_Play=0\r\nPlayKlick=0\r\n");
+
+  const QString status = "label:1";
+  const QString socket = dir.filePath("runtime/daVozazu.socket");
+  // The show request to the single-instance socket, answered or not.
+  const auto showAnswered = [&] {
+    QLocalSocket client;
+    client.connectToServer(socket);
+    if (!client.waitForConnected(kWaitMs)) return false;
+    client.write("show\n");
+    client.waitForBytesWritten(kWaitMs);
+    return waitUntil([&] { return client.canReadLine(); }, kWaitMs) && client.readLine() == "ok\n";
+  };
+  for (const bool stopFirst : {true, false}) {
+    SCOPED_TRACE(stopFirst ? "Stop, then SIGTERM" : "SIGTERM while the open hangs");
+    const size_t before = silent.requests().size();
+    Program player;
+    start(player);
+    ASSERT_TRUE(atspi("wait-window", player, {"davozazu"}));
+    ASSERT_TRUE(waitUntil([&] { return silent.requests().size() > before; }, kWaitMs)) << "the playlist's entry is not asked";
+    ASSERT_TRUE(atspi("text", player, {"davozazu", status, "Verbinde..."}));
+    EXPECT_TRUE(showAnswered()) << "the window does not answer while the stream opens";
+    if (stopFirst)
+      ASSERT_TRUE(atspi("press", player, {"davozazu", "Stopp - Verbindung unterbrechen", status, "gestoppt", "bereit"}));
+
+    player.terminate();
+    EXPECT_TRUE(player.waitForFinished(10000)) << "SIGTERM did not end the player";
+    EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(player.exitCode(), 0);
+    const QByteArray config = read("kvconfig.ini");
+    EXPECT_TRUE(config.contains("Volume=") && config.contains("UpdateID=")) << config.constData();
+    EXPECT_EQ(silent.requests().size(), before + 1) << "more entries were tried after the end";
+    write("kvconfig.ini", "[Programm]\r\nStream_Auto_Play=0\r\nPlayKlick=0\r\n");
+  }
+  silent.release();
 }
 
 }  // namespace

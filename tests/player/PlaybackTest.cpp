@@ -51,6 +51,8 @@ TEST_F(PlaybackTest, PlaysTheChosenStreamAndShowsItsTags) {
   writeFile("kvconfig.ini", "[Programm]\nPlayKlick=0\n");
   TForm1& f = createForm();
   f.b_play->click();
+  EXPECT_EQ(f.l_status->text(), "Verbinde...");
+  ASSERT_TRUE(openEnded(f));
   ASSERT_NE(f.StreamHandle, 0u);
   EXPECT_EQ(requestsFor("/dsl"), 1);
   ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text().toStdString();
@@ -71,6 +73,8 @@ TEST_F(PlaybackTest, PlaysTheChosenStreamAndShowsItsTags) {
   // ISDN replaces the stream: the DSL one is freed first.
   const AudioHandle dsl = f.StreamHandle;
   f.ISDNStream1->trigger();
+  EXPECT_EQ(ChannelIsActive(dsl), 0);
+  ASSERT_TRUE(openEnded(f));
   ASSERT_NE(f.StreamHandle, 0u);
   EXPECT_NE(f.StreamHandle, dsl);
   EXPECT_EQ(ChannelIsActive(dsl), 0);
@@ -89,6 +93,7 @@ TEST_F(PlaybackTest, PlaysTheChosenStreamAndShowsItsTags) {
 
   // Play always connects anew.
   f.m_play->trigger();
+  ASSERT_TRUE(openEnded(f));
   EXPECT_EQ(requestsFor("/dsl"), 2);
   ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text().toStdString();
   EXPECT_TRUE(answers.boxes.isEmpty());
@@ -115,6 +120,7 @@ TEST_F(PlaybackTest, OneDisplayTimerServesBothBoxesWhileAStreamPlays) {
   const auto running = [&] { return Timers(f.tmrSpectrum->isActive(), f.tmrScrollText->isActive()); };
   EXPECT_EQ(running(), Timers(false, true));
   f.b_dsl->click();
+  ASSERT_TRUE(openEnded(f));
   EXPECT_EQ(running(), Timers(true, false));
   ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text();
   ASSERT_TRUE(waitUntil([&] { return !f.SpecFrame.isNull() && f.ScrollOffset < 100; }, 20000));
@@ -141,6 +147,7 @@ TEST_F(PlaybackTest, OneDisplayTimerServesBothBoxesWhileAStreamPlays) {
 
   // A stream that ends by itself hands the ticker back within a tag tick.
   f.b_dsl->click();
+  ASSERT_TRUE(openEnded(f));
   EXPECT_EQ(running(), Timers(true, false));
   server.stop();
   EXPECT_TRUE(waitUntil([&] { return running() == Timers(false, true); }, 15000));
@@ -198,10 +205,13 @@ TEST_F(PlaybackTest, AStreamThatCannotPlayIsReportedWithTheLibraryError) {
   TForm1& f = createForm();
   for (const auto& [badUrl, error] : cases) {
     f.b_dsl->click();
+    ASSERT_TRUE(openEnded(f));
     ASSERT_NE(f.StreamHandle, 0u);
     // No tag tick while the box is open, however long it takes to answer.
     f.tmrStreamTags->stop();
     f.StartStream(badUrl);
+    ASSERT_TRUE(openEnded(f));
+    ASSERT_TRUE(waitUntil([&] { return !answers.boxes.isEmpty(); }));
     EXPECT_EQ(f.StreamHandle, 0u) << badUrl.constData();
     ASSERT_EQ(answers.boxes.size(), 1) << badUrl.constData();
     EXPECT_EQ(answers.boxes[0].text,
@@ -224,6 +234,7 @@ TEST_F(PlaybackTest, AutoplayStartsTheConfiguredStream) {
   for (const auto& [value, dslStarts, modemStarts] : cases) {
     writeFile("kvconfig.ini", QByteArray("[Programm]\nStream_Auto_Play=") + value + "\n");
     TForm1& f = createForm();
+    ASSERT_TRUE(openEnded(f));
     dsl += dslStarts;
     modem += modemStarts;
     EXPECT_EQ(requestsFor("/dsl"), dsl) << value;

@@ -38,6 +38,13 @@ class ModalAnswerer : public QObject {
   QTimer timer_;
 };
 
+// Waits until the stream the user started has opened or failed (the
+// window's event loop runs meanwhile: a failure's box is answered).
+inline testing::AssertionResult openEnded(TForm1& f) {
+  if (waitUntil([&] { return !f.Opening.running(); }, 60000)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the stream is still being opened";
+}
+
 class PlayerTest : public testing::Test {
  protected:
   void SetUp() override;

@@ -2,9 +2,11 @@
 // against playlist addresses served on loopback.
 #include "IcyServer.h"
 #include "PlayerFixture.h"
+#include "AudioEngine.h"
 #include "TestAudio.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <QTest>
 
 namespace {
@@ -152,6 +154,7 @@ TEST_F(ReconnectTest, PlaylistEntriesAreTriedInOrderUntilOnePlays) {
     const int missingBefore = requestsFor("/missing");
     f.tmrStreamTags->stop();  // no tick while a box is open
     f.StartStream(url(path));
+    ASSERT_TRUE(openEnded(f));
     f.tmrStreamTags->start();
     if (message.isEmpty()) {
       ASSERT_NE(f.StreamHandle, 0u);
@@ -166,6 +169,109 @@ TEST_F(ReconnectTest, PlaylistEntriesAreTriedInOrderUntilOnePlays) {
       EXPECT_EQ(requestsFor("/live"), liveBefore);
       answers.boxes.clear();
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A playlist filling the 64 KiB a playlist may have: as many entries as fit,
+// each to a server that takes the connection and never answers.
+std::string deadServersPlaylist(const IcyServer& silent) {
+  std::string text = "[playlist]\n";
+  for (int n = 1;; ++n) {
+    const std::string line = "File" + std::to_string(n) + "=" + silent.url("/dead" + std::to_string(n)) + "\n";
+    if (text.size() + line.size() > 64 * 1024) break;
+    text += line;
+  }
+  return text;
+}
+
+class DeadServersTest : public ReconnectTest {
+ protected:
+  void SetUp() override {
+    ReconnectTest::SetUp();
+    IcyResponse nothing;
+    nothing.stallAfter = 0;  // takes the request, sends not a byte
+    for (int n = 1; n <= 2000; ++n) silent.route("/dead" + std::to_string(n), nothing);
+    ASSERT_TRUE(silent.listen());
+    playlist = deadServersPlaylist(silent);
+    server->route("/dead.pls", playlistAnswer("audio/x-scpls", playlist));
+  }
+  void TearDown() override {
+    ReconnectTest::TearDown();
+    AudioSetTransferLimits({});
+    silent.release();
+    silent.stop();
+  }
+  size_t attempts() const { return silent.requests().size(); }
+
+  IcyServer silent;
+  std::string playlist;
+};
+
+TEST_F(DeadServersTest, APlaylistHasOneDeadlineAndACapOnTheEntriesTried) {
+  ASSERT_GT(std::count(playlist.begin(), playlist.end(), '\n'), 1000);
+  createForm();  // the audio output
+  const std::atomic<bool> never{false};
+  using Clock = std::chrono::steady_clock;
+
+  // Entries that fail fast: no more than the cap are tried.
+  HttpSource::Limits quick;
+  quick.connectTimeout = std::chrono::milliseconds(200);
+  AudioSetTransferLimits(quick);
+  OpenedStream opened = OpenStream(url("/dead.pls"), never, Clock::now() + std::chrono::hours(1));
+  EXPECT_EQ(opened.handle, 0u);
+  EXPECT_EQ(opened.error, AUDIO_ERROR_NO_INTERNET);
+  EXPECT_EQ(attempts(), size_t(kMaxPlaylistEntriesTried));
+
+  // Entries that each would wait the full connect timeout: the deadline ends
+  // the open within the first of them.
+  AudioSetTransferLimits({});
+  const size_t before = attempts();
+  const Clock::time_point start = Clock::now();
+  opened = OpenStream(url("/dead.pls"), never, start + std::chrono::milliseconds(500));
+  EXPECT_EQ(opened.handle, 0u);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
+  EXPECT_EQ(attempts(), before + 1);
+}
+
+// While the open hangs the window lives: Stop or another stream gives it up
+// at once, and the end of the window does not wait for the dead server.
+TEST_F(DeadServersTest, StopOrAnotherStreamGivesUpAHangingOpen) {
+  struct Case {
+    const char* name;
+    std::function<void(TForm1&)> action;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"Stop", [](TForm1& f) { f.b_stop->click(); }, "gestoppt"},
+      {"Pause", [](TForm1& f) { f.b_pause->setEnabled(true); f.b_pause->click(); }, "pausiert"},
+      {"another stream", [this](TForm1& f) { f.StartStream(url("/live")); }, "Verbinde..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TForm1& f = createForm();
+    const size_t before = attempts();
+    f.StartStream(url("/dead.pls"));
+    EXPECT_EQ(f.l_status->text(), "Verbinde...");
+    EXPECT_TRUE(f.b_stop->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return attempts() > before; }, 20000));
+    EXPECT_EQ(f.l_status->text(), "Verbinde...");  // the ticks go on
+    c.action(f);
+    EXPECT_EQ(f.l_status->text(), c.status);
+    if (std::string(c.name) == "another stream") {
+      ASSERT_TRUE(openEnded(f));
+      ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 20000)) << f.l_status->text();
+    } else {
+      EXPECT_FALSE(f.Opening.running());
+    }
+    EXPECT_TRUE(answers.boxes.isEmpty());
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    destroyForm();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << "the end waited for the dead server";
+    EXPECT_EQ(attempts(), before + 1);
   }
 }
 

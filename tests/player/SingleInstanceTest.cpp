@@ -2,11 +2,14 @@
 // answered, anything else is dropped without being buffered.
 #include "SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -135,6 +138,93 @@ TEST_F(SingleInstanceTest, ASecondCopyGetsTheWindowShown) {
   ASSERT_TRUE(done);
   EXPECT_EQ(answered, 1);
   EXPECT_EQ(showRequests, 1);
+}
+
+// Without a usable runtime folder the lock and the socket go to a folder
+// of the user's own, never to fixed names in the shared temp folder, where
+// another user has laid a live-looking lock, a socket and folders of the
+// names the player would pick.
+TEST(SingleInstanceFolder, ANeighbourInTheSharedTempFolderCannotStopThePlayer) {
+  ASSERT_EQ(geteuid(), 0u) << "this test lays files as another user, which needs root";
+  constexpr uid_t kNeighbour = 65534;
+  const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR"), savedTemp = qgetenv("TMPDIR"),
+                   savedCache = qgetenv("XDG_CACHE_HOME");
+  const QString own = QStringLiteral("daVozazu-%1").arg(geteuid());
+  const auto neighbourFolder = [&](const QString& path) {
+    ASSERT_TRUE(QDir().mkpath(path));
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0777), 0);
+    ASSERT_EQ(chown(QFile::encodeName(path).constData(), kNeighbour, kNeighbour), 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const QString& shared, const QString& cache)> prepare;
+    const char* runtime;  // relative to the shared folder; nullptr: unset
+    bool inCache;         // else in <shared>/daVozazu-<uid>
+  };
+  const Case cases[] = {
+      {"no runtime folder", [](const QString&, const QString&) {}, nullptr, false},
+      {"a runtime folder of another user", [&](const QString& shared, const QString&) { neighbourFolder(shared + "/run"); },
+       "run", false},
+      {"a runtime folder open to all", [](const QString& shared, const QString&) {
+         QDir().mkpath(shared + "/run");
+         chmod(QFile::encodeName(shared + "/run").constData(), 0777);
+       }, "run", false},
+      {"the player's folder name taken by another user",
+       [&](const QString& shared, const QString&) { neighbourFolder(shared + '/' + own); }, nullptr, true},
+      {"the player's folder name a link to a folder of ours", [&](const QString& shared, const QString& cache) {
+         QDir().mkpath(cache + "/elsewhere");
+         chmod(QFile::encodeName(cache + "/elsewhere").constData(), 0700);
+         QFile::link(cache + "/elsewhere", shared + '/' + own);
+       }, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir shared, cache;
+    ASSERT_EQ(chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    // The fixed names in the shared folder, laid by the neighbour; the lock
+    // names a process that runs (this one).
+    for (const char* name : {"daVozazu.lock", "daVozazu.socket", "runtime-root"}) {
+      QFile file(shared.filePath(name));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray::number(QCoreApplication::applicationPid()) + "\ndavozazu\nlocalhost\n");
+      file.close();
+      ASSERT_EQ(chown(QFile::encodeName(file.fileName()).constData(), kNeighbour, kNeighbour), 0);
+    }
+    c.prepare(shared.path(), cache.path());
+    if (c.runtime)
+      qputenv("XDG_RUNTIME_DIR", QFile::encodeName(shared.filePath(c.runtime)));
+    else
+      qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+
+    SingleInstance first;
+    int shown = 0;
+    QObject::connect(&first, &SingleInstance::ShowRequested, [&] { ++shown; });
+    EXPECT_TRUE(first.TryFirst());
+    const QString folder = QFileInfo(first.lockPath()).path();
+    EXPECT_EQ(folder, (c.inCache ? cache.path() : shared.path()) + '/' + own);
+    struct stat info = {};
+    ASSERT_EQ(lstat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_uid, geteuid());
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A second copy finds the first there and has its window shown.
+    std::atomic<int> answered{-1};
+    std::thread second([&] {
+      SingleInstance copy;
+      answered = !copy.TryFirst() && copy.AskFirstToShow() ? 1 : 0;
+    });
+    const bool done = waitUntil([&] { return answered != -1; }, 10000);
+    second.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(shown, 1);
+  }
+  qputenv("XDG_RUNTIME_DIR", savedRuntime);
+  qputenv("TMPDIR", savedTemp);
+  qputenv("XDG_CACHE_HOME", savedCache);
 }
 
 }  // namespace

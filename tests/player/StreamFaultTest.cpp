@@ -75,6 +75,7 @@ TEST_F(StreamFaultTest, ServerKilledInMidStreamAndStartedAgain) {
 
   // Play while the server is down: the refusal is reported.
   f.b_play->click();
+  ASSERT_TRUE(openEnded(f));
   ASSERT_EQ(answers.boxes.size(), 1);
   EXPECT_TRUE(answers.boxes[0].text.endsWith("[ #31: no internet connection could be opened ]"));
   answers.boxes.clear();

@@ -6,6 +6,8 @@
 #include "f_bilder_.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -82,6 +84,69 @@ TEST_F(AboutTest, TheDescriptionAndTheLinks) {
   EXPECT_EQ(credits.count(), 1);
   about.b_licences->click();
   EXPECT_TRUE(about.findChild<QWidget*>("licences")->isVisible());
+}
+
+// The logo is shown whole: at its own size in the strip at the bottom,
+// which grows with a taller logo; one beyond the window's width is scaled
+// down to it.
+TEST_F(AboutTest, TheLogoIsShownWholeAtItsOwnSize) {
+  const struct {
+    const char* name;
+    QSize logo;
+    QSize shown;
+    int windowHeight;
+  } cases[] = {
+      {"the design's size", {418, 60}, {418, 60}, 318},
+      {"small", {120, 30}, {120, 30}, 318},
+      {"tall", {300, 150}, {300, 150}, 408},
+      {"too large", {1672, 480}, {418, 120}, 378},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage logo(c.logo, QImage::Format_RGB32);
+    logo.fill(QColor(200, 0, 0));
+    ASSERT_TRUE(logo.save(ProgramFolder::file("kvrlg.jpg"), "JPG"));
+    Tf_about about;
+    EXPECT_EQ(about.size(), QSize(418, c.windowHeight));
+    EXPECT_EQ(about.i_radiologo->pixmap().size(), c.shown);
+    // On the window's face: every pixel of the logo, centred, and nothing
+    // of it cut off.
+    const QImage face = about.grab().toImage();
+    const QRect where(QPoint((418 - c.shown.width()) / 2, 258 + (c.windowHeight - 258 - c.shown.height()) / 2),
+                      c.shown);
+    ASSERT_TRUE(face.rect().contains(where));
+    int red = 0;
+    for (int y = where.top(); y <= where.bottom(); ++y)
+      for (int x = where.left(); x <= where.right(); ++x) red += face.pixelColor(x, y).red() > 150;
+    EXPECT_GE(red, where.width() * where.height() * 95 / 100);
+  }
+}
+
+// A link label turns navy while the pointer is on it (its text then shows
+// blue pixels, none before or after).
+TEST_F(AboutTest, LinkLabelsTurnNavyUnderThePointer) {
+  Tf_about about;
+  about.show();
+  TLinkLabel* link = about.l_homepage;
+  const auto navyPixels = [&] {
+    const QImage face = link->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < face.height(); ++y)
+      for (int x = 0; x < face.width(); ++x) {
+        const QColor pixel = face.pixelColor(x, y);
+        count += pixel.blue() > pixel.red() + 50 && pixel.blue() > pixel.green() + 50;
+      }
+    return count;
+  };
+  const QColor before = link->palette().color(QPalette::WindowText);
+  EXPECT_EQ(navyPixels(), 0);
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)));
+  QApplication::sendEvent(link, &enter);
+  EXPECT_GT(navyPixels(), 20);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(link, &leave);
+  EXPECT_EQ(navyPixels(), 0);
+  EXPECT_EQ(link->palette().color(QPalette::WindowText), before);
 }
 
 TEST_F(AboutTest, AMissingOrBrokenLogoLeavesItsPlaceEmpty) {

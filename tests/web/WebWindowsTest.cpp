@@ -7,6 +7,7 @@
 #include "TestAudio.h"
 #include "Unit1.h"
 #include "UpdateCheck.h"
+#include "Version.h"
 #include "Waiting.h"
 #include "f_about_.h"
 #include "f_aktuelles_upd_.h"
@@ -151,13 +152,29 @@ TEST_F(WebWindows, LinkUpdateReplacesTheFileAndRebuildsTheMenu) {
 TEST_F(WebWindows, AFailedLinkUpdateLeavesTheFileAsItWas) {
   IcyResponse broken = httpAnswer("200 OK", kNewLinks.toStdString());
   broken.closeAfter = 40;
+  // 300 MB announced and sent for as long as the player reads.
+  IcyResponse huge;
+  huge.head = "HTTP/1.0 200 OK\r\nContent-Length: 314572800\r\n\r\n";
+  huge.audio = kNewLinks.toStdString();
+  huge.loop = true;
+  const std::string overMiB = kNewLinks.toStdString() + "; " + std::string(1024 * 1024, 'x') + "\n";
   const struct {
     const char* name;
     IcyResponse answer;
   } cases[] = {
       {"broken off", broken},
       {"not found", httpAnswer("404 Not Found", "<html>Not Found</html>")},
+      {"a link file as the body of an error", httpAnswer("403 Forbidden", kNewLinks.toStdString())},
       {"no length", httpAnswer("200 OK", kNewLinks.toStdString(), BodyLength::None)},
+      {"300 MB with its length", huge},
+      {"a link file beyond 1 MiB", httpAnswer("200 OK", overMiB)},
+      {"a portal's login page",
+       httpAnswer("200 OK",
+                  "<!DOCTYPE html>\n<html><head><title>Hotel WLAN</title></head><body>\n[Stream]\n"
+                  "<form action=\"/login\">url=<input name=\"room\"></form></body></html>\n",
+                  BodyLength::Given, "Content-Type: text/html\r\n")},
+      {"a text that names no stream or link", httpAnswer("200 OK", "[Stream]\nDSL=\n[News]\ntitle=x\n")},
+      {"binary bytes", httpAnswer("200 OK", std::string("[Stream]\nDSL=http://new/dsl\n\0\1\2", 30))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,7 +260,15 @@ TEST_F(WebWindows, UpdateAnswers) {
       {"empty", httpAnswer("200 OK", ""), false, {}},
       {"a notice", httpAnswer("200 OK", "Bitte neu laden: <b>jetzt</b>"), false, {"Bitte neu laden: <b>jetzt</b>"}},
       {"a long notice", httpAnswer("200 OK", notice), false, {QString::fromStdString(notice)}},
-      {"error page", httpAnswer("500 Internal Server Error", "Server kaputt"), false, {"Server kaputt"}},
+      {"a notice in plain text", httpAnswer("200 OK", "Neu: 1.2", BodyLength::Given,
+                                             "Content-Type: text/plain; charset=utf-8\r\n"), false, {"Neu: 1.2"}},
+      // Whatever is not the server's plain answer counts as no answer.
+      {"error page", httpAnswer("500 Internal Server Error", "Server kaputt"), false, {}},
+      {"not found", httpAnswer("404 Not Found", "0"), false, {}},
+      {"a portal's login page", httpAnswer("200 OK", "<html><body>Bitte anmelden</body></html>", BodyLength::Given,
+                                           "Content-Type: text/html; charset=utf-8\r\n"), false, {}},
+      {"HTML without a type", httpAnswer("200 OK", "\n<!DOCTYPE html>\n<html><p>Fehler</p></html>"), false, {}},
+      {"a picture", httpAnswer("200 OK", "GIF89a..", BodyLength::Given, "Content-Type: image/gif\r\n"), false, {}},
   };
   writeFile("kvurls.ini", kOldLinks);
   for (const auto& c : cases) {
@@ -263,6 +288,21 @@ TEST_F(WebWindows, UpdateAnswers) {
   start();
   EXPECT_FALSE(f_update->isVisible());
   EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+// The update server is the builder's choice; a build without one asks
+// nobody (DAVOZAZU_UPDATE_URL still names one).
+TEST_F(WebWindows, WithoutAnUpdateServerNothingIsAsked) {
+  ASSERT_STREQ(DAVOZAZU_UPDATE_SERVER, "") << "this build names an update server";
+  qunsetenv("DAVOZAZU_UPDATE_URL");
+  EXPECT_EQ(UpdateServer(), QByteArray());
+  writeFile("kvurls.ini", kOldLinks);
+  start();
+  EXPECT_FALSE(f_update->HttpFetch1->Running());
+  EXPECT_TRUE(f_update->HttpFetch1->URL.isEmpty());
+  EXPECT_FALSE(f_update->isVisible());
+  program.reset();
+  EXPECT_TRUE(readFile("kvconfig.ini").contains("UpdateID=")) << "the installation keeps its ID";
 }
 
 TEST_F(WebWindows, TheNoticeWindow) {
