@@ -23,34 +23,6 @@ using sockpeers::waitFor;
 
 namespace {
 
-// The other client: what it saw, one text per event.
-struct Bob {
-  TDaveda engine;
-  QStringList seen;
-
-  explicit Bob(const NgircdServer& server) {
-    engine.IrcServer = "127.0.0.1";
-    engine.IrcPort = server.portText();
-    engine.IrcNick = engine.IrcUser = "bob";
-    engine.IrcName = "Bob";
-    engine.OnMOTD = [this](const QByteArray&, bool end) { if (end) seen << "registered"; };
-    engine.OnJoined = [this](const QByteArray& channel) { seen << "joined " + channel; };
-    engine.OnChannelMsg = [this](const QByteArray&, const QByteArray& text, const QByteArray& nick,
-                                 const QByteArray&, const QByteArray&) { seen << "msg " + nick + " " + text; };
-    engine.OnPart = [this](const QByteArray& nick, const QByteArray&, const QByteArray& channel,
-                           const QByteArray& reason) { seen << "part " + nick + " " + channel + " " + reason; };
-    engine.OnJoin = [this](const QByteArray& nick, const QByteArray&, const QByteArray&) { seen << "join " + nick; };
-    engine.OnAction = [this](const QByteArray& nick, const QByteArray& text, const QByteArray& dest) {
-      seen << "action " + nick + " " + dest + " " + text.trimmed();
-    };
-    engine.OnPrivMsg = [this](const QByteArray& nick, const QByteArray&, const QByteArray&, const QByteArray& text) {
-      seen << "private " + nick + " " + text;
-    };
-    engine.OnNickChange = [this](const QByteArray& from, const QByteArray& to) { seen << "nick " + from + " " + to; };
-  }
-  [[nodiscard]] bool saw(const QString& event) { return waitFor([&] { return seen.contains(event); }, 10000); }
-};
-
 TEST(ChatNgircd, AConversationInTheChannel) {
   NgircdServer server;
   ASSERT_TRUE(server.start()) << server.error().toStdString();
@@ -69,7 +41,7 @@ TEST(ChatNgircd, AConversationInTheChannel) {
   EXPECT_EQ(ShownUsers(*chat), QStringList{"@alice"});
   EXPECT_TRUE(chat->e_chat->hasFocus() || !chat->isActiveWindow());
 
-  Bob bob(server);
+  Bob bob(server.portText());
   bob.engine.Connect();
   ASSERT_TRUE(bob.saw("registered"));
   bob.engine.Join("#chat", "");
@@ -144,7 +116,7 @@ TEST(ChatNgircd, AConversationInTheChannel) {
   ASSERT_TRUE(waitFor([&] { return !ViewLines(*chat).filter("bobby hat IRC verlassen!").isEmpty(); }));
   EXPECT_EQ(ShownUsers(*chat), QStringList{"alice"});
 
-  Bob carol(server);
+  Bob carol(server.portText());
   carol.engine.IrcNick = "carol";
   carol.engine.Connect();
   ASSERT_TRUE(carol.saw("registered"));
@@ -168,10 +140,11 @@ TEST(ChatNgircd, CommandsFromTheInputLineAndQueries) {
   Tf_chat chat("Radio X");
   Tf_irc_query query(chat.irc);
   QObject::connect(&chat, &Tf_chat::QueryMessage, &query, &Tf_irc_query::AddQueryMessage);
+  QObject::connect(&chat, &Tf_chat::QueryOpened, &query, &Tf_irc_query::OpenQuery);
   chat.show();
   chat.Verbinden1->trigger();
   ASSERT_TRUE(WaitForLine(chat, "*** #chat: @alice")) << ViewLines(chat).join("\n").toStdString();
-  Bob bob(server);
+  Bob bob(server.portText());
   bob.engine.Connect();
   ASSERT_TRUE(bob.saw("registered"));
   bob.engine.Join("#chat", "");

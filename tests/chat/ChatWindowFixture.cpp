@@ -47,3 +47,27 @@ QStringList UnnamedControls(const QWidget& window) {
   }
   return unnamed;
 }
+
+Bob::Bob(const QByteArray& port) {
+  engine.IrcServer = "127.0.0.1";
+  engine.IrcPort = port;
+  engine.IrcNick = engine.IrcUser = "bob";
+  engine.IrcName = "Bob";
+  engine.OnMOTD = [this](const QByteArray&, bool end) { if (end) seen << "registered"; };
+  engine.OnJoined = [this](const QByteArray& channel) { seen << "joined " + channel; };
+  engine.OnChannelMsg = [this](const QByteArray&, const QByteArray& text, const QByteArray& nick, const QByteArray&,
+                               const QByteArray&) { seen << "msg " + nick + " " + text; };
+  engine.OnPart = [this](const QByteArray& nick, const QByteArray&, const QByteArray& channel,
+                         const QByteArray& reason) { seen << "part " + nick + " " + channel + " " + reason; };
+  engine.OnJoin = [this](const QByteArray& nick, const QByteArray&, const QByteArray&) { seen << "join " + nick; };
+  engine.OnAction = [this](const QByteArray& nick, const QByteArray& text, const QByteArray& dest) {
+    seen << "action " + nick + " " + dest + " " + text.trimmed();
+  };
+  engine.OnPrivMsg = [this](const QByteArray& nick, const QByteArray&, const QByteArray&, const QByteArray& text) {
+    seen << "private " + nick + " " + text;
+  };
+  engine.OnNickChange = [this](const QByteArray& from, const QByteArray& to) { seen << "nick " + from + " " + to; };
+  engine.OnQuit = [this](const QByteArray& nick, const QByteArray& reason) { seen << "quit " + nick + " " + reason; };
+}
+
+bool Bob::saw(const QString& event) { return sockpeers::waitFor([&] { return seen.contains(event); }, 10000); }

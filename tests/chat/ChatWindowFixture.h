@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "daveda.h"
 #include "f_chat_.h"
 
 // Replaces kvconfig.ini in the program folder.
@@ -21,3 +22,14 @@ QStringList ShownUsers(const Tf_chat& chat);
 QStringList UnnamedControls(const QWidget& window);
 // Waits until the view holds line (without prefix).
 [[nodiscard]] bool WaitForLine(const Tf_chat& chat, const QString& line);
+
+// Another client on the server, a bare engine (nick "bob" unless changed
+// before Connect): what it saw, one text per event.
+struct Bob {
+  TDaveda engine;
+  QStringList seen;
+
+  explicit Bob(const QByteArray& port);
+  // Waits until it saw event.
+  [[nodiscard]] bool saw(const QString& event);
+};
