@@ -1,6 +1,7 @@
 // The chat against hostile peers: a channel user and a server that try to
 // forge lines, private messages that would take the keyboard, a nick from
-// the server that would spoil the settings.
+// the server that would spoil the settings, and the farewell that must
+// reach the other users on both kinds of server.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,9 +13,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "ChatWindowFixture.h"
+#include "InspircdServer.h"
 #include "NgircdServer.h"
 #include "ScriptedIrcServer.h"
 #include "ScriptedPeer.h"
@@ -185,6 +188,61 @@ TEST(ChatHostile, APrivateMessageNeverTakesTheKeyboard) {
   EXPECT_EQ(query.t_user->currentRow(), 0);
   EXPECT_TRUE(chat.isActiveWindow());
   EXPECT_EQ(QApplication::focusWidget(), chat.e_chat);
+}
+
+// The farewell PART written just before the connection is dropped reaches
+// the other users, on ngircd and on InspIRCd alike, also from a server that
+// comes round to reading it only after the chat has closed (held meanwhile).
+TEST(ChatHostile, TheFarewellReachesTheOtherUsers) {
+  struct Server {
+    const char* name;
+    std::function<std::unique_ptr<sockpeers::RealServer>()> start;
+  };
+  const Server servers[] = {
+      {"ngircd",
+       []() -> std::unique_ptr<sockpeers::RealServer> {
+         auto server = std::make_unique<ircpeer::NgircdServer>();
+         EXPECT_TRUE(server->start()) << server->error().toStdString();
+         return server;
+       }},
+      {"InspIRCd",
+       []() -> std::unique_ptr<sockpeers::RealServer> {
+         auto server = std::make_unique<ircpeer::InspircdServer>();
+         EXPECT_TRUE(server->start()) << server->error().toStdString();
+         return server;
+       }},
+  };
+  const struct {
+    const char* how;
+    bool programEnds;
+    QString part;
+  } closes[] = {
+      {"Verbindung unterbrechen", false, "part alice #chat da-Vozazu Chat System"},
+      {"program end", true, "part alice #chat -- daVozazu Chat System --"},
+  };
+  for (const Server& kind : servers) {
+    for (const auto& close : closes) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + close.how);
+      const std::unique_ptr<sockpeers::RealServer> server = kind.start();
+      WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server->portText() + "\n");
+      auto chat = std::make_unique<Tf_chat>("x");
+      chat->Verbinden1->trigger();
+      ASSERT_TRUE(WaitForLine(*chat, "** Channel #chat beigetreten!")) << ViewLines(*chat).join("\n").toStdString();
+      Bob bob(server->portText());
+      bob.engine.Connect();
+      ASSERT_TRUE(bob.saw("registered"));
+      bob.engine.Join("#chat", "");
+      ASSERT_TRUE(bob.saw("joined #chat"));
+      ASSERT_TRUE(waitFor([&] { return ShownUsers(*chat).contains("bob"); }));
+      server->pause();
+      if (close.programEnds)
+        chat.reset();
+      else
+        chat->Verbindungunterbrechen1->trigger();
+      server->resume();
+      EXPECT_TRUE(bob.saw(close.part)) << bob.seen.join("\n").toStdString();
+    }
+  }
 }
 
 }  // namespace
