@@ -48,13 +48,8 @@ TEST(ChatHostile, ForgedLinesFromAChannelUserAndAPrivateMessage) {
   Tf_chat chat("x");
   Tf_irc_query query(chat.irc);
   QObject::connect(&chat, &Tf_chat::QueryMessage, &query, &Tf_irc_query::AddQueryMessage);
-  chat.Verbinden1->trigger();
-  ASSERT_TRUE(WaitForLine(chat, "*** #chat: @alice")) << ViewLines(chat).join("\n").toStdString();
   Bob bob(server.portText());
-  bob.engine.Connect();
-  ASSERT_TRUE(bob.saw("registered"));
-  bob.engine.Join("#chat", "");
-  ASSERT_TRUE(WaitForLine(chat, "** #chat: bob (~bob@127.0.0.1) ist beigetreten"));
+  ASSERT_TRUE(MeetInTheChannel(chat, bob));
 
   bob.engine.PrivMsg("#chat", kForged);
   ASSERT_TRUE(WaitForLine(chat, "bob > " + kForgedShown)) << ViewLines(chat).join("\n").toStdString();

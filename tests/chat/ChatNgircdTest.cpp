@@ -142,13 +142,8 @@ TEST(ChatNgircd, CommandsFromTheInputLineAndQueries) {
   QObject::connect(&chat, &Tf_chat::QueryMessage, &query, &Tf_irc_query::AddQueryMessage);
   QObject::connect(&chat, &Tf_chat::QueryOpened, &query, &Tf_irc_query::OpenQuery);
   chat.show();
-  chat.Verbinden1->trigger();
-  ASSERT_TRUE(WaitForLine(chat, "*** #chat: @alice")) << ViewLines(chat).join("\n").toStdString();
   Bob bob(server.portText());
-  bob.engine.Connect();
-  ASSERT_TRUE(bob.saw("registered"));
-  bob.engine.Join("#chat", "");
-  ASSERT_TRUE(WaitForLine(chat, "** #chat: bob (~bob@127.0.0.1) ist beigetreten"));
+  ASSERT_TRUE(MeetInTheChannel(chat, bob));
 
   const auto type = [&](const QString& line) {
     chat.e_chat->setText(line);

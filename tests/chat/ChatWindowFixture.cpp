@@ -1,6 +1,7 @@
 #include "ChatWindowFixture.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -71,3 +72,15 @@ Bob::Bob(const QByteArray& port) {
 }
 
 bool Bob::saw(const QString& event) { return sockpeers::waitFor([&] { return seen.contains(event); }, 10000); }
+
+testing::AssertionResult MeetInTheChannel(Tf_chat& chat, Bob& bob) {
+  chat.Verbinden1->trigger();
+  if (!WaitForLine(chat, "*** #chat: @alice"))
+    return testing::AssertionFailure() << "alice not in #chat:\n" << ViewLines(chat).join("\n").toStdString();
+  bob.engine.Connect();
+  if (!bob.saw("registered")) return testing::AssertionFailure() << "bob not registered";
+  bob.engine.Join("#chat", "");
+  if (!WaitForLine(chat, "** #chat: bob (~bob@127.0.0.1) ist beigetreten"))
+    return testing::AssertionFailure() << "bob not in #chat:\n" << ViewLines(chat).join("\n").toStdString();
+  return testing::AssertionSuccess();
+}

@@ -2,6 +2,8 @@
 // back as the user sees it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QStringList>
 #include <memory>
@@ -33,3 +35,7 @@ struct Bob {
   // Waits until it saw event.
   [[nodiscard]] bool saw(const QString& event);
 };
+
+// Connects chat (nick alice, channel #chat, on ngircd) and brings bob into
+// the channel: both are there once it succeeded.
+testing::AssertionResult MeetInTheChannel(Tf_chat& chat, Bob& bob);
