@@ -69,7 +69,9 @@ QByteArray KvConfig::chatUrl() const { return ini_.readString(kRadio, "ChatURL",
 bool KvConfig::updateAtStartup() const { return ini_.readBool(kRadio, "update-at-startup", false); }
 
 QByteArray KvConfig::chatChannel() const { return ini_.readString(kChat, "Channel", defaults::kChatChannel); }
-bool KvConfig::setChatChannel(const QByteArray& value) { return ini_.writeString(kChat, "Channel", settingValue(value)); }
+bool KvConfig::setChatChannel(const QByteArray& value) {
+  return ini_.writeString(kChat, "Channel", settingValue(value));
+}
 QByteArray KvConfig::chatServer() const { return ini_.readString(kChat, "Server", QByteArray()); }
 bool KvConfig::setChatServer(const QByteArray& value) { return ini_.writeString(kChat, "Server", settingValue(value)); }
 QByteArray KvConfig::chatPort() const { return ini_.readString(kChat, "Port", defaults::kChatPort); }

@@ -57,10 +57,9 @@ QString displayText(const QByteArray& bytes) {
   return text;
 }
 
-QString markControls(QString text) {
+QString displayLine(const QByteArray& bytes) {
+  QString text = displayText(bytes);
   for (QChar& c : text)
     if (isMarked(c.unicode())) c = controlMark(c.unicode());
   return text;
 }
-
-QString displayLine(const QByteArray& bytes) { return markControls(displayText(bytes)); }

@@ -16,5 +16,3 @@ QString displayText(const QByteArray& bytes);
 // formatting codes bold (2), colour (3), plain (15) and underline (31),
 // which the chat turns into formats.
 QString displayLine(const QByteArray& bytes);
-// The same rule for text that is already decoded.
-QString markControls(QString text);

@@ -72,8 +72,8 @@ void TitleNotifier::send() {
     body = body.toHtmlEscaped();
   }
   QDBusMessage call = notificationCall(QStringLiteral("Notify"));
-  call << QStringLiteral("daVozazu") << notificationId_ << QStringLiteral("davozazu") << summary << body << QStringList() << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("davozazu")}}
-       << -1;
+  call << QStringLiteral("daVozazu") << notificationId_ << QStringLiteral("davozazu") << summary << body
+       << QStringList() << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("davozazu")}} << -1;
   pending_.reset();
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {

@@ -96,15 +96,18 @@ ChatReaction Quit(const QByteArray& nickname, const QByteArray& reason) {
 
 ChatReaction Kick(const QByteArray& victim, const QByteArray& nickname, const QByteArray& channel,
                   const QByteArray& reason) {
-  return Lines({"** " + Net(victim) + " aus Channel " + Net(channel) + " gekickt (" + Net(reason) + ") - " + Net(nickname)});
+  return Lines(
+      {"** " + Net(victim) + " aus Channel " + Net(channel) + " gekickt (" + Net(reason) + ") - " + Net(nickname)});
 }
 
 ChatReaction Kicked(const QByteArray& nickname, const QByteArray& channel, const QByteArray& reason) {
-  return Lines({"** Sie wurden von " + Net(nickname) + " aus Channel " + Net(channel) + " gekickt (" + Net(reason) + ")"});
+  return Lines(
+      {"** Sie wurden von " + Net(nickname) + " aus Channel " + Net(channel) + " gekickt (" + Net(reason) + ")"});
 }
 
 ChatReaction Names(const QByteArray& commanicks, const QByteArray& channel) {
-  ChatReaction reaction = Lines({"*** " + Bold(Net(channel)) + ": " + Net(commanicks)}, UserListChange::Adding(SplitNames(commanicks)));
+  ChatReaction reaction =
+      Lines({"*** " + Bold(Net(channel)) + ": " + Net(commanicks)}, UserListChange::Adding(SplitNames(commanicks)));
   reaction.focusInput = true;
   return reaction;
 }

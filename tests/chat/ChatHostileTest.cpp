@@ -56,7 +56,8 @@ TEST(ChatHostile, ForgedLinesFromAChannelUserAndAPrivateMessage) {
   bob.engine.PrivMsg("alice", kForged + "\x1b[2J\x1b]0;\x07pwned");
   ASSERT_TRUE(waitFor([&] { return query.m_text->toPlainText().contains("admin"); }));
   EXPECT_EQ(query.m_text->document()->blockCount(), 1);
-  EXPECT_TRUE(query.m_text->toPlainText().endsWith(") bob > " + kForgedShown + QString::fromUtf16(u"\u241b[2J\u241b]0;\u2407pwned")))
+  EXPECT_TRUE(query.m_text->toPlainText().endsWith(") bob > " + kForgedShown +
+                                                   QString::fromUtf16(u"\u241b[2J\u241b]0;\u2407pwned")))
       << query.m_text->toPlainText().toStdString();
   EXPECT_TRUE(ForgedLines(chat).isEmpty()) << ViewLines(chat).join("\n").toStdString();
 

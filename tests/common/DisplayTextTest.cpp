@@ -52,7 +52,8 @@ TEST(DisplayLine, MarksBreaksAndControls) {
       {"del\x7f", QString::fromUtf16(u"del\u2421")},
       {"c1 \xc2\x9b", QString::fromUtf16(u"c1 \ufffd")},                    // CSI as a C1 control
       {"\x90 not UTF-8 \x0a", QString::fromUtf16(u"\ufffd not UTF-8 \u240a")},  // Windows-1252 with an unassigned byte
-      {"tab\tand \x02" "bold\x02 \x03" "4,1red\x0f \x1f" "u", QStringLiteral("tab\tand \x02" "bold\x02 \x03" "4,1red\x0f \x1f" "u")},
+      {"tab\tand \x02" "bold\x02 \x03" "4,1red\x0f \x1f" "u",
+       QStringLiteral("tab\tand \x02" "bold\x02 \x03" "4,1red\x0f \x1f" "u")},
       {"Gr\xc3\xbc\xc3\x9f\x65 \xe2\x80\xae!", QStringLiteral("Grüße !")},  // direction controls still go
   };
   for (const auto& c : cases) EXPECT_EQ(displayLine(c.bytes), c.text) << c.bytes.toHex().constData();
