@@ -120,8 +120,8 @@ TEST(ChatHostile, ANickFromTheServerBecomesACleanSetting) {
   ASSERT_TRUE(server.waitForClient());
   ASSERT_TRUE(server.waitForLines(2));
   server.send(":srv 001 me :Welcome\r\n:srv 422 me :MOTD File is missing\r\n");
-  server.send(":me!u@h NICK :ev\ril\x1bx\r\n");
-  ASSERT_TRUE(WaitForLine(*chat, QString::fromUtf16(u"*** me hei\u00dft jetzt ev\u240dil\u241bx")))
+  server.send(":me!u@h NICK :ev\ri\nl\x1bx\r\n");
+  ASSERT_TRUE(WaitForLine(*chat, QString::fromUtf16(u"*** me hei\u00dft jetzt ev\u240di\u240al\u241bx")))
       << ViewLines(*chat).join("\n").toStdString();
   chat.reset();
   EXPECT_EQ(ConfigValue("Chat", "Nick"), "evilx");
