@@ -3,6 +3,9 @@
 #include "DisplayText.h"
 #include "MediaControls.h"
 #include "MessageBox.h"
+#include "ProgramFolder.h"
+#include "TitleHistory.h"
+#include "TitleHistoryWindow.h"
 #include "TitleNotifier.h"
 #include "Unit1.h"
 #include "f_about_.h"
@@ -166,6 +169,22 @@ void Forms::ConnectDesktop() {
   command(&MediaControls::QuitRequested, &TForm1::Beenden1Click);
 }
 
+void Forms::ConnectTitleHistory() {
+  titleHistory_ = std::make_unique<TitleHistory>(ProgramFolder::file(QStringLiteral("kvtitel.ini")));
+  titleHistoryWindow_ = std::make_unique<TitleHistoryWindow>();
+  TitleHistory* history = titleHistory_.get();
+  TitleHistoryWindow* window = titleHistoryWindow_.get();
+  window->setTitles(history->titles());
+  QObject::connect(Form1, &TForm1::TitleHistoryRequested, window, [window] { Present(window); });
+  QObject::connect(Form1, &TForm1::StreamTicked, window,
+                   [history, window](int state, const QByteArray& title, const QByteArray&) {
+                     // A history that cannot be written still lists the titles
+                     // of this run; the player goes on either way.
+                     if (state != CHANNEL_STOPPED && history->add(displayLine(title), QDateTime::currentDateTimeUtc()))
+                       window->setTitles(history->titles());
+                   });
+}
+
 Forms::Forms() {
   Make(Form1);
   ConnectMainWindow();
@@ -176,6 +195,7 @@ Forms::Forms() {
   Make(f_optionen);
   ConnectOptions();
   ConnectDesktop();
+  ConnectTitleHistory();
   Make(f_strminfo);
   Make(f_browser);
   ConnectLinks();
@@ -193,6 +213,8 @@ Forms::Forms() {
 Forms::~Forms() {
   mediaControls_.reset();
   titleNotifier_.reset();
+  titleHistoryWindow_.reset();
+  titleHistory_.reset();
   while (!created_.isEmpty()) delete created_.takeLast();
   Form1 = nullptr;
   f_about = nullptr;

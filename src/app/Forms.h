@@ -21,6 +21,8 @@ class Tf_irccodes;
 class Tf_irc_query;
 class Tf_select;
 class Tf_update;
+class TitleHistory;
+class TitleHistoryWindow;
 class TitleNotifier;
 
 class Forms {
@@ -42,11 +44,15 @@ class Forms {
   // Media keys, desktop widgets and title notifications reach the player
   // window through here.
   void ConnectDesktop();
+  // The titles played go to the history, which the player's menu shows.
+  void ConnectTitleHistory();
 
   QList<QWidget*> created_;  // newest last
   // The player on the desktop's bus; gone before the windows are.
   std::unique_ptr<MediaControls> mediaControls_;
   std::unique_ptr<TitleNotifier> titleNotifier_;
+  std::unique_ptr<TitleHistory> titleHistory_;
+  std::unique_ptr<TitleHistoryWindow> titleHistoryWindow_;
 };
 
 // The program-wide windows; null before they are made and after the end.

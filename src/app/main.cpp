@@ -1,5 +1,7 @@
-// Start of the player: one copy per user, the splash while the windows are
-// made, the message loop, and the windows' shutdown at the end.
+// Start of the player: the command line, one copy per user, the splash
+// while the windows are made, the message loop, and the windows' shutdown
+// at the end.
+#include "CommandLine.h"
 #include "ExitSignals.h"
 #include "Forms.h"
 #include "IniFile.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QSessionManager>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -37,7 +40,25 @@ void uploadImagesWithoutSharedMemory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const CommandLine commandLine = parseCommandLine(argc, argv);
+  switch (commandLine.action) {
+    case CommandLine::Action::Help:
+      std::fputs(usageText().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::Version:
+      std::fputs(versionText().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::Refuse:
+      std::fprintf(stderr, "davozazu: %s\n\n%s", commandLine.error.c_str(), usageText().c_str());
+      return 2;
+    case CommandLine::Action::Run:
+      break;
+  }
   preferX11OnWayland();
+  if (x11DisplayMissing(commandLine.platform, commandLine.display)) {
+    std::fputs(noDisplayText().c_str(), stderr);
+    return 1;
+  }
   uploadImagesWithoutSharedMemory();
   // The skinned window is scaled by whole factors only, so its pixels and
   // its shape stay sharp.
@@ -52,7 +73,8 @@ int main(int argc, char** argv) {
   }
   // This is the one running copy: what a killed copy left of a settings
   // write can go.
-  removeInterruptedWrites(ProgramFolder::path(), {QStringLiteral("kvconfig.ini"), QStringLiteral("kvurls.ini")});
+  removeInterruptedWrites(ProgramFolder::path(),
+                          {QStringLiteral("kvconfig.ini"), QStringLiteral("kvurls.ini"), QStringLiteral("kvtitel.ini")});
   // From here on SIGTERM, SIGINT and the end of the session end the player
   // as "Beenden" does, also while it is still starting: an open message box
   // is closed, and the settings are written.
@@ -65,6 +87,8 @@ int main(int argc, char** argv) {
   QObject::connect(&app, &QGuiApplication::commitDataRequest, [endProgram](QSessionManager&) { endProgram(); });
 
   QApplication::setApplicationName(QStringLiteral("da-Vozazu"));
+  // Desktops match the windows and notifications to the menu entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral("davozazu"));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/davozazu.png")));
 

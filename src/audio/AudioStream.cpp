@@ -37,13 +37,16 @@ size_t powerOfTwoAtLeast(size_t n) {
   return size;
 }
 
-int64_t steadyNanos() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
-
 }  // namespace
 
 AudioStream::AudioStream(const std::string& url, bool requestMetadata, Format output, HttpSource::Limits limits)
+    : AudioStream(std::make_unique<HttpSource>(url, requestMetadata, limits), output,
+                  std::make_shared<SteadyStreamClock>()) {}
+
+AudioStream::AudioStream(std::unique_ptr<StreamSource> source, Format output, std::shared_ptr<StreamClock> clock)
     : format_(output),
-      source_(url, requestMetadata, limits),
+      clock_(std::move(clock)),
+      source_(std::move(source)),
       // About 1.5 s of output; the transfer pauses while it is full.
       ring_(size_t(output.rate) * size_t(output.channels)),
       openResult_(kPending),
@@ -53,7 +56,7 @@ AudioStream::AudioStream(const std::string& url, bool requestMetadata, Format ou
 AudioStream::~AudioStream() { halt(); }
 
 int AudioStream::open(std::chrono::milliseconds timeout) {
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] { decode(); });
   std::unique_lock lock(mutex_);
   if (!wake_.wait_for(lock, timeout, [this] { return openResult_ != kPending || aborted_; }) ||
       openResult_ == kPending) {
@@ -75,25 +78,28 @@ void AudioStream::settle(int result) {
   }
 }
 
-void AudioStream::run() {
+void AudioStream::decode() {
   auto failure = [this] {
-    int error = source_.error();
+    int error = source_->error();
     return error != AUDIO_OK ? error : AUDIO_ERROR_FORMAT;
   };
-  if (!source_.waitForBody()) {
+  if (!source_->waitForBody()) {
     settle(failure());
     ended_ = true;
     return;
   }
-  auto read = [this](uint8_t* buffer, size_t size) {
+  auto read = [this](uint8_t* buffer, size_t size) -> size_t {
     // A server sends its stream in small pieces as it goes. While more
     // than half the ring is left, the pieces gather in the socket for a
-    // while, so the decoder wakes a few times a second, not for each.
-    if (!source_.buffered() && ring_.available() > ring_.capacity() / 2) {
-      std::unique_lock lock(mutex_);
-      wake_.wait_for(lock, kGatherTime, [this] { return aborted_.load(); });
+    // while, so the decoder wakes a few times a second, not for each; never
+    // longer than the ring takes to fall to half, however fast it drains.
+    const size_t half = ring_.capacity() / 2, level = ring_.available();
+    if (!source_->buffered() && level > half) {
+      const auto untilHalf = std::chrono::nanoseconds(
+          int64_t(double(level - half) * 1e9 / (double(format_.rate) * double(format_.channels))));
+      if (!clock_->sleepFor(std::min<std::chrono::nanoseconds>(kGatherTime, untilHalf))) return 0;
     }
-    const size_t n = source_.read(buffer, size);
+    const size_t n = source_->read(buffer, size);
     bytesReceived_ += n;
     return n;
   };
@@ -128,9 +134,7 @@ bool AudioStream::push(const int16_t* samples, int frames) {
     const size_t refill = ring_.capacity() / 4 * 3;
     size_t excess = ring_.available() > refill ? ring_.available() - refill : 0;
     auto pause = std::chrono::milliseconds(10 + excess * 1000 / (size_t(format_.rate) * size_t(format_.channels)));
-    std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, pause, [this] { return aborted_.load(); });
-    if (aborted_) return false;
+    if (!clock_->sleepFor(pause)) return false;
   }
   return !aborted_;
 }
@@ -138,9 +142,7 @@ bool AudioStream::push(const int16_t* samples, int frames) {
 double AudioStream::stretch() const {
   const size_t half = ring_.capacity() / 2, level = ring_.available();
   const int64_t first = firstOutput_;
-  if (level >= half || first == 0 ||
-      std::chrono::steady_clock::now().time_since_epoch() - std::chrono::nanoseconds(first) < kFirstSecond)
-    return 0.0;
+  if (level >= half || first == 0 || clock_->now() - std::chrono::nanoseconds(first) < kFirstSecond) return 0.0;
   // Full stretch from a quarter of the buffer down.
   return kMaxStretch * std::min(1.0, double(half - level) / double(half / 2));
 }
@@ -151,7 +153,8 @@ void AudioStream::halt() {
     aborted_ = true;
     wake_.notify_all();
   }
-  source_.abort();
+  clock_->interrupt();
+  source_->abort();
   std::lock_guard lock(haltMutex_);  // halt() may come from two threads
   if (thread_.joinable()) thread_.join();
   // The callback skips a stopped stream, and the decoder is gone.
@@ -182,6 +185,10 @@ int AudioStream::state() const {
   return CHANNEL_PLAYING;
 }
 
+double AudioStream::bufferedSeconds() const {
+  return double(ring_.available()) / (double(format_.rate) * double(format_.channels));
+}
+
 double AudioStream::decodedBytesPerSecond() const {
   int rate = sourceRate_, channels = sourceChannels_;
   if (rate <= 0 || channels <= 0) {
@@ -199,7 +206,7 @@ void AudioStream::setVolume(int percent, int pan) {
 
 void AudioStream::mixInto(int32_t* sums, int frames) {
   if (!started_ || paused_ || stopped_) return;
-  lastMixNanos_ = steadyNanos();
+  lastMixNanos_ = clock_->now().count();
   lastMixFrames_ = size_t(frames);
   const size_t channels = size_t(format_.channels);
   // After the buffer ran dry, wait for half a second of audio (or the end)
@@ -211,7 +218,7 @@ void AudioStream::mixInto(int32_t* sums, int frames) {
   while (frames > 0) {
     size_t want = std::min(size_t(frames), scratch_.size() / channels);
     size_t got = ring_.read(scratch_.data(), want * channels) / channels;
-    if (got > 0 && firstOutput_ == 0) firstOutput_ = steadyNanos();
+    if (got > 0 && firstOutput_ == 0) firstOutput_ = clock_->now().count();
     addFrames(sums, got);
     sums += got * channels;
     frames -= int(got);
@@ -260,7 +267,7 @@ void AudioStream::copyHistory(float* samples) const {
   // passes.
   size_t heard = lastMixFrames_;
   if (lastMixNanos_ != 0) {
-    const double elapsed = double(steadyNanos() - lastMixNanos_) * 1e-9 * format_.rate;
+    const double elapsed = double(clock_->now().count() - lastMixNanos_) * 1e-9 * format_.rate;
     heard = std::min(heard, (size_t(std::max(0.0, elapsed)) / kSpectrumStep + 1) * kSpectrumStep);
   }
   const size_t start = (historyEnd_ - lastMixFrames_ + heard - SpectrumAnalyser::kSize) & (history_.size() - 1);

@@ -13,9 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "FftAnalyser.h"
 #include "HttpSource.h"
 #include "SampleRing.h"
-#include "FftAnalyser.h"
+#include "StreamClock.h"
+#include "StreamSource.h"
 
 class AudioStream {
  public:
@@ -25,14 +27,19 @@ class AudioStream {
     int bufferFrames = 2048;  // frames the output asks for per callback
   };
 
+  // A stream from the network, in real time.
   AudioStream(const std::string& url, bool requestMetadata, Format output, HttpSource::Limits limits);
+  AudioStream(std::unique_ptr<StreamSource> source, Format output, std::shared_ptr<StreamClock> clock);
   ~AudioStream();
   AudioStream(const AudioStream&) = delete;
   AudioStream& operator=(const AudioStream&) = delete;
 
-  // Connects and decodes until the first samples are ready: AUDIO_OK or the
-  // error code. Gives up after timeout.
+  // Starts decode() on a thread of its own and waits until the first
+  // samples are ready: AUDIO_OK or the error code. Gives up after timeout.
   int open(std::chrono::milliseconds timeout);
+  // Reads and decodes into the buffer until the source ends or halt(),
+  // waiting on the stream's clock; on the caller's thread.
+  void decode();
 
   // Called with the output locked, so that the callback sees the change
   // at once. play() returns false once the stream was stopped.
@@ -45,14 +52,16 @@ class AudioStream {
 
   // CHANNEL_STOPPED / PLAYING / STALLED / PAUSED.
   int state() const;
-  HttpSource::Tags tags() const { return source_.tags(); }
+  StreamSource::Tags tags() const { return source_->tags(); }
   uint64_t bytesDecoded() const { return bytesDecoded_; }
+  // Seconds of output waiting in the buffer.
+  double bufferedSeconds() const;
   // Bytes per second of the decoded audio (16-bit samples of its own rate
   // and channel count; the output's until the first frame is decoded).
   double decodedBytesPerSecond() const;
   void setVolume(int percent, int pan);
-  // When the first sample went to the output (time_since_epoch of the
-  // steady clock in nanoseconds), 0 before.
+  // When the first sample went to the output (in nanoseconds of the
+  // stream's clock: time_since_epoch of the steady clock), 0 before.
   int64_t firstOutputNanos() const { return firstOutput_; }
 
   // Audio callback: adds frames of this stream, at its volume, to the sums.
@@ -62,7 +71,6 @@ class AudioStream {
   void copyHistory(float* samples) const;
 
  private:
-  void run();
   bool push(const int16_t* samples, int frames);
   // How much longer the decoder plays what comes next (see StreamDecoder).
   double stretch() const;
@@ -72,13 +80,14 @@ class AudioStream {
   void addSilence(size_t frames);
 
   const Format format_;
-  HttpSource source_;
+  std::shared_ptr<StreamClock> clock_;
+  std::unique_ptr<StreamSource> source_;
   SampleRing ring_;
   std::thread thread_;
   std::mutex haltMutex_;
 
   std::mutex mutex_;
-  std::condition_variable wake_;  // open result, abort
+  std::condition_variable wake_;  // open result
   int openResult_;
   std::atomic<bool> aborted_{false};
   std::atomic<bool> ended_{false};  // no more samples will come

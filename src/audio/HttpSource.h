@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "IcyDemux.h"
+#include "StreamSource.h"
 
-class HttpSource {
+class HttpSource : public StreamSource {
  public:
   // Limits of the transfer, shortened by the tests.
   struct Limits {
@@ -30,28 +31,15 @@ class HttpSource {
   HttpSource(const HttpSource&) = delete;
   HttpSource& operator=(const HttpSource&) = delete;
 
-  // Copies up to size audio bytes, driving the transfer while none are
-  // buffered. Returns 0 at the end of the body, after an error or abort().
-  size_t read(uint8_t* buffer, size_t size);
-  // Whether body bytes are waiting, so that read() returns without waiting
-  // for the network.
-  bool buffered() const { return pendingPos_ < pending_.size(); }
-  // Drives the transfer until the first body byte has arrived; false when
-  // the transfer ended before that.
-  bool waitForBody();
-  // Ends the transfer at once; any thread may call it.
-  void abort();
-
-  // The audio error code of the end of the transfer (AUDIO_OK while it
-  // runs or when the server closed the body normally).
-  int error() const { return error_; }
+  // Drives the transfer while no body bytes are buffered.
+  size_t read(uint8_t* buffer, size_t size) override;
+  bool buffered() const override { return pendingPos_ < pending_.size(); }
+  bool waitForBody() override;
+  void abort() override;
+  // AUDIO_OK also when the server closed the body normally.
+  int error() const override { return error_; }
   bool aborted() const { return aborted_; }
-
-  struct Tags {
-    std::vector<std::string> headerLines;  // status line first, as received
-    std::optional<std::string> metadata;   // the last non-empty block
-  };
-  Tags tags() const;
+  Tags tags() const override;
 
  private:
   static size_t onHeader(char* data, size_t size, size_t count, void* self);

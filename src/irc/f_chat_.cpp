@@ -429,7 +429,7 @@ void Tf_chat::Queryffnen1Click() {
 void Tf_chat::PrivateNachrichtschreiben1Click() {
   const auto nick = SelectedUser();
   if (!nick) return;
-  e_chat->setText(QStringLiteral("/msg ") + displayText(*nick) + u' ' + e_chat->text());
+  e_chat->setText(QStringLiteral("/msg ") + displayLine(*nick) + u' ' + e_chat->text());
   e_chat->setFocus();
   CaretToEnd();
 }
@@ -437,7 +437,7 @@ void Tf_chat::PrivateNachrichtschreiben1Click() {
 void Tf_chat::Whois1Click() {
   const auto nick = SelectedUser();
   if (!nick) return;
-  e_chat->setText(QStringLiteral("/whois ") + displayText(*nick));
+  e_chat->setText(QStringLiteral("/whois ") + displayLine(*nick));
   e_chat->setFocus();
   CaretToEnd();
 }
@@ -508,10 +508,21 @@ bool Tf_chat::e_chatKeyDown(const QKeyEvent& key) {
   return true;
 }
 
+// Tab completes the nick before the caret; where there is nothing to
+// complete it moves the focus on as usual.
+bool Tf_chat::CompleteNick(const QKeyEvent& key) {
+  if (key.key() != Qt::Key_Tab || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  const auto line = nickCompletion_.complete({e_chat->text(), e_chat->cursorPosition()}, users_.Names());
+  if (!line) return false;
+  e_chat->setText(line->text);
+  e_chat->setCursorPosition(line->caret);
+  return true;
+}
+
 bool Tf_chat::eventFilter(QObject* watched, QEvent* event) {
   if (watched != e_chat || event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
   const auto& key = static_cast<const QKeyEvent&>(*event);
-  return e_chatKeyDown(key) || e_chatKeyPress(key);
+  return CompleteNick(key) || e_chatKeyDown(key) || e_chatKeyPress(key);
 }
 
 void Tf_chat::showEvent(QShowEvent* event) {

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "ChatUserList.h"
+#include "NickCompletion.h"
 
 class QAction;
 class QKeyEvent;
@@ -109,10 +110,12 @@ class Tf_chat : public QMainWindow {
   void ExecuteInput(const QByteArray& line);
   bool e_chatKeyPress(const QKeyEvent& key);
   bool e_chatKeyDown(const QKeyEvent& key);
+  bool CompleteNick(const QKeyEvent& key);
 
   QByteArray ChatChannel_;
   QByteArray LastInput;
   irc::ChatUserList users_;
+  irc::NickCompletion nickCompletion_;
   bool shownBefore_ = false;
   bool storedPlace_ = false;  // kvconfig.ini holds the window's last place
   std::unique_ptr<irc::ChatDocumentWriter> writer_;  // writes l_chat

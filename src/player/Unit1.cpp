@@ -189,6 +189,8 @@ void TForm1::CreateMenus() {
   Stumm01 = volume("Stumm01", QStringLiteral("Stumm ( 0 % )"), 0);
   BarPopupMenu1->addSeparator();
   Chat1 = item(BarPopupMenu1, "Chat1", QStringLiteral("Chat"), &TForm1::Chat1Click);
+  TitleHistory1 = item(BarPopupMenu1, "Titelverlauf1", QStringLiteral("Titelverlauf..."), nullptr);
+  connect(TitleHistory1, &QAction::triggered, this, &TForm1::TitleHistoryRequested);
   BarPopupMenu1->addSeparator();
   m_play = item(BarPopupMenu1, "m_play", QStringLiteral("Play"), &TForm1::b_playClick);
   m_stop = item(BarPopupMenu1, "m_stop", QStringLiteral("Stopp"), &TForm1::b_stopClick);

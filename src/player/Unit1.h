@@ -73,6 +73,7 @@ class TForm1 : public QWidget {
   QAction* N251;
   QAction* Stumm01;
   QAction* Chat1;
+  QAction* TitleHistory1;
   QAction* m_play;
   QAction* m_stop;
   QAction* Optionen1;
@@ -195,6 +196,7 @@ class TForm1 : public QWidget {
   void OptionsRequested();
   void AboutRequested();
   void ChatRequested();
+  void TitleHistoryRequested();
   // The station's web chat, to be shown in the built-in browser.
   void ChatInBrowserRequested(const QByteArray& url);
   // A link of the "Aktuelles" menu, to be opened in the built-in browser.

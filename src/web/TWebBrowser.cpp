@@ -5,14 +5,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
 namespace {
 constexpr int kEndWaitMs = 3000;
 
+// Beside the player in a build or a portable folder; where an installation
+// keeps helper programs (<prefix>/libexec/davozazu) otherwise.
 QString pageProgramPath() {
-  return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("davozazu-browser"));
+  const QDir programDir(QCoreApplication::applicationDirPath());
+  const QString beside = programDir.absoluteFilePath(QStringLiteral("davozazu-browser"));
+  if (QFileInfo::exists(beside)) return beside;
+  return programDir.absoluteFilePath(QStringLiteral("../libexec/davozazu/davozazu-browser"));
 }
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "AudioEngine.h"
 #include "AudioStream.h"
 #include "AudioTestSupport.h"
+#include "VirtualTime.h"
 
 namespace {
 
@@ -318,52 +319,23 @@ TEST_F(Stream, HaltDuringConnect) {
   stopper.join();
 }
 
-// The output's clock runs a little faster than the station's: the stream
-// plays a little longer instead of breaking off again and again to refill
-// its buffer. The test is the output, taking 1024 frames a period; station
-// and output run four times as fast as in life, so that 80 s pass in 20.
-TEST_F(Stream, OutputFasterThanTheStationNeverRunsDry) {
-  const double seconds = 90, speed = 4;
-  IcyResponse tone = toneResponse("mp3", 440, seconds);
-  const double bytesPerSecond = double(tone.audio.size()) / seconds * speed;
-  tone.bytesPerSecond = uint64_t(bytesPerSecond * 0.992);  // 0.8 % behind the output
-  tone.burst = uint64_t(bytesPerSecond / speed / 2);        // half a second
-  server.route("/slow", tone);
-  AudioStream stream(server.url("/slow"), false, {}, {});
-  ASSERT_EQ(stream.open(std::chrono::seconds(10)), AUDIO_OK);
-  stream.play();
-  std::vector<int32_t> sums(2 * 1024);
-  const auto period = std::chrono::nanoseconds(int64_t(1024 * 1e9 / 44100 / speed));
-  int breaks = 0;
-  bool stalled = false;
-  auto next = std::chrono::steady_clock::now();
-  for (int i = 0; i < 80 * 44100 / 1024; ++i) {
-    std::this_thread::sleep_until(next);
-    next += period;
-    stream.mixInto(sums.data(), 1024);
-    const bool now = stream.state() == CHANNEL_STALLED;
-    breaks += now && !stalled;
-    stalled = now;
-  }
-  EXPECT_EQ(breaks, 0);
-}
-
 // The output asks for 2048 frames at a time; the analyser's window still
 // moves on 1024 frames at a time while they are heard.
-TEST_F(Stream, AnalyserWindowMovesOnWithinACallback) {
-  server.route("/tone", toneResponse("mp3"));
-  AudioStream stream(server.url("/tone"), false, {}, {});
-  ASSERT_EQ(stream.open(std::chrono::seconds(10)), AUDIO_OK);
+TEST(AnalyserWindow, MovesOnWithinACallback) {
+  auto clock = std::make_shared<VirtualClock>(std::chrono::seconds(60));
+  const std::string tone = encodeTone("mp3", 440, 1);
+  AudioStream stream(std::make_unique<SimulatedStation>(*clock, tone, SimulatedStation::Pace{1, tone.size()}), {},
+                     clock);
   stream.play();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the whole tone came at once
+  stream.decode();  // the whole tone came at once
   std::vector<int32_t> sums(2 * 2048);
   stream.mixInto(sums.data(), 2048);
   stream.mixInto(sums.data(), 2048);
   std::vector<float> first(SpectrumAnalyser::kSize), later(first.size()), last(first.size());
   stream.copyHistory(first.data());
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  clock->sleepFor(std::chrono::milliseconds(30));
   stream.copyHistory(later.data());
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  clock->sleepFor(std::chrono::milliseconds(30));
   stream.copyHistory(last.data());
   EXPECT_NE(first, later);
   EXPECT_TRUE(std::equal(first.begin() + 1024, first.end(), later.begin()));

@@ -141,7 +141,6 @@ TEST(ChatNgircd, CommandsFromTheInputLineAndQueries) {
   Tf_irc_query query(chat.irc);
   QObject::connect(&chat, &Tf_chat::QueryMessage, &query, &Tf_irc_query::AddQueryMessage);
   QObject::connect(&chat, &Tf_chat::QueryOpened, &query, &Tf_irc_query::OpenQuery);
-  chat.show();
   Bob bob(server.portText());
   ASSERT_TRUE(MeetInTheChannel(chat, bob));
 
@@ -188,6 +187,29 @@ TEST(ChatNgircd, CommandsFromTheInputLineAndQueries) {
   ASSERT_TRUE(bob.saw("joined #other"));
   type("hier");
   EXPECT_TRUE(bob.saw("msg alice2 hier"));
+}
+
+// Tab in the input line completes a nick of the channel; a word that no
+// nick begins stays as it is.
+TEST(ChatNgircd, TabCompletesANickOfTheChannel) {
+  NgircdServer server;
+  ASSERT_TRUE(server.start()) << server.error().toStdString();
+  WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
+  Tf_chat chat("Radio X");
+  Bob bob(server.portText());
+  ASSERT_TRUE(MeetInTheChannel(chat, bob));
+
+  chat.e_chat->clear();
+  QTest::keyClicks(chat.e_chat, "BO");
+  QTest::keyClick(chat.e_chat, Qt::Key_Tab);
+  QTest::keyClicks(chat.e_chat, "hi");
+  EXPECT_EQ(chat.e_chat->text(), "bob: hi");
+  QTest::keyClick(chat.e_chat, Qt::Key_Return);
+  EXPECT_TRUE(bob.saw("msg alice bob: hi")) << bob.seen.join("\n").toStdString();
+
+  QTest::keyClicks(chat.e_chat, "zed");
+  QTest::keyClick(chat.e_chat, Qt::Key_Tab);
+  EXPECT_EQ(chat.e_chat->text(), "zed");
 }
 
 }  // namespace

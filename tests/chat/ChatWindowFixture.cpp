@@ -74,6 +74,7 @@ Bob::Bob(const QByteArray& port) {
 bool Bob::saw(const QString& event) { return sockpeers::waitFor([&] { return seen.contains(event); }, 10000); }
 
 testing::AssertionResult MeetInTheChannel(Tf_chat& chat, Bob& bob) {
+  chat.show();
   chat.Verbinden1->trigger();
   if (!WaitForLine(chat, "*** #chat: @alice"))
     return testing::AssertionFailure() << "alice not in #chat:\n" << ViewLines(chat).join("\n").toStdString();

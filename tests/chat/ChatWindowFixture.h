@@ -36,6 +36,6 @@ struct Bob {
   [[nodiscard]] bool saw(const QString& event);
 };
 
-// Connects chat (nick alice, channel #chat, on ngircd) and brings bob into
-// the channel: both are there once it succeeded.
+// Shows and connects chat (nick alice, channel #chat, on ngircd) and
+// brings bob into the channel: both are there once it succeeded.
 testing::AssertionResult MeetInTheChannel(Tf_chat& chat, Bob& bob);

@@ -67,7 +67,8 @@ void ModalAnswerer::poll() {
 }
 
 void PlayerTest::SetUp() {
-  for (const char* name : {"kvconfig.ini", "kvurls.ini"}) QFile::remove(QDir(folder()).absoluteFilePath(name));
+  for (const char* name : {"kvconfig.ini", "kvurls.ini", "kvtitel.ini"})
+    QFile::remove(QDir(folder()).absoluteFilePath(name));
 }
 
 void PlayerTest::TearDown() {

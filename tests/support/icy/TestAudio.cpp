@@ -34,6 +34,8 @@ const std::map<std::string, Encoding>& encodings() {
                   "application/ogg"}},
       {"opus", {{"-af", "pan=stereo|c0=c0|c1=c0", "-ar", "48000", "-c:a", "libopus", "-b:a", "96k", "-f", "ogg"}, "opus", "audio/ogg"}},
       {"flac", {{"-af", "pan=stereo|c0=c0|c1=c0", "-ar", "44100", "-c:a", "flac", "-f", "flac"}, "flac", "audio/flac"}},
+      // The source's own two channels.
+      {"flac-stereo", {{"-ar", "44100", "-sample_fmt", "s16", "-c:a", "flac", "-f", "flac"}, "flac", "audio/flac"}},
       // 5.1 with the tone on the centre speaker alone.
       {"vorbis-5.1", {{"-af", "pan=5.1|FC=c0", "-ar", "44100", "-c:a", "libvorbis", "-q:a", "4", "-f", "ogg"}, "ogg",
                       "application/ogg"}},
@@ -46,24 +48,38 @@ const std::map<std::string, Encoding>& encodings() {
 
 std::string contentTypeOf(const std::string& format) { return encodings().at(format).contentType; }
 
-std::string encodeTone(const std::string& format, double frequency, double seconds) {
+namespace {
+
+// What the ffmpeg tool makes of the lavfi source in format; once per process.
+std::string encode(const std::string& format, const QString& source) {
   static QTemporaryDir folder;
   static std::mutex mutex;
   static std::map<std::string, std::string> cache;
   std::lock_guard lock(mutex);
-  std::string key = format + "/" + std::to_string(frequency) + "/" + std::to_string(seconds);
+  std::string key = format + "/" + source.toStdString();
   if (auto it = cache.find(key); it != cache.end()) return it->second;
 
   const Encoding& encoding = encodings().at(format);
-  QString file = folder.filePath(QString("tone%1.%2").arg(cache.size()).arg(encoding.extension));
-  QStringList arguments{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                        QString("sine=frequency=%1:duration=%2:sample_rate=44100").arg(frequency).arg(seconds)};
+  QString file = folder.filePath(QString("audio%1.%2").arg(cache.size()).arg(encoding.extension));
+  QStringList arguments{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", source};
   arguments << encoding.options << file;
   if (QProcess::execute("ffmpeg", arguments) != 0) return {};
   QFile input(file);
   if (!input.open(QIODevice::ReadOnly)) return {};
   QByteArray bytes = input.readAll();
   return cache[key] = std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+}  // namespace
+
+std::string encodeTone(const std::string& format, double frequency, double seconds) {
+  return encode(format, QString("sine=frequency=%1:duration=%2:sample_rate=44100").arg(frequency).arg(seconds));
+}
+
+std::string encodeNoise(const std::string& format, double seconds) {
+  return encode(format, QString("anoisesrc=d=%1:r=44100:a=1:seed=1[a];anoisesrc=d=%1:r=44100:a=1:seed=2[b];"
+                                "[a][b]amerge[out0]")
+                            .arg(seconds));
 }
 
 double referenceRms(const std::string& format, double frequency, double seconds) {

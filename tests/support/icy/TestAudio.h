@@ -10,6 +10,9 @@
 // of the formats "mp3", "mp3-22k-mono", "aac", "vorbis", "opus", "flac";
 // encoded once per process. Empty when ffmpeg fails.
 std::string encodeTone(const std::string& format, double frequency, double seconds);
+// White noise, different on each of two channels (format "flac-stereo"):
+// the most bytes a lossless format can take.
+std::string encodeNoise(const std::string& format, double seconds);
 // RMS (full scale 32768) of the middle of that tone as the ffmpeg tool
 // decodes it: lossy codecs change the level a little.
 double referenceRms(const std::string& format, double frequency, double seconds);
