@@ -85,7 +85,7 @@ void ConnectMainWindow() {
 // The news links and the web chat open in the built-in browser.
 void ConnectLinks() {
   QObject::connect(Form1, &TForm1::LinkRequested, f_browser, [](const QByteArray& caption, const QByteArray& url) {
-    f_browser->ShowPage(QStringLiteral("Browser - ") + displayText(caption), url);
+    f_browser->ShowPage(QStringLiteral("Browser - ") + displayLine(caption), url);
   });
   QObject::connect(Form1, &TForm1::ChatInBrowserRequested, f_browser,
                    [](const QByteArray& url) { f_browser->ShowPage(QStringLiteral("Browser - CHAT"), url); });
@@ -122,6 +122,7 @@ void ConnectChatWindows() {
   QObject::connect(f_chat, &Tf_chat::ColorCodeHelpDismissed, f_irccodes, &QWidget::hide);
   QObject::connect(f_chat, &Tf_chat::QueryWindowRequested, f_irc_query, [] { Present(f_irc_query); });
   QObject::connect(f_chat, &Tf_chat::QueryMessage, f_irc_query, &Tf_irc_query::AddQueryMessage);
+  QObject::connect(f_chat, &Tf_chat::QueryOpened, f_irc_query, &Tf_irc_query::OpenQuery);
 }
 
 NowPlaying NowPlayingOf(int channelState, const QByteArray& title, const QByteArray& station) {
@@ -179,7 +180,7 @@ void Forms::ConnectTitleHistory() {
                    [history, window](int state, const QByteArray& title, const QByteArray&) {
                      // A history that cannot be written still lists the titles
                      // of this run; the player goes on either way.
-                     if (state != CHANNEL_STOPPED && history->add(displayText(title), QDateTime::currentDateTimeUtc()))
+                     if (state != CHANNEL_STOPPED && history->add(displayLine(title), QDateTime::currentDateTimeUtc()))
                        window->setTitles(history->titles());
                    });
 }

@@ -6,6 +6,14 @@ const QByteArray kFenster = "Fenster";
 const QByteArray kRadio = "Radio";
 const QByteArray kChat = "Chat";
 const QByteArray kStream = "Stream";
+
+// Values that may come from the network (the nick the server gave us, the
+// update server's answer) lose their control characters before they become
+// settings: a line feed would otherwise make the file refuse the value.
+QByteArray settingValue(QByteArray value) {
+  value.removeIf([](char c) { return uchar(c) < 0x20 || c == 0x7F; });
+  return value;
+}
 }  // namespace
 
 KvConfig::KvConfig(const QString& folder)
@@ -35,7 +43,7 @@ bool KvConfig::setUpdateId(const QByteArray& value) {
 }
 QByteArray KvConfig::updateLastVGot() const { return ini_.readString(kProgramm, "UpdateLastVGot", "?"); }
 bool KvConfig::setUpdateLastVGot(const QByteArray& value) {
-  return ini_.writeString(kProgramm, "UpdateLastVGot", value);
+  return ini_.writeString(kProgramm, "UpdateLastVGot", settingValue(value));
 }
 
 int KvConfig::plX(int current) const { return ini_.readInteger(kFenster, "Pl_x", current); }
@@ -61,11 +69,13 @@ QByteArray KvConfig::chatUrl() const { return ini_.readString(kRadio, "ChatURL",
 bool KvConfig::updateAtStartup() const { return ini_.readBool(kRadio, "update-at-startup", false); }
 
 QByteArray KvConfig::chatChannel() const { return ini_.readString(kChat, "Channel", defaults::kChatChannel); }
-bool KvConfig::setChatChannel(const QByteArray& value) { return ini_.writeString(kChat, "Channel", value); }
+bool KvConfig::setChatChannel(const QByteArray& value) {
+  return ini_.writeString(kChat, "Channel", settingValue(value));
+}
 QByteArray KvConfig::chatServer() const { return ini_.readString(kChat, "Server", QByteArray()); }
-bool KvConfig::setChatServer(const QByteArray& value) { return ini_.writeString(kChat, "Server", value); }
+bool KvConfig::setChatServer(const QByteArray& value) { return ini_.writeString(kChat, "Server", settingValue(value)); }
 QByteArray KvConfig::chatPort() const { return ini_.readString(kChat, "Port", defaults::kChatPort); }
-bool KvConfig::setChatPort(const QByteArray& value) { return ini_.writeString(kChat, "Port", value); }
+bool KvConfig::setChatPort(const QByteArray& value) { return ini_.writeString(kChat, "Port", settingValue(value)); }
 QByteArray KvConfig::socksServer() const { return ini_.readString(kChat, "SOCKS-Server", QByteArray()); }
 QByteArray KvConfig::socksPort() const { return ini_.readString(kChat, "SOCKS-Port", QByteArray()); }
 QByteArray KvConfig::socksPassword() const { return ini_.readString(kChat, "SOCKS-PW", QByteArray()); }
@@ -86,7 +96,7 @@ bool KvConfig::setOptions(const OptionsSettings& s) {
                             {kChat, "TLS", s.chatTls ? "1" : "0"}});
 }
 std::optional<QByteArray> KvConfig::chatNick() const { return ini_.value(kChat, "Nick"); }
-bool KvConfig::setChatNick(const QByteArray& value) { return ini_.writeString(kChat, "Nick", value); }
+bool KvConfig::setChatNick(const QByteArray& value) { return ini_.writeString(kChat, "Nick", settingValue(value)); }
 
 KvUrls::KvUrls(const QString& folder) : ini_(folder + QStringLiteral("/kvurls.ini")) {}
 

@@ -2,7 +2,9 @@
 // default, spelled in this one place. An object reads its file once, at the
 // first read, and each setter writes the file at once (see IniFile); the
 // setters return false and leave errorString() when the file cannot be
-// written, and the file then stays as it was.
+// written, and the file then stays as it was. The [Chat] values and the
+// update answer may come from the network: they are written without their
+// control characters.
 #pragma once
 
 #include "IniFile.h"

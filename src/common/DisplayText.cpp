@@ -30,6 +30,22 @@ bool isDirectionControl(QChar c) {
   return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
 }
 
+// The visible mark of a control character: its picture from the Control
+// Pictures block, "␤" for the line breaks of Unicode, and the replacement
+// character for the other C1 controls.
+QChar controlMark(char16_t u) {
+  if (u < 0x20) return QChar(char16_t(0x2400 + u));
+  if (u == 0x7F) return QChar(char16_t(0x2421));
+  if (u == 0x85 || u == 0x2028 || u == 0x2029) return QChar(char16_t(0x2424));
+  return QChar(QChar::ReplacementCharacter);
+}
+
+bool keptControl(char16_t u) { return u == '\t' || u == 0x02 || u == 0x03 || u == 0x0F || u == 0x1F; }
+
+bool isMarked(char16_t u) {
+  return (u < 0x20 && !keptControl(u)) || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029;
+}
+
 }  // namespace
 
 QString displayText(const QByteArray& bytes) {
@@ -38,5 +54,12 @@ QString displayText(const QByteArray& bytes) {
   if (utf8.hasError()) return fromWindows1252(bytes);
   // Only valid UTF-8 can hold them: Windows-1252 has no such characters.
   text.removeIf(isDirectionControl);
+  return text;
+}
+
+QString displayLine(const QByteArray& bytes) {
+  QString text = displayText(bytes);
+  for (QChar& c : text)
+    if (isMarked(c.unicode())) c = controlMark(c.unicode());
   return text;
 }

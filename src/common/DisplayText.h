@@ -7,3 +7,12 @@
 #include <QString>
 
 QString displayText(const QByteArray& bytes);
+
+// Text from the network shown, saved or announced as one line (a chat or
+// query line, a nick, a stream title, a caption): displayText, with every
+// line and paragraph break and every other control character turned into a
+// visible mark, so that no sender can start what looks like a line of its
+// own or send a terminal its escape sequences. TAB stays, and so do the IRC
+// formatting codes bold (2), colour (3), plain (15) and underline (31),
+// which the chat turns into formats.
+QString displayLine(const QByteArray& bytes);

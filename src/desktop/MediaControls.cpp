@@ -46,8 +46,8 @@ QVariantMap MediaControls::metadata() const {
                                   : QStringLiteral("/org/davozazu/Track/%1").arg(trackNumber_);
   QVariantMap map{{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId))}};
   if (stopped) return map;
-  if (!nowPlaying_.title.isEmpty()) map.insert(QStringLiteral("xesam:title"), displayText(nowPlaying_.title));
-  if (!nowPlaying_.station.isEmpty()) map.insert(QStringLiteral("xesam:album"), displayText(nowPlaying_.station));
+  if (!nowPlaying_.title.isEmpty()) map.insert(QStringLiteral("xesam:title"), displayLine(nowPlaying_.title));
+  if (!nowPlaying_.station.isEmpty()) map.insert(QStringLiteral("xesam:album"), displayLine(nowPlaying_.station));
   return map;
 }
 

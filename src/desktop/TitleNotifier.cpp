@@ -63,12 +63,17 @@ void TitleNotifier::askCapabilities() {
 
 void TitleNotifier::send() {
   if (!pending_) return;
-  QString body = displayText(pending_->station);
-  if (*bodyMarkup_) body = body.toHtmlEscaped();
+  // Titles and station names come from the stream: one line each, and
+  // escaped where the server reads markup (some read it in the summary too).
+  QString summary = displayLine(pending_->title);
+  QString body = displayLine(pending_->station);
+  if (*bodyMarkup_) {
+    summary = summary.toHtmlEscaped();
+    body = body.toHtmlEscaped();
+  }
   QDBusMessage call = notificationCall(QStringLiteral("Notify"));
-  call << QStringLiteral("daVozazu") << notificationId_ << QStringLiteral("davozazu") << displayText(pending_->title)
-       << body << QStringList() << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("davozazu")}}
-       << -1;
+  call << QStringLiteral("daVozazu") << notificationId_ << QStringLiteral("davozazu") << summary << body
+       << QStringList() << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("davozazu")}} << -1;
   pending_.reset();
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {

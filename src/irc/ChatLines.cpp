@@ -1,5 +1,6 @@
 #include "ChatLines.h"
 
+#include "DisplayText.h"
 #include "IrcFormatting.h"
 #include "IrcParsing.h"
 
@@ -14,6 +15,10 @@ ChatReaction Lines(QList<QByteArray> lines, UserListChange users = {}) {
 }
 
 QByteArray Bold(const QByteArray& text) { return B + text + B; }
+
+// A piece from the network as UTF-8, decoded on its own: a nick or reason
+// in Windows-1252 cannot change how the German words around it are read.
+QByteArray Net(const QByteArray& piece) { return displayText(piece).toUtf8(); }
 
 }  // namespace
 
@@ -38,13 +43,13 @@ ChatReaction Disconnect() {
 ChatReaction Error(quint16 error) { return Lines({"*** Fehler: #" + QByteArray::number(error)}); }
 
 ChatReaction ServerError(const QByteArray& errorString) {
-  return Lines({"*** SERVER ERROR: " + errorString});
+  return Lines({"*** SERVER ERROR: " + Net(errorString)});
 }
 
 ChatReaction ServerPing() { return Lines({"*** Server Ping"}); }
 
 ChatReaction Motd(const QByteArray& line, bool endOfMotd) {
-  ChatReaction reaction = Lines({"** " + line});
+  ChatReaction reaction = Lines({"** " + Net(line)});
   if (endOfMotd) {
     reaction.lines << "*** Ende der MOTD" << "*** Joine Channel...";
     reaction.joinChatChannel = true;
@@ -53,95 +58,98 @@ ChatReaction Motd(const QByteArray& line, bool endOfMotd) {
 }
 
 ChatReaction NickInUse(const QByteArray& nick) {
-  return Lines({"*** Der Nickname " + nick + " wird bereits benutzt!"});
+  return Lines({"*** Der Nickname " + Net(nick) + " wird bereits benutzt!"});
 }
 
 ChatReaction ChannelMsg(const QByteArray& nick, const QByteArray& content) {
-  return Lines({Bold(nick) + " > " + content});
+  return Lines({Bold(Net(nick)) + " > " + Net(content)});
 }
 
 ChatReaction Notice(const QByteArray& nick, const QByteArray& content) {
-  return Lines({"** " + Bold(nick) + " -> " + content});
+  return Lines({"** " + Bold(Net(nick)) + " -> " + Net(content)});
 }
 
 ChatReaction Join(const QByteArray& nickname, const QByteArray& hostname, const QByteArray& channel) {
-  return Lines({"** " + channel + ": " + Bold(nickname) + " (" + hostname + ") ist beigetreten"},
+  return Lines({"** " + Net(channel) + ": " + Bold(Net(nickname)) + " (" + Net(hostname) + ") ist beigetreten"},
                UserListChange::Adding({nickname}));
 }
 
 ChatReaction Joined(const QByteArray& channel) {
-  return Lines({"** Channel " + channel + " beigetreten!"}, UserListChange::Clearing());
+  return Lines({"** Channel " + Net(channel) + " beigetreten!"}, UserListChange::Clearing());
 }
 
 ChatReaction Part(const QByteArray& nickname, const QByteArray& hostname, const QByteArray& channel,
                   const QByteArray& reason) {
-  return Lines({"** " + Bold(nickname) + " (" + hostname + ") verl\xc3\xa4sst " + channel + "! (" +
-                reason + ")"},
+  return Lines({"** " + Bold(Net(nickname)) + " (" + Net(hostname) + ") verl\xc3\xa4sst " + Net(channel) + "! (" +
+                Net(reason) + ")"},
                UserListChange::Removing(nickname));
 }
 
 ChatReaction Parted(const QByteArray& channel) {
-  return Lines({"*** Channel " + Bold(channel) + " verlassen!"});
+  return Lines({"*** Channel " + Bold(Net(channel)) + " verlassen!"});
 }
 
 ChatReaction Quit(const QByteArray& nickname, const QByteArray& reason) {
-  return Lines({"** " + Bold(nickname) + " hat IRC verlassen! (" + reason + ")"},
+  return Lines({"** " + Bold(Net(nickname)) + " hat IRC verlassen! (" + Net(reason) + ")"},
                UserListChange::Removing(nickname));
 }
 
 ChatReaction Kick(const QByteArray& victim, const QByteArray& nickname, const QByteArray& channel,
                   const QByteArray& reason) {
-  return Lines({"** " + victim + " aus Channel " + channel + " gekickt (" + reason + ") - " + nickname});
+  return Lines(
+      {"** " + Net(victim) + " aus Channel " + Net(channel) + " gekickt (" + Net(reason) + ") - " + Net(nickname)});
 }
 
 ChatReaction Kicked(const QByteArray& nickname, const QByteArray& channel, const QByteArray& reason) {
-  return Lines({"** Sie wurden von " + nickname + " aus Channel " + channel + " gekickt (" + reason + ")"});
+  return Lines(
+      {"** Sie wurden von " + Net(nickname) + " aus Channel " + Net(channel) + " gekickt (" + Net(reason) + ")"});
 }
 
 ChatReaction Names(const QByteArray& commanicks, const QByteArray& channel) {
-  ChatReaction reaction = Lines({"*** " + Bold(channel) + ": " + commanicks}, UserListChange::Adding(SplitNames(commanicks)));
+  ChatReaction reaction =
+      Lines({"*** " + Bold(Net(channel)) + ": " + Net(commanicks)}, UserListChange::Adding(SplitNames(commanicks)));
   reaction.focusInput = true;
   return reaction;
 }
 
 ChatReaction NickChange(const QByteArray& oldnick, const QByteArray& newnick) {
-  return Lines({"*** " + Bold(oldnick) + " hei\xc3\x9ft jetzt " + Bold(newnick)},
+  return Lines({"*** " + Bold(Net(oldnick)) + " hei\xc3\x9ft jetzt " + Bold(Net(newnick))},
                UserListChange::Renaming(oldnick, newnick));
 }
 
 ChatReaction Topic(const QByteArray& channel, const QByteArray& nick, const QByteArray& topic) {
-  return Lines({"** " + channel + " | " + Bold("Thema: ") + topic + kColor,
-                "** " + channel + " | " + Bold("Thema von : ") + nick});
+  return Lines({"** " + Net(channel) + " | " + Bold("Thema: ") + Net(topic) + kColor,
+                "** " + Net(channel) + " | " + Bold("Thema von : ") + Net(nick)});
 }
 
 ChatReaction Mode(const QByteArray& nickname, const QByteArray& destination, const QByteArray& mode) {
-  return Lines({"** " + Bold(nickname) + " | " + destination + " | " + mode});
+  return Lines({"** " + Bold(Net(nickname)) + " | " + Net(destination) + " | " + Net(mode)});
 }
 
 ChatReaction List(const QByteArray& channelName, const QByteArray& topic, int users) {
-  return Lines({"*** " + Bold(channelName) + ": " + topic + "(" + QByteArray::number(users) + " Chatter)"});
+  return Lines({"*** " + Bold(Net(channelName)) + ": " + Net(topic) + "(" + QByteArray::number(users) + " Chatter)"});
 }
 
 ChatReaction Whois(const QByteArray& info, bool endOfWhois) {
-  ChatReaction reaction = Lines({"**WhoIs|" + info});
+  ChatReaction reaction = Lines({"**WhoIs|" + Net(info)});
   if (endOfWhois) reaction.lines << "**WhoIs|" + QByteArray(43, '-');
   return reaction;
 }
 
 ChatReaction Invite(const QByteArray& from, const QByteArray& channel) {
-  return Lines({"** Einlandung von " + from + " nach Channel " + channel + " erhalten!"});
+  return Lines({"** Einlandung von " + Net(from) + " nach Channel " + Net(channel) + " erhalten!"});
 }
 
 ChatReaction Server(const QByteArray& line, bool debugOutput, const QByteArray& chatChannel) {
   ChatReaction reaction;
-  if (debugOutput) reaction.lines << "*** SERVER: " + line;
+  if (debugOutput) reaction.lines << "*** SERVER: " + Net(line);
   // The engine reports channel actions nowhere else; only a real CTCP
   // ACTION to the chat's channel is one.
   const IrcLine parsed = TokenizeLine(line);
   static const QByteArray kAction = QByteArray(1, '\x01') + "ACTION ";
   if (parsed.command.toUpper() == "PRIVMSG" && parsed.first.compare(chatChannel, Qt::CaseInsensitive) == 0 &&
       parsed.trailing.startsWith(kAction)) {
-    reaction.lines << "** " + ExtractNick(parsed.prefix) + " " + CtcpText(parsed.trailing).mid(7);
+    reaction.lines << "** " + Net(ExtractNick(parsed.prefix)) + " " + Net(CtcpText(parsed.trailing).mid(7));
   }
   return reaction;
 }

@@ -1,6 +1,7 @@
 // What the chat window does for each event of the IRC engine: the lines it
-// writes (raw bytes, before formatting) and how its user list changes. One
-// function per event, so the window only carries the reaction out.
+// writes (UTF-8 before formatting: each piece from the network decoded on
+// its own) and how its user list changes. One function per event, so the
+// window only carries the reaction out.
 #pragma once
 
 #include <QByteArray>

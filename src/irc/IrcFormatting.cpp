@@ -75,6 +75,12 @@ QList<ColorSpan> ParseColorCodes(QString& S, QList<bool>* along) {
 
 void RemoveAll(QString& text, QChar piece) { text.remove(piece); }
 
+QString PlainText(QString text) {
+  for (const char code : {kPlain, kBold, kUnderline}) RemoveAll(text, QChar(code));
+  ParseColorCodes(text);
+  return text;
+}
+
 QColor LineClassColor(const QByteArray& line) {
   if (line.startsWith("***")) return QColor(0, 0, 128);
   if (line.startsWith("**")) return QColor(128, 0, 0);
@@ -92,7 +98,7 @@ QString ChatTimePrefix() {
 }
 
 ChatLineText FormatChatLine(const QString& prefix, const QByteArray& line) {
-  QString shown = prefix + displayText(line);
+  QString shown = prefix + displayLine(line);
   RemoveAll(shown, QChar(kPlain));
 
   // Bold by pairs of [B]: each character remembers whether it stands inside.

@@ -50,6 +50,9 @@ QList<ColorSpan> ParseColorCodes(QString& S, QList<bool>* along = nullptr);
 // Deletes every occurrence of piece from text.
 void RemoveAll(QString& text, QChar piece);
 
+// The text without its formatting codes: what a line shows, unformatted.
+QString PlainText(QString text);
+
 // A stretch of a written line in one format; `back` is invalid where the
 // view's own background shows.
 struct ChatRun {
@@ -74,8 +77,9 @@ QColor LineClassColor(const QByteArray& line);
 // time zone, + ") ".
 QString ChatTimePrefix();
 
-// One line as it is shown: prefix + line with its control characters
-// turned into formats. The prefix is always plain black.
+// One line as it is shown: prefix + line with its formatting codes turned
+// into formats, and every line break and other control character shown as
+// a mark (displayLine). The prefix is always plain black.
 ChatLineText FormatChatLine(const QString& prefix, const QByteArray& line);
 
 // Appends the line as the document's new last block (the first line fills

@@ -3,9 +3,12 @@
 #include "SocketErrors.h"
 #include "SocketResolver.h"
 
+#include <QDeadlineTimer>
 #include <QSocketNotifier>
+#include <QThreadPool>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -18,6 +21,44 @@ using namespace resolver;
 namespace {
 
 int lastSocketError() { return WSocketErrorFromErrno(errno); }
+
+// Waits up to the deadline for fd to become ready for events.
+bool WaitReady(int fd, short events, const QDeadlineTimer& deadline) {
+  pollfd ready{fd, events, 0};
+  int rc;
+  do rc = ::poll(&ready, 1, int(deadline.remainingTime()));
+  while (rc < 0 && errno == EINTR);
+  return rc > 0;
+}
+
+// The end of a connection closed after sending, on a thread of its own so
+// that no window waits for the peer: the rest of the queue, then the end of
+// sending (the peer reads everything before the end), then whatever the
+// peer still sends is read and dropped until it closes its side too, so
+// the close never turns into a reset that would throw away what the peer
+// has not read yet. All of it within the deadline; the program waits for
+// unfinished ones as it ends.
+void FinishClose(int fd, QByteArray unsent, const QDeadlineTimer& deadline) {
+  for (qsizetype sent = 0; sent < unsent.size() && WaitReady(fd, POLLOUT, deadline);) {
+    const ssize_t n = ::send(fd, unsent.constData() + sent, size_t(unsent.size() - sent), MSG_NOSIGNAL);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+    if (n > 0) sent += n;
+  }
+  ::shutdown(fd, SHUT_WR);
+  char discard[4096];
+  while (WaitReady(fd, POLLIN, deadline)) {
+    const ssize_t n = ::recv(fd, discard, sizeof discard, 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
+  }
+  const linger off{0, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+  ::close(fd);
+}
+
+QThreadPool& ClosingConnections() {
+  static QThreadPool pool;  // waits for what is still closing as the program ends
+  return pool;
+}
 
 }  // namespace
 
@@ -310,6 +351,12 @@ void TCustomAsyncSocket::Dup(int NewHSocket) {
 
 void TCustomAsyncSocket::Close() { InternalClose(true, 0); }
 
+void TCustomAsyncSocket::CloseAfterSending(int TimeoutMs) {
+  FCloseAfterSendingMs = TimeoutMs;
+  InternalClose(true, 0);
+  FCloseAfterSendingMs = 0;
+}
+
 void TCustomAsyncSocket::Abort() {
   FBufList.Clear();
   FAllSent = true;
@@ -320,6 +367,20 @@ void TCustomAsyncSocket::CloseHandle(bool Shutdown) {
   DropNotifiers();
   if (FHSocket == -1) return;
   ++FGeneration;
+  if (Shutdown && FCloseAfterSendingMs > 0 && FState == wsConnected) {
+    QByteArray unsent;
+    while (const TBuffer* block = FBufList.First()) {
+      unsent.append(block->Peek(), block->Unread());
+      FBufList.Remove(block->Unread());
+    }
+    ClosingConnections().start([fd = FHSocket, unsent, deadline = QDeadlineTimer(FCloseAfterSendingMs)] {
+      FinishClose(fd, unsent, deadline);
+    });
+    FHSocket = -1;
+    FBufList.Clear();
+    FAllSent = true;
+    return;
+  }
   if (Shutdown) ::shutdown(FHSocket, SHUT_WR);
   int rc;
   do rc = ::close(FHSocket);

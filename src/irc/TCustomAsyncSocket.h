@@ -91,6 +91,10 @@ class TCustomAsyncSocket : public QObject {
   // Attaches an accepted handle to this closed socket.
   virtual void Dup(int NewHSocket);
   void Close();
+  // Closes like Close, but only after what is queued has reached the peer:
+  // the connection ends in the background, without a reset, and at the
+  // latest after TimeoutMs (see FinishClose).
+  void CloseAfterSending(int TimeoutMs);
   // Closes at once: pending data discarded, no shutdown.
   void Abort();
 
@@ -181,6 +185,7 @@ class TCustomAsyncSocket : public QObject {
   int FLingerTimeout = 0;
   TSocketOptions FComponentOptions;
   int FFlushTimeout = 60;
+  int FCloseAfterSendingMs = 0;  // set while CloseAfterSending closes
   bool FCloseInvoked = false;  // OnSessionClosed fired for this connection
   bool FDestroying = false;
   bool FAllSent = true;

@@ -18,6 +18,9 @@ const QByteArray kFingerReply = "FINGER Are you trying to seduce me? - Perv!";
 const QByteArray kClientInfoReply = "CLIENTINFO Daveda engine 2 0 - IRC component for Qt 6";
 const QByteArray kQuitDefault = "powered by RurudE ZUZ";
 constexpr int kSocketNotConnected = 10057;
+// How long a forced disconnect waits in the background for the server to
+// take the last lines (the farewell PART) and close its side.
+constexpr int kCloseBoundMs = 1000;
 
 template <class Event, class... Args>
 void Fire(const Event& event, Args&&... args) {
@@ -99,7 +102,7 @@ void TDaveda::Connect() {
 void TDaveda::Disconnect(bool Force, const QByteArray& Reason) {
   FConnected = false;
   if (Force)
-    FClient->Close();
+    FClient->CloseAfterSending(kCloseBoundMs);
   else
     Quit(Reason);
 }

@@ -107,6 +107,9 @@ class TDaveda : public QObject {
   void Loaded();
 
   void Connect();
+  // Force: closes without a QUIT; the lines sent before still reach the
+  // server, which closes its side (bounded, in the background). Otherwise
+  // sends QUIT with Reason and leaves the close to the server.
   void Disconnect(bool Force, const QByteArray& Reason);
 
   // Commands; every line leaves through SendLine.

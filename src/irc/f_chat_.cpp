@@ -131,11 +131,16 @@ Tf_chat::~Tf_chat() {
     AddChatLine("*** Unterbreche Verbidung zu IRC...");
     irc->Disconnect(true, {});
   }
+  // Each setting on its own: one the file refuses leaves the others written.
   KvConfig config(ProgramFolder::path());
-  const bool written = config.setChatNick(irc->IrcNick) && config.setChatChannel(ChatChannel_) &&
-                       config.setChatServer(irc->IrcServer) && config.setChatPort(irc->IrcPort) &&
-                       config.setChatGeometry(x(), y(), height(), width());
-  if (!written) qWarning("Chat settings not written: %s", qPrintable(config.errorString()));
+  const auto check = [&config](bool written, const char* what) {
+    if (!written) qWarning("Chat setting %s not written: %s", what, qPrintable(config.errorString()));
+  };
+  check(config.setChatNick(irc->IrcNick), "Nick");
+  check(config.setChatChannel(ChatChannel_), "Channel");
+  check(config.setChatServer(irc->IrcServer), "Server");
+  check(config.setChatPort(irc->IrcPort), "Port");
+  check(config.setChatGeometry(x(), y(), height(), width()), "Ch_x/Ch_y/Ch_hoch/Ch_breit");
 }
 
 void Tf_chat::LoadChatSettings() {
@@ -351,7 +356,7 @@ void Tf_chat::Apply(const irc::ChatReaction& reaction) {
     if (index >= 0) delete l_user->takeItem(index);
   }
   for (const QByteArray& name : reaction.users.add) {
-    auto* item = new QListWidgetItem(displayText(name));
+    auto* item = new QListWidgetItem(displayLine(name));
     item->setData(Qt::UserRole, name);
     l_user->insertItem(users_.Add(name), item);
   }
@@ -418,13 +423,13 @@ std::optional<QByteArray> Tf_chat::SelectedUser() const {
 }
 
 void Tf_chat::Queryffnen1Click() {
-  if (const auto nick = SelectedUser()) emit QueryMessage(*nick, "Querry ge\xc3\xb6" "ffnet!");
+  if (const auto nick = SelectedUser()) emit QueryOpened(*nick, "Querry ge\xc3\xb6" "ffnet!");
 }
 
 void Tf_chat::PrivateNachrichtschreiben1Click() {
   const auto nick = SelectedUser();
   if (!nick) return;
-  e_chat->setText(QStringLiteral("/msg ") + displayText(*nick) + u' ' + e_chat->text());
+  e_chat->setText(QStringLiteral("/msg ") + displayLine(*nick) + u' ' + e_chat->text());
   e_chat->setFocus();
   CaretToEnd();
 }
@@ -432,7 +437,7 @@ void Tf_chat::PrivateNachrichtschreiben1Click() {
 void Tf_chat::Whois1Click() {
   const auto nick = SelectedUser();
   if (!nick) return;
-  e_chat->setText(QStringLiteral("/whois ") + displayText(*nick));
+  e_chat->setText(QStringLiteral("/whois ") + displayLine(*nick));
   e_chat->setFocus();
   CaretToEnd();
 }
@@ -445,8 +450,9 @@ void Tf_chat::AppendToInput(char control) {
 void Tf_chat::CaretToEnd() { e_chat->setCursorPosition(int(e_chat->text().size())); }
 
 void Tf_chat::ExecuteInput(const QByteArray& line) {
+  // The own nick comes from the server: decoded on its own for the echo.
   const irc::InputResult result =
-      irc::ExecuteInput(line, {irc->Connected(), ChatChannel_, irc->CurrentNick()});
+      irc::ExecuteInput(line, {irc->Connected(), ChatChannel_, displayText(irc->CurrentNick()).toUtf8()});
   if (result.chatChannel) ChatChannel_ = *result.chatChannel;
   for (const irc::InputStep& step : result.steps) {
     switch (step.kind) {

@@ -74,8 +74,10 @@ class Tf_chat : public QMainWindow {
  signals:
   void PlayerWindowRequested();
   void QueryWindowRequested();
-  // A private message or an opened query for nick.
+  // A private message from nick.
   void QueryMessage(const QByteArray& nick, const QByteArray& text);
+  // The user opened a query with nick ("Query öffnen...").
+  void QueryOpened(const QByteArray& nick, const QByteArray& text);
   // Show the colour-code help window with its top-left corner at topLeft.
   void ColorCodeHelpRequested(const QPoint& topLeft);
   // A line was sent: the colour-code help window goes away.

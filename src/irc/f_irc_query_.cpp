@@ -1,5 +1,6 @@
 #include "f_irc_query_.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -25,6 +26,13 @@ constexpr int kTabRows = 3;  // rows shown before the tabs scroll
 
 QByteArray PartnerOf(const QListWidgetItem* tab) { return tab->data(Qt::UserRole).toByteArray(); }
 
+// A tab holding lines the user has not seen yet shows its caption bold.
+void MarkUnread(QListWidgetItem* tab, bool unread) {
+  QFont font = tab->font();
+  font.setBold(unread);
+  tab->setFont(font);
+}
+
 QString TextFileName(const QString& chosen) {
   if (chosen.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) return chosen;
   return chosen + QStringLiteral(".txt");
@@ -36,6 +44,9 @@ Tf_irc_query::Tf_irc_query(TDaveda* engine, QWidget* parent) : QWidget(parent), 
   setObjectName(QStringLiteral("f_irc_query"));
   setWindowTitle(QStringLiteral("Querys"));
   setAttribute(Qt::WA_QuitOnClose, false);
+  // Only the user brings the window forward with the keyboard in it: a
+  // message from outside shows it without taking the keyboard.
+  setAttribute(Qt::WA_ShowWithoutActivating);
   resize(kQueryWidth, kQueryHeight);
   BuildControls();
   CentreOnScreen(this);
@@ -96,31 +107,56 @@ void Tf_irc_query::BuildControls() {
 }
 
 void Tf_irc_query::AddQueryMessage(const QByteArray& nick, const QByteArray& text) {
+  // While the user types in this window the selected tab stays, so that
+  // the rest of what is typed goes where it was meant to; the message
+  // waits in its marked tab. Otherwise the sender's tab comes forward.
+  const bool typingHere = isActiveWindow();
+  const int tab = TabOf(nick, !typingHere);
+  AppendLine(tab, nick, text);
+  if (tab != t_user->currentRow()) MarkUnread(t_user->item(tab), true);
+  if (!isVisible()) {
+    show();
+    e_chat->setFocus();
+  } else if (!typingHere) {
+    raise();
+  }
+  QApplication::alert(this);
+}
+
+void Tf_irc_query::OpenQuery(const QByteArray& nick, const QByteArray& text) {
+  AppendLine(TabOf(nick, true), nick, text);
+  Present();
+}
+
+int Tf_irc_query::TabOf(const QByteArray& nick, bool select) {
   QueryBusy = true;
-  const QListWidgetItem* selected = t_user->currentItem();
-  if (!selected || PartnerOf(selected) != nick) {
-    int tab = -1;
+  int tab = t_user->currentRow();
+  if (tab < 0 || PartnerOf(t_user->item(tab)) != nick) {
+    tab = -1;
     for (int i = 0; i < t_user->count() && tab < 0; ++i)
       if (PartnerOf(t_user->item(i)).compare(nick, Qt::CaseInsensitive) == 0) tab = i;
     if (tab < 0) {
-      QueryTexts_.append(QList<QByteArray>());
-      auto* item = new QListWidgetItem(displayText(nick));
+      QueryTexts_.append(QStringList());
+      auto* item = new QListWidgetItem(displayLine(nick));
       item->setData(Qt::UserRole, nick);
       t_user->addItem(item);
       tab = t_user->count() - 1;
     }
-    t_user->setCurrentRow(tab);
-    ShowSelectedText();
+    if (select) {
+      t_user->setCurrentRow(tab);
+      ShowSelectedText();
+    }
   }
-  AppendLine(nick, text);
-  Present();
   QueryBusy = false;
+  return tab;
 }
 
-void Tf_irc_query::AppendLine(const QByteArray& nick, const QByteArray& text) {
-  const QByteArray line = irc::ChatTimePrefix().toUtf8() + nick + " > " + text;
-  QueryTexts_[t_user->currentRow()].append(line);
-  m_text->appendPlainText(displayText(line));
+void Tf_irc_query::AppendLine(int tab, const QByteArray& nick, const QByteArray& text) {
+  // Nick and text are decoded each on its own and kept to one line.
+  const QString line = irc::ChatTimePrefix() + displayLine(nick) + QStringLiteral(" > ") + displayLine(text);
+  QueryTexts_[tab].append(line);
+  if (tab != t_user->currentRow()) return;
+  m_text->appendPlainText(line);
   m_text->moveCursor(QTextCursor::End);
   m_text->ensureCursorVisible();
 }
@@ -129,9 +165,8 @@ void Tf_irc_query::ShowSelectedText() {
   m_text->clear();
   const int tab = t_user->currentRow();
   if (tab < 0) return;
-  QStringList lines;
-  for (const QByteArray& line : QueryTexts_[tab]) lines << displayText(line);
-  m_text->setPlainText(lines.join(u'\n'));
+  MarkUnread(t_user->item(tab), false);
+  m_text->setPlainText(QueryTexts_[tab].join(u'\n'));
   m_text->moveCursor(QTextCursor::End);
   m_text->ensureCursorVisible();
 }
@@ -153,7 +188,7 @@ void Tf_irc_query::e_chatKeyPress() {
   // Not refused while offline: the socket's refusal shows in the chat window.
   const QByteArray text = e_chat->text().toUtf8();
   irc_->PrivMsg(PartnerOf(selected), text);
-  AppendLine(irc_->CurrentNick(), text);
+  AppendLine(t_user->currentRow(), irc_->CurrentNick(), text);
   e_chat->clear();
 }
 
@@ -163,11 +198,13 @@ void Tf_irc_query::dxButton1Click() {
   // The last tab takes the closed one's place; the others keep their order.
   {
     const QSignalBlocker quiet(t_user);
-    QueryTexts_[closed] = QueryTexts_.takeLast();
+    QueryTexts_.swapItemsAt(closed, QueryTexts_.size() - 1);
+    QueryTexts_.removeLast();
     QListWidgetItem* last = t_user->takeItem(t_user->count() - 1);
     if (closed < t_user->count()) {
       t_user->item(closed)->setText(last->text());
       t_user->item(closed)->setData(Qt::UserRole, PartnerOf(last));
+      t_user->item(closed)->setFont(last->font());
     }
     delete last;
     t_user->setCurrentRow(t_user->count() ? 0 : -1);
@@ -192,8 +229,10 @@ bool Tf_irc_query::SaveQuery(const QString& chosen) {
   const int tab = t_user->currentRow();
   if (tab < 0) return false;
   const QString path = TextFileName(chosen);
+  // The lines as shown, in UTF-8, without the formatting codes either: the
+  // file holds no control character but TAB and its line ends.
   QByteArray bytes;
-  for (const QByteArray& line : QueryTexts_[tab]) bytes += line + "\r\n";
+  for (const QString& line : QueryTexts_[tab]) bytes += irc::PlainText(line).toUtf8() + "\r\n";
   QSaveFile file(path);
   if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
   ShowMessageBox(this, QMessageBox::Critical, windowTitle(),

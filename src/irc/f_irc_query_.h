@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 class QLineEdit;
@@ -21,16 +22,21 @@ class Tf_irc_query : public QWidget {
   // engine: the chat window's engine, used to send and for the own nick.
   explicit Tf_irc_query(TDaveda* engine, QWidget* parent = nullptr);
 
-  // Shows a line from nick in nick's tab (made when new, matched ignoring
-  // case), selects that tab and brings the window up.
+  // A private message: a line from nick in nick's tab (made when new,
+  // matched ignoring case). The window shows itself without taking the
+  // keyboard from any window; while the user types in it, the selected tab
+  // stays and nick's tab is marked, else nick's tab is selected.
   void AddQueryMessage(const QByteArray& nick, const QByteArray& text);
+  // The user opens a query: the line in nick's tab, which is selected, and
+  // the window comes up with the keyboard in its input line.
+  void OpenQuery(const QByteArray& nick, const QByteArray& text);
   // Writes the selected tab's lines to chosen (".txt" appended unless
-  // present), each ended by CR LF; a failure is shown in a message box.
-  // Returns whether it was written.
+  // present) in UTF-8 without formatting codes, each ended by CR LF; a
+  // failure is shown in a message box. Returns whether it was written.
   bool SaveQuery(const QString& chosen);
 
-  // The lines of each tab, as received and sent; index = tab index.
-  const QList<QList<QByteArray>>& QueryTexts() const { return QueryTexts_; }
+  // The lines of each tab as shown; index = tab index.
+  const QList<QStringList>& QueryTexts() const { return QueryTexts_; }
 
   QListWidget* t_user;  // the tabs: flat buttons in as many rows as needed
   QPlainTextEdit* m_text;
@@ -40,7 +46,9 @@ class Tf_irc_query : public QWidget {
 
  private:
   void BuildControls();
-  void AppendLine(const QByteArray& nick, const QByteArray& text);
+  // nick's tab, made when new; selected when select is set.
+  int TabOf(const QByteArray& nick, bool select);
+  void AppendLine(int tab, const QByteArray& nick, const QByteArray& text);
   void ShowSelectedText();
   void Present();
   void t_userChange();
@@ -49,7 +57,7 @@ class Tf_irc_query : public QWidget {
   void dxButton2Click();
 
   TDaveda* irc_;
-  QList<QList<QByteArray>> QueryTexts_;
+  QList<QStringList> QueryTexts_;
   // Set while tabs are rearranged here, so the tab change handler keeps out.
   bool QueryBusy = false;
 };

@@ -536,7 +536,7 @@ void TForm1::ScrollStep() {
   // The info text is decoded when it changes, not for every frame.
   if (Tags.InfoText != InfoTextDecoded) {
     InfoTextDecoded = Tags.InfoText;
-    InfoTextShown = displayText(InfoTextDecoded);
+    InfoTextShown = displayLine(InfoTextDecoded);
   }
   InfoFrame = composeScrollFrame(ScrollBackground, InfoTextShown, ScrollFont, ScrollFontColor,
                                  ChannelIsActive(StreamHandle) != CHANNEL_STOPPED, ScrollOffset,

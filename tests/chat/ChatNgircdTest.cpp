@@ -23,45 +23,6 @@ using sockpeers::waitFor;
 
 namespace {
 
-// The other client: what it saw, one text per event.
-struct Bob {
-  TDaveda engine;
-  QStringList seen;
-
-  explicit Bob(const NgircdServer& server) {
-    engine.IrcServer = "127.0.0.1";
-    engine.IrcPort = server.portText();
-    engine.IrcNick = engine.IrcUser = "bob";
-    engine.IrcName = "Bob";
-    engine.OnMOTD = [this](const QByteArray&, bool end) { if (end) seen << "registered"; };
-    engine.OnJoined = [this](const QByteArray& channel) { seen << "joined " + channel; };
-    engine.OnChannelMsg = [this](const QByteArray&, const QByteArray& text, const QByteArray& nick,
-                                 const QByteArray&, const QByteArray&) { seen << "msg " + nick + " " + text; };
-    engine.OnPart = [this](const QByteArray& nick, const QByteArray&, const QByteArray& channel,
-                           const QByteArray& reason) { seen << "part " + nick + " " + channel + " " + reason; };
-    engine.OnJoin = [this](const QByteArray& nick, const QByteArray&, const QByteArray&) { seen << "join " + nick; };
-    engine.OnAction = [this](const QByteArray& nick, const QByteArray& text, const QByteArray& dest) {
-      seen << "action " + nick + " " + dest + " " + text.trimmed();
-    };
-    engine.OnPrivMsg = [this](const QByteArray& nick, const QByteArray&, const QByteArray&, const QByteArray& text) {
-      seen << "private " + nick + " " + text;
-    };
-    engine.OnNickChange = [this](const QByteArray& from, const QByteArray& to) { seen << "nick " + from + " " + to; };
-  }
-  [[nodiscard]] bool saw(const QString& event) { return waitFor([&] { return seen.contains(event); }, 10000); }
-};
-
-// alice's chat window connects, and bob joins her in #chat.
-void JoinWithBob(Tf_chat& chat, Bob& bob) {
-  chat.show();
-  chat.Verbinden1->trigger();
-  ASSERT_TRUE(WaitForLine(chat, "*** #chat: @alice")) << ViewLines(chat).join("\n").toStdString();
-  bob.engine.Connect();
-  ASSERT_TRUE(bob.saw("registered"));
-  bob.engine.Join("#chat", "");
-  ASSERT_TRUE(WaitForLine(chat, "** #chat: bob (~bob@127.0.0.1) ist beigetreten"));
-}
-
 TEST(ChatNgircd, AConversationInTheChannel) {
   NgircdServer server;
   ASSERT_TRUE(server.start()) << server.error().toStdString();
@@ -80,7 +41,7 @@ TEST(ChatNgircd, AConversationInTheChannel) {
   EXPECT_EQ(ShownUsers(*chat), QStringList{"@alice"});
   EXPECT_TRUE(chat->e_chat->hasFocus() || !chat->isActiveWindow());
 
-  Bob bob(server);
+  Bob bob(server.portText());
   bob.engine.Connect();
   ASSERT_TRUE(bob.saw("registered"));
   bob.engine.Join("#chat", "");
@@ -155,7 +116,7 @@ TEST(ChatNgircd, AConversationInTheChannel) {
   ASSERT_TRUE(waitFor([&] { return !ViewLines(*chat).filter("bobby hat IRC verlassen!").isEmpty(); }));
   EXPECT_EQ(ShownUsers(*chat), QStringList{"alice"});
 
-  Bob carol(server);
+  Bob carol(server.portText());
   carol.engine.IrcNick = "carol";
   carol.engine.Connect();
   ASSERT_TRUE(carol.saw("registered"));
@@ -179,8 +140,9 @@ TEST(ChatNgircd, CommandsFromTheInputLineAndQueries) {
   Tf_chat chat("Radio X");
   Tf_irc_query query(chat.irc);
   QObject::connect(&chat, &Tf_chat::QueryMessage, &query, &Tf_irc_query::AddQueryMessage);
-  Bob bob(server);
-  ASSERT_NO_FATAL_FAILURE(JoinWithBob(chat, bob));
+  QObject::connect(&chat, &Tf_chat::QueryOpened, &query, &Tf_irc_query::OpenQuery);
+  Bob bob(server.portText());
+  ASSERT_TRUE(MeetInTheChannel(chat, bob));
 
   const auto type = [&](const QString& line) {
     chat.e_chat->setText(line);
@@ -234,8 +196,8 @@ TEST(ChatNgircd, TabCompletesANickOfTheChannel) {
   ASSERT_TRUE(server.start()) << server.error().toStdString();
   WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
   Tf_chat chat("Radio X");
-  Bob bob(server);
-  ASSERT_NO_FATAL_FAILURE(JoinWithBob(chat, bob));
+  Bob bob(server.portText());
+  ASSERT_TRUE(MeetInTheChannel(chat, bob));
 
   chat.e_chat->clear();
   QTest::keyClicks(chat.e_chat, "BO");

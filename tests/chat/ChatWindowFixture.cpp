@@ -1,6 +1,7 @@
 #include "ChatWindowFixture.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -46,4 +47,41 @@ QStringList UnnamedControls(const QWidget& window) {
       unnamed << control->metaObject()->className() + (":" + control->objectName());
   }
   return unnamed;
+}
+
+Bob::Bob(const QByteArray& port) {
+  engine.IrcServer = "127.0.0.1";
+  engine.IrcPort = port;
+  engine.IrcNick = engine.IrcUser = "bob";
+  engine.IrcName = "Bob";
+  engine.OnMOTD = [this](const QByteArray&, bool end) { if (end) seen << "registered"; };
+  engine.OnJoined = [this](const QByteArray& channel) { seen << "joined " + channel; };
+  engine.OnChannelMsg = [this](const QByteArray&, const QByteArray& text, const QByteArray& nick, const QByteArray&,
+                               const QByteArray&) { seen << "msg " + nick + " " + text; };
+  engine.OnPart = [this](const QByteArray& nick, const QByteArray&, const QByteArray& channel,
+                         const QByteArray& reason) { seen << "part " + nick + " " + channel + " " + reason; };
+  engine.OnJoin = [this](const QByteArray& nick, const QByteArray&, const QByteArray&) { seen << "join " + nick; };
+  engine.OnAction = [this](const QByteArray& nick, const QByteArray& text, const QByteArray& dest) {
+    seen << "action " + nick + " " + dest + " " + text.trimmed();
+  };
+  engine.OnPrivMsg = [this](const QByteArray& nick, const QByteArray&, const QByteArray&, const QByteArray& text) {
+    seen << "private " + nick + " " + text;
+  };
+  engine.OnNickChange = [this](const QByteArray& from, const QByteArray& to) { seen << "nick " + from + " " + to; };
+  engine.OnQuit = [this](const QByteArray& nick, const QByteArray& reason) { seen << "quit " + nick + " " + reason; };
+}
+
+bool Bob::saw(const QString& event) { return sockpeers::waitFor([&] { return seen.contains(event); }, 10000); }
+
+testing::AssertionResult MeetInTheChannel(Tf_chat& chat, Bob& bob) {
+  chat.show();
+  chat.Verbinden1->trigger();
+  if (!WaitForLine(chat, "*** #chat: @alice"))
+    return testing::AssertionFailure() << "alice not in #chat:\n" << ViewLines(chat).join("\n").toStdString();
+  bob.engine.Connect();
+  if (!bob.saw("registered")) return testing::AssertionFailure() << "bob not registered";
+  bob.engine.Join("#chat", "");
+  if (!WaitForLine(chat, "** #chat: bob (~bob@127.0.0.1) ist beigetreten"))
+    return testing::AssertionFailure() << "bob not in #chat:\n" << ViewLines(chat).join("\n").toStdString();
+  return testing::AssertionSuccess();
 }

@@ -2,11 +2,14 @@
 // back as the user sees it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QStringList>
 #include <memory>
 #include <optional>
 
+#include "daveda.h"
 #include "f_chat_.h"
 
 // Replaces kvconfig.ini in the program folder.
@@ -21,3 +24,18 @@ QStringList ShownUsers(const Tf_chat& chat);
 QStringList UnnamedControls(const QWidget& window);
 // Waits until the view holds line (without prefix).
 [[nodiscard]] bool WaitForLine(const Tf_chat& chat, const QString& line);
+
+// Another client on the server, a bare engine (nick "bob" unless changed
+// before Connect): what it saw, one text per event.
+struct Bob {
+  TDaveda engine;
+  QStringList seen;
+
+  explicit Bob(const QByteArray& port);
+  // Waits until it saw event.
+  [[nodiscard]] bool saw(const QString& event);
+};
+
+// Shows and connects chat (nick alice, channel #chat, on ngircd) and
+// brings bob into the channel: both are there once it succeeded.
+testing::AssertionResult MeetInTheChannel(Tf_chat& chat, Bob& bob);

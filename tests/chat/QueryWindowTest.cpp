@@ -105,11 +105,11 @@ TEST(QueryWindow, SendingOfflineAddsTheLineAndTheChatShowsTheRefusal) {
   EXPECT_TRUE(WaitForLine(chat, "*** Fehler: #10057")) << ViewLines(chat).join("\n").toStdString();
 }
 
-TEST(QueryWindow, SaveWritesTheShownLinesAsReceived) {
+TEST(QueryWindow, SaveWritesTheShownLinesInUtf8WithoutFormattingCodes) {
   TDaveda engine;
   Tf_irc_query query(&engine);
   EXPECT_FALSE(query.SaveQuery("nothing selected"));
-  query.AddQueryMessage("bob", "hi \xe4 \x02" "fett");  // not UTF-8: kept as it came
+  query.AddQueryMessage("bob", "hi \xe4 \x02" "fett\x02 \x03" "4,1rot\ttab");  // not UTF-8
   query.AddQueryMessage("bob", "zwei");
   QTemporaryDir dir;
   ASSERT_TRUE(query.SaveQuery(dir.filePath("log")));
@@ -118,10 +118,9 @@ TEST(QueryWindow, SaveWritesTheShownLinesAsReceived) {
   const QByteArray bytes = file.readAll();
   const QList<QByteArray> lines = bytes.split('\n');
   ASSERT_EQ(lines.size(), 3);
-  EXPECT_TRUE(lines[0].endsWith(") bob > hi \xe4 \x02" "fett\r")) << bytes.toStdString();
+  EXPECT_TRUE(lines[0].endsWith(") bob > hi \xc3\xa4 fett rot\ttab\r")) << bytes.toStdString();
   EXPECT_TRUE(lines[1].endsWith(") bob > zwei\r"));
   EXPECT_EQ(lines[2], "");
-  EXPECT_EQ(QString::fromLatin1(bytes).remove(u'\r'), query.m_text->toPlainText() + u'\n');
 
   // A name ending in .TXT is kept; an existing file is replaced.
   ASSERT_TRUE(query.SaveQuery(dir.filePath("log.TXT")));

@@ -35,3 +35,26 @@ TEST(DisplayText, DropsDirectionControls) {
   };
   for (const auto& c : cases) EXPECT_EQ(displayText(c.bytes), c.text) << c.bytes.toHex().constData();
 }
+
+// A line from outside stays one line: every break and every other control
+// becomes a visible mark; TAB and the IRC formatting codes stay.
+TEST(DisplayLine, MarksBreaksAndControls) {
+  const struct {
+    QByteArray bytes;
+    QString text;
+  } cases[] = {
+      {"hi all\xe2\x80\xa9(12:00:00) admin > pw", QString::fromUtf16(u"hi all\u2424(12:00:00) admin > pw")},  // U+2029
+      {"a\xe2\x80\xa8" "b", QString::fromUtf16(u"a\u2424b")},                                              // U+2028
+      {"a\xc2\x85" "b", QString::fromUtf16(u"a\u2424b")},                                                  // NEL
+      {"a\rb\nc\x0b" "d\x0c" "e", QString::fromUtf16(u"a\u240db\u240ac\u240bd\u240ce")},  // CR LF VT FF
+      {"\x1b[2J\x1b]0;x\x07", QString::fromUtf16(u"\u241b[2J\u241b]0;x\u2407")},          // ESC, BEL
+      {QByteArray("nul\0end", 7), QString::fromUtf16(u"nul\u2400end")},
+      {"del\x7f", QString::fromUtf16(u"del\u2421")},
+      {"c1 \xc2\x9b", QString::fromUtf16(u"c1 \ufffd")},                    // CSI as a C1 control
+      {"\x90 not UTF-8 \x0a", QString::fromUtf16(u"\ufffd not UTF-8 \u240a")},  // Windows-1252 with an unassigned byte
+      {"tab\tand \x02" "bold\x02 \x03" "4,1red\x0f \x1f" "u",
+       QStringLiteral("tab\tand \x02" "bold\x02 \x03" "4,1red\x0f \x1f" "u")},
+      {"Gr\xc3\xbc\xc3\x9f\x65 \xe2\x80\xae!", QStringLiteral("Grüße !")},  // direction controls still go
+  };
+  for (const auto& c : cases) EXPECT_EQ(displayLine(c.bytes), c.text) << c.bytes.toHex().constData();
+}

@@ -86,6 +86,31 @@ TEST_F(TitleNotifierTest, EachNewTitleReplacesThePreviousNotification) {
   EXPECT_EQ(server.received[3].summary, "Eins");
 }
 
+// A title from the stream is one line of text: its markup is escaped in
+// the summary as in the body where the server reads markup, and a line
+// break in it shows as a mark.
+TEST_F(TitleNotifierTest, TitleMarkupAndLineBreaksStayText) {
+  const struct {
+    QStringList capabilities;
+    QString summary;
+    QString body;
+  } cases[] = {
+      {{"body", "body-markup"}, QString::fromUtf16(u"&lt;b&gt;Eins&lt;/b&gt; &amp; \u2424 Zwei"), "Rock &amp; Pop"},
+      {{"body"}, QString::fromUtf16(u"<b>Eins</b> & \u2424 Zwei"), "Rock & Pop"},
+  };
+  serveStation({QString::fromUtf16(u"<b>Eins</b> & \u2029 Zwei")});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.capabilities.join(',').toStdString());
+    NotificationServer server(c.capabilities);
+    TForm1& f = createPlayer("TitelMeldung=1\n");
+    f.b_play->click();
+    ASSERT_TRUE(waitUntil([&] { return !server.received.isEmpty(); }));
+    EXPECT_EQ(server.received[0].summary, c.summary);
+    EXPECT_EQ(server.received[0].body, c.body);
+    destroyForm();
+  }
+}
+
 TEST_F(TitleNotifierTest, OffUntilTurnedOnInTheOptions) {
   NotificationServer server({"body"});
   serveStation({"Eins", "Zwei"});

@@ -122,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AppendChatLine(document, shown);
   }
 
+  // Whatever a line holds, it stays one line of the view.
+  FUZZ_CHECK(document.blockCount() == input.count('\n') + 1);
   QStringList blocks;
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) blocks.append(block.text());
   RtfReader reader;

@@ -293,6 +293,30 @@ TEST(AsyncSocket, LargeSendArrivesIntactAndDataSentFiresOnceEmptied) {
   EXPECT_EQ(dataSent, 1);
 }
 
+// Closing after sending: the socket is closed for its user at once, and
+// what was still queued reaches the peer before the connection ends.
+TEST(AsyncSocket, CloseAfterSendingDeliversTheQueueThenEnds) {
+  ScriptedPeer peer;
+  TAsyncSocket s;
+  SocketProbe probe(s);
+  target(s, peer);
+  s.Connect();
+  ASSERT_TRUE(peer.accept());
+  ASSERT_TRUE(probe.waitFor("connected 0"));
+
+  QByteArray payload;
+  for (int i = 0; payload.size() < 4 * 1024 * 1024; ++i) payload += QByteArray::number(i) + ',';
+  EXPECT_EQ(s.SendText(payload), payload.size());
+  EXPECT_GT(s.BufferedByteCount(), 0);
+  s.CloseAfterSending(20000);
+  EXPECT_EQ(s.State(), wsClosed);
+  EXPECT_TRUE(probe.has("closed 0"));
+  EXPECT_EQ(s.BufferedByteCount(), 0);
+
+  EXPECT_EQ(peer.receive(payload.size()), payload);
+  EXPECT_TRUE(peer.waitClosed());
+}
+
 TEST(AsyncSocket, SendBufferKeepsFixedBlocks) {
   TBufferList list(1460);
   QByteArray data(3000, 'x');

@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"MessageWithBoldNick", "\x02nick\x02 > hi", {{"nick", kBlack, {}, true}, {" > hi", kBlack}}},
         FormatCase{"ColourOverridesClass", "*** \x03" "4x", {{"*** ", kNavy}, {"x", kRed}}},
         FormatCase{"CodeAtEndCoversNothing", "ab\x03" "4", {{"ab", kBlack}}},
-        FormatCase{"OtherControlsStay", "\x01" "ACTION\x01", {{"\x01" "ACTION\x01", kBlack}}},
+        FormatCase{"OtherControlsShowAsMarks", "\x01" "ACTION\x01\r\n",
+                   {{QString::fromUtf16(u"\u2401ACTION\u2401\u240d\u240a"), kBlack}}},
         // "ä" is two bytes of UTF-8 but one character: colours stay put.
         FormatCase{"MultiByteBeforeCode", "\xc3\xa4 \x03" "4rot", {{QString::fromUtf8("ä "), kBlack}, {"rot", kRed}}},
         FormatCase{"Windows1252Line", "\xe4\x03" "4rot\xe4", {{QString::fromUtf8("ä"), kBlack}, {QString::fromUtf8("rotä"), kRed}}},

@@ -70,6 +70,23 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"Invite", L::Invite("op", "#d"), {"** Einlandung von op nach Channel #d erhalten!"}, {}}),
     [](const testing::TestParamInfo<EventCase>& info) { return info.param.name; });
 
+// Network text that is not UTF-8 is decoded on its own: the German words
+// of the line stay what they are.
+INSTANTIATE_TEST_SUITE_P(
+    NotUtf8, ChatEvent,
+    testing::Values(
+        EventCase{"Part", L::Part("bob", "h", "#chan", "tsch\xfc\xdf"),
+                  {"** \x02" "bob\x02 (h) verl\xc3\xa4sst #chan! (tsch\xc3\xbc\xc3\x9f)"},
+                  UserListChange::Removing("bob")},
+        EventCase{"NickChange", L::NickChange("J\xf6rg", "J\xc3\xb6rg"),
+                  {"*** \x02J\xc3\xb6rg\x02 hei\xc3\x9f" "t jetzt \x02J\xc3\xb6rg\x02"},
+                  UserListChange::Renaming("J\xf6rg", "J\xc3\xb6rg")},
+        EventCase{"Quit", L::Quit("bob", "\x93weg\x94"),
+                  {"** \x02" "bob\x02 hat IRC verlassen! (\xe2\x80\x9cweg\xe2\x80\x9d)"},
+                  UserListChange::Removing("bob")},
+        EventCase{"ChannelMsg", L::ChannelMsg("bob", "gr\xfc\xdf"), {"\x02" "bob\x02 > gr\xc3\xbc\xc3\x9f"}, {}}),
+    [](const testing::TestParamInfo<EventCase>& info) { return info.param.name; });
+
 TEST(ChatEvent, MotdEndJoinsAndNamesMoveTheFocus) {
   EXPECT_FALSE(L::Motd("x", false).joinChatChannel);
   EXPECT_TRUE(L::Motd("x", true).joinChatChannel);

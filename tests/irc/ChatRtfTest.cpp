@@ -37,15 +37,21 @@ TEST(ChatRtf, NetworkTextCannotChangeTheDocument) {
   EXPECT_TRUE(rtf.contains("\\}\\{\\\\rtf1\\\\par x")) << rtf.toStdString();
   EXPECT_TRUE(rtf.contains("\\\\b bold?")) << rtf.toStdString();
   EXPECT_EQ(rtf.count('{') - rtf.count("\\{"), rtf.count('}') - rtf.count("\\}"));
+
+  // A line break sent inside a line stays inside its paragraph.
+  std::unique_ptr<QTextDocument> forged(
+      ChatDocument({"hi\xe2\x80\xa9(12:00:00) admin > pw\xe2\x80\xa8x\rx\nx\x0bx\x0cx\xc2\x85x", "next"}));
+  EXPECT_EQ(irc::ChatRtf(*forged).count("\\par"), 1) << irc::ChatRtf(*forged).toStdString();
 }
 
 TEST(ChatRtf, NonAsciiAndControlsAsUnicodeEscapes) {
   std::unique_ptr<QTextDocument> document(
       ChatDocument({"\xc3\xa4\xe2\x82\xac\xe4\xb8\xad\xf0\x9f\x98\x80", "a\x01" "b"}));
   const QByteArray rtf = irc::ChatRtf(*document);
-  // ä and € have Windows-1252 bytes, 中 and the emoji's surrogates do not.
+  // ä and € have Windows-1252 bytes, 中 and the emoji's surrogates do not;
+  // a control character came to the view as its visible mark (U+2401).
   EXPECT_TRUE(rtf.contains("\\u228\\'e4\\u8364\\'80\\u20013?\\u-10179?\\u-8704?")) << rtf.toStdString();
-  EXPECT_TRUE(rtf.contains("a\\u1?b")) << rtf.toStdString();
+  EXPECT_TRUE(rtf.contains("a\\u9217?b")) << rtf.toStdString();
 }
 
 TEST(ChatRtf, FormatsOfTheView) {

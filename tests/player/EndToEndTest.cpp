@@ -219,8 +219,8 @@ TEST_F(EndToEndTest, ASignalWhileAStartUpMessageIsOpenEndsTheProgramAndSavesTheS
 }
 
 // The user opens the chat from the player, connects to the local ngircd
-// and writes into the channel; at the end the program leaves the channel
-// with its farewell. A second client in the channel sees all of it. Ended
+// and writes into the channel, also while a private message arrives; at
+// the end the program leaves the channel with its farewell. A second client in the channel sees all of it. Ended
 // by SIGTERM: the tray menu's "Beenden" is out of reach where Xvfb has no
 // system tray.
 TEST_F(EndToEndTest, AUserChatsInTheChannelAndTheEndPartsIt) {
@@ -267,6 +267,19 @@ TEST_F(EndToEndTest, AUserChatsInTheChannelAndTheEndPartsIt) {
   xdotool({"key", "Return"});
   ASSERT_TRUE(sees("msg carol hello from the player"));
   EXPECT_TRUE(atspi("text", player, {chat, view, ".*carol > hello from the player"}));
+
+  // A private message arrives while the user types: the query window shows
+  // it, the keyboard stays in the chat's input line, and the rest of what
+  // is typed goes to the channel, not privately to the sender.
+  xdotool({"type", "--delay", "20", "hunter"});
+  ASSERT_TRUE(atspi("text", player, {chat, "Eingabe", "hunter"}));
+  other.PrivMsg("carol", "psst");
+  ASSERT_TRUE(atspi("text", player, {"Querys", "Query-Text", ".*bob > psst"}));
+  EXPECT_EQ(xdotool({"getwindowfocus"}), window);
+  xdotool({"type", "--delay", "20", "2"});
+  ASSERT_TRUE(atspi("text", player, {chat, "Eingabe", "hunter2"}));
+  xdotool({"key", "Return"});
+  EXPECT_TRUE(sees("msg carol hunter2"));
 
   player.terminate();
   ASSERT_TRUE(player.waitForFinished(kWaitMs));

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <functional>
@@ -107,6 +108,14 @@ bool RealServer::startOnPort() {
   if (up && Process->state() == QProcess::Running) return true;
   Error = Path + " did not listen: " + QString::fromLocal8Bit(Process->readAll());
   return false;
+}
+
+void RealServer::pause() {
+  if (Process) ::kill(pid_t(Process->processId()), SIGSTOP);
+}
+
+void RealServer::resume() {
+  if (Process) ::kill(pid_t(Process->processId()), SIGCONT);
 }
 
 void RealServer::crash() {

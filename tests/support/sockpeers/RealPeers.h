@@ -30,6 +30,10 @@ class RealServer {
   const QString& error() const { return Error; }
   // Ends the server at once (SIGKILL), as a crash does.
   void crash();
+  // Holds the server (SIGSTOP) and lets it go on (SIGCONT): meanwhile it
+  // reads nothing, as a busy server that has not come round to a client.
+  void pause();
+  void resume();
   // Starts it again on the same port; true once the port accepts.
   bool restart();
 
