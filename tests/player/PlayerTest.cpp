@@ -157,8 +157,8 @@ TEST_F(PlayerTest, StartUpShowsIdleTextsAndTheMenus) {
   EXPECT_EQ(f.StreamHandle, 0u);
 
   EXPECT_EQ(menuCaptions(f.BarPopupMenu1),
-            QStringList({"Fenster anzeigen...", "-", "Streams", "Lautstärke", "-", "Chat", "-", "Play", "Stopp", "-",
-                         "Optionen", "Info / About", "Beenden"}));
+            QStringList({"Fenster anzeigen...", "-", "Streams", "Lautstärke", "-", "Chat", "Titelverlauf...", "-", "Play",
+                         "Stopp", "-", "Optionen", "Info / About", "Beenden"}));
   EXPECT_EQ(f.BarPopupMenu1->defaultAction(), f.Fensterzeigen1);
   EXPECT_EQ(menuCaptions(f.Streams1), QStringList({"DSL-Stream", "ISDN-Stream"}));
   EXPECT_EQ(menuCaptions(f.Lautstrke1), QStringList({"100 %", "75 %", "50 %", "25 %", "Stumm ( 0 % )"}));

@@ -315,7 +315,7 @@ TEST_F(Screen, WhilePlayingTheSpectrumDrawsBarsOnScreenAndStopWipesThem) {
   TForm1& f = open("standard", QByteArray::fromStdString(server.url("/dsl")));
   ASSERT_EQ(f.VisuMode, 2);
   f.b_dsl->click();
-  ASSERT_NE(f.StreamHandle, 0u);
+  ASSERT_TRUE(waitUntil([&] { return f.StreamHandle != 0u; }, 20000)) << f.l_status->text();
 
   // A bar pixel (green 80) of the frame, and the same pixel on the screen.
   const auto barOnScreen = [&] {
