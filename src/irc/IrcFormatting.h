@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTime>
 #include <functional>
 
 class QTextDocument;
@@ -73,9 +74,9 @@ struct ChatLineText {
 // ("***"), maroon for event lines ("**"), black for messages.
 QColor LineClassColor(const QByteArray& line);
 
-// The time prefix: "(" + the time in the locale's long format, without a
+// The time prefix: "(" + time in the locale's long format, without a
 // time zone, + ") ".
-QString ChatTimePrefix();
+QString ChatTimePrefix(const QTime& time = QTime::currentTime());
 
 // One line as it is shown: prefix + line with its formatting codes turned
 // into formats, and every line break and other control character shown as
