@@ -11,6 +11,7 @@
 #include "InspircdServer.h"
 #include "NgircdServer.h"
 #include "QtPrinting.h"
+#include "ScriptedIrcServer.h"
 #include "ScriptedPeer.h"
 #include "SocketResolver.h"
 #include "daveda.h"
@@ -172,6 +173,69 @@ TEST_F(DavedaSasl, AWrongPasswordGoesOnWithoutAccount) {
   fan.engine.Join("#radio", "");
   EXPECT_TRUE(fan.saw("Joined(#radio)"));
   EXPECT_TRUE(fan.engine.Connected());
+}
+
+
+// What real servers do not show on demand, from the scripted server: a
+// capability list over two lines, a long password in pieces, the failure
+// numerics and a refused request.
+struct ScriptedSession {
+  ircpeer::ScriptedIrcServer server;
+  TDaveda engine;
+  DavedaEventLog log{engine};
+
+  explicit ScriptedSession(const QByteArray& password) {
+    engine.IrcServer = "127.0.0.1";
+    engine.IrcPort = server.portText();
+    engine.IrcNick = engine.IrcUser = "me";
+    engine.SaslAccount = "acc";
+    engine.SaslPassword = password;
+  }
+  [[nodiscard]] bool connect() {
+    engine.Connect();
+    return server.waitForClient() && server.waitForLines(3);
+  }
+  // Sends lines and returns the lines answered, once count have come.
+  QList<QByteArray> answer(const QByteArray& lines, int count) {
+    server.clearReceived();
+    server.send(lines);
+    if (!server.waitForLines(count)) return {"(only) " + server.received()};
+    return server.receivedLines();
+  }
+};
+
+TEST(DavedaCapabilitiesScripted, ListOverTwoLinesAndALongPasswordInPieces) {
+  const QByteArray password(400, 'p');
+  ScriptedSession s(password);
+  ASSERT_TRUE(s.connect());
+  EXPECT_EQ(s.answer(":srv CAP * LS * :multi-prefix sasl=EXTERNAL,PLAIN\r\n:srv CAP * LS :server-time\r\n", 1),
+            QList<QByteArray>{"CAP REQ :multi-prefix server-time sasl"});
+  EXPECT_EQ(s.answer(":srv CAP me ACK :multi-prefix server-time sasl\r\n", 1),
+            QList<QByteArray>{"AUTHENTICATE PLAIN"});
+  const QByteArray payload = QByteArray("acc\0acc\0", 8).append(password).toBase64();  // 552 characters
+  EXPECT_EQ(s.answer("AUTHENTICATE +\r\n", 2),
+            QList<QByteArray>({"AUTHENTICATE " + payload.left(400), "AUTHENTICATE " + payload.mid(400)}));
+  EXPECT_EQ(s.answer(":srv 908 me PLAIN :are available\r\n:srv 905 me :SASL message too long\r\n", 1),
+            QList<QByteArray>{"CAP END"});
+  EXPECT_TRUE(s.log.has("LoginFailed(905)"));
+  s.server.send(":srv 001 me :Welcome\r\n:srv 422 me :No MOTD\r\n");
+  EXPECT_TRUE(waitFor([&] { return s.log.has("MOTD(No MOTD|true)"); }));
+  EXPECT_EQ(s.log.count("LoginFailed("), 1);
+}
+
+TEST(DavedaCapabilitiesScripted, ARefusedRequestEndsWithoutLogin) {
+  ScriptedSession s("pw");
+  ASSERT_TRUE(s.connect());
+  EXPECT_EQ(s.answer(":srv CAP * LS :sasl\r\n", 1), QList<QByteArray>{"CAP REQ :sasl"});
+  EXPECT_EQ(s.answer(":srv CAP me NAK :sasl\r\n", 1), QList<QByteArray>{"CAP END"});
+  EXPECT_TRUE(s.log.has("LoginFailed(0)"));
+  // A late prompt after the end is no reason to send the password.
+  s.server.clearReceived();
+  s.server.send("AUTHENTICATE +\r\n:srv 001 me :Welcome\r\n:srv 422 me :No MOTD\r\n");
+  ASSERT_TRUE(waitFor([&] { return s.log.has("MOTD(No MOTD|true)"); }));
+  s.engine.SendLine("PING :mark");  // whatever was sent before it arrives first
+  ASSERT_TRUE(s.server.waitForLines(1));
+  EXPECT_EQ(s.server.received(), "PING :mark\r\n");
 }
 
 }  // namespace
