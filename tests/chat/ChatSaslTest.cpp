@@ -1,7 +1,7 @@
 // The chat window's login on InspIRCd with the Anope services: the line it
-// writes for a login and for a refused one, after which it is connected and
-// in its channel all the same; and the time prefix of a line the server
-// dated.
+// writes for a login (over TLS too) and for a refused one, after which it is
+// connected and in its channel all the same; and the time prefix of a line
+// the server dated.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,6 +12,7 @@
 
 #include "ChatWindowFixture.h"
 #include "InspircdServer.h"
+#include "NgircdServer.h"  // TrustedCertificate
 #include "IrcFormatting.h"
 #include "ScriptedPeer.h"
 
@@ -23,7 +24,7 @@ namespace {
 class ChatSasl : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new InspircdServer(InspircdOptions{.services = true});
+    server_ = new InspircdServer(InspircdOptions{.services = true, .tls = true});
     registered_ = server_->start() && server_->registerAccount("radiofan", "s3cret");
   }
   static void TearDownTestSuite() {
@@ -35,8 +36,9 @@ class ChatSasl : public testing::Test {
   }
   // A chat window (each test with a nick of its own: the server may not
   // have let go of the last one yet) that connects and logs in.
-  static std::unique_ptr<Tf_chat> Chat(const QByteArray& nick, const QByteArray& password) {
-    WriteConfig("[Chat]\nNick=" + nick + "\nChannel=#chat\nServer=127.0.0.1\nPort=" + server_->portText() +
+  static std::unique_ptr<Tf_chat> Chat(const QByteArray& nick, const QByteArray& password, bool tls = false) {
+    WriteConfig("[Chat]\nNick=" + nick + "\nChannel=#chat\nServer=127.0.0.1\nPort=" +
+                (tls ? server_->tlsPortText() + "\nTLS=1" : server_->portText()) +
                 "\nSASL-Account=radiofan\nSASL-Passwort=" + password + "\n");
     auto chat = std::make_unique<Tf_chat>("Radio X");
     chat->show();
@@ -56,6 +58,13 @@ TEST_F(ChatSasl, LoggedInWithTheAccount) {
   EXPECT_TRUE(sockpeers::waitFor([] {
     return server_->servicesLog().contains("identified to account radiofan using SASL");
   }));
+}
+
+TEST_F(ChatSasl, LoggedInOverTls) {
+  const ircpeer::TrustedCertificate trust(server_->certificateFile());
+  const auto chat = Chat("secure", "s3cret", true);
+  ASSERT_TRUE(WaitForLine(*chat, "*** #chat: @secure")) << ViewLines(*chat).join("\n").toStdString();
+  EXPECT_TRUE(ViewLines(*chat).contains("*** Beim Server angemeldet als radiofan"));
 }
 
 TEST_F(ChatSasl, AWrongPasswordLeavesTheChatConnectedWithoutAccount) {

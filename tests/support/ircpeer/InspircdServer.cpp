@@ -7,6 +7,7 @@
 
 #include "ScriptedPeer.h"
 
+
 namespace ircpeer {
 
 namespace {
@@ -77,6 +78,10 @@ InspircdServer::~InspircdServer() {
 
 bool InspircdServer::start() {
   if (options_.services) linkPort_ = sockpeers::freePort();
+  if (options_.tls) {
+    if (!makeCertificate()) return false;
+    tlsPort_ = sockpeers::freePort();
+  }
   const bool up = launch("inspircd", [this](quint16 port) {
     const QByteArray dir = this->dir().toUtf8();
     QByteArray config = "<server name=\"irc.test.local\" description=\"test server\" network=\"Test\" id=\"0AA\">\n"
@@ -98,12 +103,22 @@ bool InspircdServer::start() {
                 "\">\n<uline server=\"services.test.local\" silent=\"yes\">\n"
                 "<sasl target=\"services.test.local\" requiressl=\"no\">\n";
     }
+    if (options_.tls) {
+      config += "<module name=\"ssl_gnutls\">\n"
+                "<sslprofile name=\"tls\" provider=\"gnutls\" certfile=\"" + dir + "/cert.pem\" keyfile=\"" + dir +
+                "/key.pem\" dhfile=\"" + dir + "/dh.pem\" hash=\"sha256\">\n"
+                "<bind address=\"127.0.0.1\" port=\"" + QByteArray::number(tlsPort_) +
+                "\" type=\"clients\" sslprofile=\"tls\">\n";
+    }
     QFile file(this->dir() + "/inspircd.conf");
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(config);
     // In the foreground; the tests run as root, which it refuses otherwise.
     return QStringList{"--nofork", "--runasroot", "--config=" + this->dir() + "/inspircd.conf"};
   });
-  return up && (!options_.services || startServices());
+  // Both client ports are opened together: the TLS one is there with the
+  // plain one.
+  return up && (!options_.tls || sockpeers::waitFor([this] { return sockpeers::portAccepts(tlsPort_); })) &&
+         (!options_.services || startServices());
 }
 
 bool InspircdServer::startServices() {

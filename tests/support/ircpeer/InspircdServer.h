@@ -6,7 +6,8 @@
 // Bare, it knows no capabilities (CAP is an unknown command to it). With
 // services it loads the IRCv3 modules (cap, multi-prefix, server-time,
 // message-tags, sasl) and links the real Anope services on loopback, which
-// hold the accounts and take SASL logins.
+// hold the accounts and take SASL logins. With tls it has a TLS port beside
+// the plain one, with a self-signed certificate for 127.0.0.1.
 #pragma once
 
 #include <QProcess>
@@ -18,6 +19,7 @@ namespace ircpeer {
 
 struct InspircdOptions {
   bool services = false;
+  bool tls = false;
 };
 
 class InspircdServer : public sockpeers::RealServer {
@@ -33,12 +35,16 @@ class InspircdServer : public sockpeers::RealServer {
   bool registerAccount(const QByteArray& account, const QByteArray& password);
   // What the services logged so far (their log file).
   QByteArray servicesLog() const;
+  // With tls: the port that speaks TLS only (certificateFile() holds its
+  // certificate).
+  QByteArray tlsPortText() const { return QByteArray::number(tlsPort_); }
 
  private:
   bool startServices();
 
   InspircdOptions options_;
   quint16 linkPort_ = 0;
+  quint16 tlsPort_ = 0;
   std::unique_ptr<QProcess> services_;
 };
 
