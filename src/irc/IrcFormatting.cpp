@@ -97,6 +97,10 @@ QString ChatTimePrefix(const QTime& time) {
          QStringLiteral(") ");
 }
 
+QString LineTimePrefix(const std::optional<QDateTime>& sent) {
+  return ChatTimePrefix(sent ? sent->toLocalTime().time() : QTime::currentTime());
+}
+
 ChatLineText FormatChatLine(const QString& prefix, const QByteArray& line) {
   QString shown = prefix + displayLine(line);
   RemoveAll(shown, QChar(kPlain));

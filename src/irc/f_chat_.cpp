@@ -369,10 +369,7 @@ void Tf_chat::Apply(const irc::ChatReaction& reaction) {
 }
 
 void Tf_chat::AddChatLine(const QByteArray& text) {
-  // A line the server dated shows its time, in local time; every other line
-  // the time it is written.
-  const std::optional<QDateTime>& sent = irc->LineTime();
-  writer_->Append(irc::FormatChatLine(irc::ChatTimePrefix(sent ? sent->toLocalTime().time() : QTime::currentTime()), text));
+  writer_->Append(irc::FormatChatLine(irc::LineTimePrefix(irc->LineTime()), text));
 }
 
 bool Tf_chat::SaveChat(const QString& chosen) {

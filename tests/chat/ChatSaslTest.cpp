@@ -1,7 +1,7 @@
 // The chat window's login on InspIRCd with the Anope services: the line it
 // writes for a login (over TLS too) and for a refused one, after which it is
 // connected and in its channel all the same; and the time prefix of a line
-// the server dated.
+// the server dated, in the chat and in a query.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -15,6 +15,7 @@
 #include "NgircdServer.h"  // TrustedCertificate
 #include "IrcFormatting.h"
 #include "ScriptedPeer.h"
+#include "f_irc_query_.h"
 
 using ircpeer::InspircdOptions;
 using ircpeer::InspircdServer;
@@ -93,6 +94,11 @@ TEST_F(ChatSasl, ADatedLineShowsTheServersTimeInLocalTime) {
   chat->irc->HandleServerLine("@time=2001-02-03T04:05:06.789Z;msgid=x :bob!b@h PRIVMSG #chat :alte Nachricht\r\n");
   const QString last = chat->l_chat->document()->lastBlock().text();
   EXPECT_EQ(last, irc::ChatTimePrefix(sent.toLocalTime().time()) + "bob > alte Nachricht");
+  // A dated private message too, in the query window.
+  Tf_irc_query query(chat->irc);
+  QObject::connect(chat.get(), &Tf_chat::QueryMessage, &query, &Tf_irc_query::AddQueryMessage);
+  chat->irc->HandleServerLine("@time=2001-02-03T04:05:06.789Z :bob!b@h PRIVMSG dated :psst\r\n");
+  EXPECT_EQ(query.m_text->document()->lastBlock().text(), irc::ChatTimePrefix(sent.toLocalTime().time()) + "bob > psst");
   // Undated lines keep the time they are written.
   chat->irc->HandleServerLine(":bob!b@h PRIVMSG #chat :neu\r\n");
   EXPECT_NE(chat->l_chat->document()->lastBlock().text(),
