@@ -67,8 +67,8 @@ TaggedLine SplitTags(const QByteArray& received) {
   TaggedLine tagged{{}, blank < 0 ? QByteArray() : received.mid(blank + 1)};
   while (tagged.line.startsWith(' ')) tagged.line.remove(0, 1);
   for (const QByteArray& tag : tags.split(';')) {
-    if (tag.isEmpty()) continue;
     const qsizetype equals = tag.indexOf('=');
+    if (tag.isEmpty() || equals == 0) continue;  // no key: not a tag
     if (equals < 0)
       tagged.tags.append({tag, {}});
     else
@@ -105,8 +105,8 @@ CapReply ParseCapReply(const QByteArray& line) {
   }
   if (list >= words.size()) return reply;
   for (const QByteArray& word : words[list].split(' ')) {
-    if (word.isEmpty()) continue;
     const qsizetype equals = word.indexOf('=');
+    if (word.isEmpty() || equals == 0) continue;  // no name
     reply.capabilities.append(equals < 0 ? Capability{word, {}} : Capability{word.left(equals), word.mid(equals + 1)});
   }
   return reply;

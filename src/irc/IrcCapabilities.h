@@ -18,7 +18,8 @@ struct MessageTag {
 };
 
 // A received line split into its tags ("@a=b;c ...") and the line after them.
-// A line without tags has none and stays as it is.
+// A line without tags has none and stays as it is; a tag without a key is
+// dropped.
 struct TaggedLine {
   QList<MessageTag> tags;
   QByteArray line;

@@ -25,6 +25,7 @@ TEST(MessageTags, SplitFromTheLine) {
       {"@a=1;b;+example.com/c=x PING :t", {{"a", "1"}, {"b", {}}, {"+example.com/c", "x"}}, "PING :t"},
       {"@a=;;b=2  :srv NOTICE me :x", {{"a", {}}, {"b", "2"}}, ":srv NOTICE me :x"},
       {"@only", {{"only", {}}}, ""},
+      {"@=nokey;k=v PING :t", {{"k", "v"}}, "PING :t"},
       {"@k=a\\sb\\:c\\\\d :s PRIVMSG #c :x", {{"k", "a b;c\\d"}}, ":s PRIVMSG #c :x"},
   };
   for (const Case& c : cases) {
@@ -76,6 +77,7 @@ TEST(CapReplies, Parsed) {
       {":srv CAP me ack multi-prefix", "ACK", false, {{"multi-prefix", {}}}},
       {"CAP me NAK :sasl", "NAK", false, {{"sasl", {}}}},
       {":srv CAP me LS :", "LS", false, {}},
+      {":srv CAP * LS :=x sasl", "LS", false, {{"sasl", {}}}},
       {":srv 421 me CAP :Unknown command", "", false, {}},
       {":srv CAP", "", false, {}},
   };
