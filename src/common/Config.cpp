@@ -80,6 +80,8 @@ QByteArray KvConfig::socksServer() const { return ini_.readString(kChat, "SOCKS-
 QByteArray KvConfig::socksPort() const { return ini_.readString(kChat, "SOCKS-Port", QByteArray()); }
 QByteArray KvConfig::socksPassword() const { return ini_.readString(kChat, "SOCKS-PW", QByteArray()); }
 bool KvConfig::chatTls() const { return ini_.readBool(kChat, "TLS", false); }
+QByteArray KvConfig::saslAccount() const { return ini_.readString(kChat, "SASL-Account", QByteArray()); }
+QByteArray KvConfig::saslPassword() const { return ini_.readString(kChat, "SASL-Passwort", QByteArray()); }
 
 bool KvConfig::setOptions(const OptionsSettings& s) {
   const auto number = [](int value) { return QByteArray::number(value); };
@@ -93,7 +95,9 @@ bool KvConfig::setOptions(const OptionsSettings& s) {
                             {kChat, "SOCKS-Server", s.socksServer},
                             {kChat, "SOCKS-Port", s.socksPort},
                             {kChat, "SOCKS-PW", s.socksPassword},
-                            {kChat, "TLS", s.chatTls ? "1" : "0"}});
+                            {kChat, "TLS", s.chatTls ? "1" : "0"},
+                            {kChat, "SASL-Account", s.saslAccount},
+                            {kChat, "SASL-Passwort", s.saslPassword}});
 }
 std::optional<QByteArray> KvConfig::chatNick() const { return ini_.value(kChat, "Nick"); }
 bool KvConfig::setChatNick(const QByteArray& value) { return ini_.writeString(kChat, "Nick", settingValue(value)); }

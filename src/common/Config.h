@@ -41,6 +41,8 @@ struct OptionsSettings {
   QByteArray socksPort;
   QByteArray socksPassword;
   bool chatTls = false;
+  QByteArray saslAccount;
+  QByteArray saslPassword;
 };
 
 // kvconfig.ini: [Programm], [Fenster], [Radio] (read only), [Chat].
@@ -98,6 +100,10 @@ class KvConfig {
   QByteArray socksPort() const;
   QByteArray socksPassword() const;
   bool chatTls() const;  // default off
+  // The account the chat logs in with while registering; default empty
+  // (no login).
+  QByteArray saslAccount() const;
+  QByteArray saslPassword() const;
   std::optional<QByteArray> chatNick() const;  // only when the key exists
   bool setChatNick(const QByteArray& value);
 

@@ -60,6 +60,8 @@ Tf_optionen::Tf_optionen(QWidget* parent) : QWidget(parent, Qt::Dialog) {
   e_chat_s_port->setAccessibleName(Label4->text());
   e_chat_s_pw->setAccessibleName(Label5->text());
   c_chat_tls->setAccessibleName(c_chat_tls->text());
+  e_chat_sasl_account->setAccessibleName(GroupBox7->title() + QStringLiteral(": ") + Label7->text());
+  e_chat_sasl_pw->setAccessibleName(GroupBox7->title() + QStringLiteral(": ") + Label8->text());
   l_skins->setAccessibleName(GroupBox5->title());
   m_skin_info->setAccessibleName(GroupBox6->title());
   i_skin_preview->setAccessibleName(i_skin_preview->toolTip());
@@ -114,6 +116,8 @@ void Tf_optionen::FormShow() {
   SetField(e_chat_s_port, config.socksPort());
   SetField(e_chat_s_pw, config.socksPassword());
   c_chat_tls->setChecked(config.chatTls());
+  SetField(e_chat_sasl_account, config.saslAccount());
+  SetField(e_chat_sasl_pw, config.saslPassword());
 
   const KvUrls urls(ProgramFolder::path());
   SetField(e_dsl_stream, urls.dslForOptions().value_or(QByteArray()));
@@ -210,6 +214,8 @@ void Tf_optionen::Button2Click() {
   settings.socksPort = FieldBytes(e_chat_s_port);
   settings.socksPassword = FieldBytes(e_chat_s_pw);
   settings.chatTls = c_chat_tls->isChecked();
+  settings.saslAccount = FieldBytes(e_chat_sasl_account);
+  settings.saslPassword = FieldBytes(e_chat_sasl_pw);
   const QByteArray dsl = FieldBytes(e_dsl_stream);
   const QByteArray modem = FieldBytes(e_modem_stream);
 
@@ -217,7 +223,7 @@ void Tf_optionen::Button2Click() {
   // own in the file: such a value is refused before anything is written.
   const std::pair<const QLineEdit*, const QLabel*> fields[] = {
       {e_dsl_stream, Label1}, {e_modem_stream, Label2}, {e_chat_s_server, Label3},
-      {e_chat_s_port, Label4}, {e_chat_s_pw, Label5}};
+      {e_chat_s_port, Label4}, {e_chat_s_pw, Label5}, {e_chat_sasl_account, Label7}, {e_chat_sasl_pw, Label8}};
   for (const auto& [field, caption] : fields) {
     const QByteArray bytes = FieldBytes(field);
     if (bytes.contains('\r') || bytes.contains('\n') || bytes.contains('\0')) {

@@ -140,6 +140,13 @@ ChatReaction Invite(const QByteArray& from, const QByteArray& channel) {
   return Lines({"** Einlandung von " + Net(from) + " nach Channel " + Net(channel) + " erhalten!"});
 }
 
+ChatReaction LoggedIn(const QByteArray& account) { return Lines({"*** Beim Server angemeldet als " + Net(account)}); }
+
+ChatReaction LoginFailed(int numeric) {
+  if (numeric == 0) return Lines({"*** Der Server bietet keine Anmeldung an, weiter ohne Konto"});
+  return Lines({"*** Anmeldung beim Server fehlgeschlagen, weiter ohne Konto"});
+}
+
 ChatReaction Server(const QByteArray& line, bool debugOutput, const QByteArray& chatChannel) {
   ChatReaction reaction;
   if (debugOutput) reaction.lines << "*** SERVER: " + Net(line);

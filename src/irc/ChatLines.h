@@ -56,6 +56,9 @@ ChatReaction Mode(const QByteArray& nickname, const QByteArray& destination, con
 ChatReaction List(const QByteArray& channelName, const QByteArray& topic, int users);
 ChatReaction Whois(const QByteArray& info, bool endOfWhois);
 ChatReaction Invite(const QByteArray& from, const QByteArray& channel);
+ChatReaction LoggedIn(const QByteArray& account);
+// numeric 0: the server offers no login; the chat goes on without one.
+ChatReaction LoginFailed(int numeric);
 // A raw server line: shown as it is with debug output on; a CTCP action
 // sent to chatChannel is written as an action line.
 ChatReaction Server(const QByteArray& line, bool debugOutput, const QByteArray& chatChannel);

@@ -7,8 +7,11 @@
 namespace irc {
 
 QByteArray StripNickPrefix(const QByteArray& entry) {
-  if (!entry.isEmpty() && QByteArrayView("@!%*+").contains(entry.front())) return entry.mid(1);
-  return entry;
+  // With multi-prefix a names entry carries every status the user has
+  // ("@+nick"); nicks never begin with one of these characters.
+  qsizetype at = 0;
+  while (at < entry.size() && QByteArrayView("@!%*+").contains(entry[at])) ++at;
+  return entry.mid(at);
 }
 
 namespace {
@@ -32,7 +35,7 @@ int ChatUserList::Remove(const QByteArray& nick) {
   for (int i = 0; i < names_.size() && found < 0; ++i)
     if (CompareNoCase(names_[i], nick) == 0) found = i;
   for (int i = int(names_.size()) - 1; i >= 0 && found < 0; --i)
-    if (names_[i].mid(1, 100) == nick) found = i;
+    if (names_[i].mid(1, 100) == nick || StripNickPrefix(names_[i]) == nick) found = i;
   if (found >= 0) names_.removeAt(found);
   return found;
 }

@@ -8,7 +8,7 @@
 
 namespace irc {
 
-// The name without one leading status character ("@", "!", "%", "*", "+").
+// The name without its leading status characters ("@", "!", "%", "*", "+").
 QByteArray StripNickPrefix(const QByteArray& entry);
 
 class ChatUserList {
@@ -17,7 +17,8 @@ class ChatUserList {
   // returns its index.
   int Add(const QByteArray& name);
   // Removes the first entry equal to nick ignoring case, else the last whose
-  // text from the second character on (at most 100 characters) equals nick;
+  // text from the second character on (at most 100 characters), or after
+  // all its status characters, equals nick;
   // returns the index removed, or -1 when none matched.
   int Remove(const QByteArray& nick);
   void Clear() { names_.clear(); }

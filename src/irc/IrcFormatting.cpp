@@ -87,14 +87,18 @@ QColor LineClassColor(const QByteArray& line) {
   return QColor(0, 0, 0);
 }
 
-QString ChatTimePrefix() {
+QString ChatTimePrefix(const QTime& time) {
   static const QString format = [] {
     QString f = QLocale::system().timeFormat(QLocale::LongFormat);
     f.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));  // the time zone
     return f.trimmed();
   }();
-  return QLatin1Char('(') + QLocale::system().toString(QTime::currentTime(), format) +
+  return QLatin1Char('(') + QLocale::system().toString(time, format) +
          QStringLiteral(") ");
+}
+
+QString LineTimePrefix(const std::optional<QDateTime>& sent) {
+  return ChatTimePrefix(sent ? sent->toLocalTime().time() : QTime::currentTime());
 }
 
 ChatLineText FormatChatLine(const QString& prefix, const QByteArray& line) {

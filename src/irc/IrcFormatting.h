@@ -14,7 +14,10 @@
 #include <QString>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QDateTime>
+#include <QTime>
 #include <functional>
+#include <optional>
 
 class QTextDocument;
 
@@ -73,9 +76,12 @@ struct ChatLineText {
 // ("***"), maroon for event lines ("**"), black for messages.
 QColor LineClassColor(const QByteArray& line);
 
-// The time prefix: "(" + the time in the locale's long format, without a
+// The time prefix: "(" + time in the locale's long format, without a
 // time zone, + ") ".
-QString ChatTimePrefix();
+QString ChatTimePrefix(const QTime& time = QTime::currentTime());
+// The time prefix of a line the server dated (sent, UTC), in local time; of
+// any other line the time it is written.
+QString LineTimePrefix(const std::optional<QDateTime>& sent);
 
 // One line as it is shown: prefix + line with its formatting codes turned
 // into formats, and every line break and other control character shown as

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include "AsyncSocket.h"
+#include "IrcCapabilities.h"
 #include "IrcParsing.h"
 #include "SocketResolver.h"
 
@@ -26,6 +27,20 @@ template <class Event, class... Args>
 void Fire(const Event& event, Args&&... args) {
   if (event) event(std::forward<Args>(args)...);
 }
+
+// Holds a line's server time while its events run.
+class LineTimeScope {
+ public:
+  LineTimeScope(std::optional<QDateTime>& slot, std::optional<QDateTime> time) : slot_(slot) {
+    slot_ = std::move(time);
+  }
+  ~LineTimeScope() { slot_.reset(); }
+  LineTimeScope(const LineTimeScope&) = delete;
+  LineTimeScope& operator=(const LineTimeScope&) = delete;
+
+ private:
+  std::optional<QDateTime>& slot_;
+};
 
 int NextClientNumber() {
   static int count = 0;
@@ -122,6 +137,13 @@ void TDaveda::SessionConnected(quint16 Error) {
     return;
   }
   FConnected = true;
+  // Asked first, so that a server that knows capabilities holds the
+  // registration until CAP END; one that does not answers with an error
+  // or not at all and registers us as ever.
+  FNegotiating = true;
+  FLoggingIn = false;
+  FOffered.clear();
+  SendLine("CAP LS 302");
   SendUser(IrcNick, IrcUser, "8", IrcName);
   ChangeNick(IrcNick);
   FCurrentNick = IrcNick;
@@ -142,7 +164,9 @@ void TDaveda::SocketError() {
 // --- Receiving -----------------------------------------------------------
 
 void TDaveda::HandleRegistrationLine(const QByteArray& Received) {
-  const QByteArray line = Trim(Received);
+  const TaggedLine tagged = SplitTags(Trim(Received));
+  const LineTimeScope time(FLineTime, ServerTime(tagged.tags));
+  const QByteArray line = Trim(tagged.line);
   if (line.startsWith("PING")) {
     SendLine("PONG " + line.mid(5));
     Fire(OnServerPing);
@@ -157,10 +181,15 @@ void TDaveda::HandleRegistrationLine(const QByteArray& Received) {
     return;
   }
   Fire(OnServer, line);
+  if (FNegotiating && HandleNegotiationLine(line)) return;
   const auto numeric = IsNumber(WordAt(line, 1));
   if (!numeric) return;
   switch (*numeric) {
     case 1:
+      // Welcomed: a server that knew no capabilities registered us anyway,
+      // without the login.
+      if (FNegotiating && !FLoggingIn && WantsLogin()) Fire(OnLoginFailed, 0);
+      FNegotiating = FLoggingIn = false;
       FServerName = WordAt(line, 0).mid(1);
       IrcNick = WordAt(line, 2);
       FCurrentNick = IrcNick;
@@ -191,13 +220,74 @@ void TDaveda::HandleRegistrationLine(const QByteArray& Received) {
     case 433:
       Fire(OnNickInUse, FCurrentNick);
       break;
-    default:
+    case 900:  // :server 900 nick nick!user@host account :text
+      if (FLoggingIn) Fire(OnLoggedIn, WordAt(line, 4));
+      break;
+    case 903:  // logged in
+    case 907:  // already logged in
+      if (FLoggingIn) EndNegotiation();
+      break;
+    case 902:  // the account is locked
+    case 904:  // wrong account or password
+    case 905:  // too long
+    case 906:  // aborted
+      if (FLoggingIn) {
+        EndNegotiation();
+        Fire(OnLoginFailed, *numeric);
+      }
+      break;
+    default:  // 908 (the mechanisms offered) comes with 904
       break;
   }
 }
 
+// A CAP reply or the server's AUTHENTICATE prompt; false for every other
+// line.
+bool TDaveda::HandleNegotiationLine(const QByteArray& line) {
+  if (WordAt(line, 0) == "AUTHENTICATE") {
+    if (FLoggingIn && WordAt(line, 1).endsWith('+')) {
+      for (const QByteArray& piece : SaslPlainPieces(SaslAccount, SaslPassword))
+        SendLine("AUTHENTICATE " + piece);
+    }
+    return true;
+  }
+  const CapReply reply = ParseCapReply(line);
+  if (reply.subcommand.isEmpty()) return false;
+  if (reply.subcommand == "LS") {
+    FOffered += reply.capabilities;
+    if (reply.more) return true;
+    const QByteArray wanted = WantedCapabilities(FOffered, WantsLogin());
+    if (wanted.isEmpty())
+      EndNegotiation();
+    else
+      SendLine("CAP REQ :" + wanted);
+    if (WantsLogin() && !wanted.split(' ').contains("sasl")) Fire(OnLoginFailed, 0);
+  } else if (reply.subcommand == "ACK") {
+    bool login = false;
+    for (const Capability& capability : reply.capabilities) login |= capability.name == "sasl";
+    if (login && WantsLogin()) {
+      FLoggingIn = true;
+      SendLine("AUTHENTICATE PLAIN");
+    } else if (!reply.more) {
+      EndNegotiation();
+    }
+  } else if (reply.subcommand == "NAK") {
+    EndNegotiation();
+    if (WantsLogin()) Fire(OnLoginFailed, 0);
+  }
+  return true;
+}
+
+void TDaveda::EndNegotiation() {
+  if (!FNegotiating) return;
+  FNegotiating = FLoggingIn = false;
+  SendLine("CAP END");
+}
+
 void TDaveda::HandleServerLine(const QByteArray& Received) {
-  const IrcLine line = TokenizeLine(Received);
+  const TaggedLine tagged = SplitTags(Received);
+  const LineTimeScope time(FLineTime, ServerTime(tagged.tags));
+  const IrcLine line = TokenizeLine(tagged.line);
   if (line.full.isEmpty()) return;
   Fire(OnServer, line.full);
 

@@ -9,12 +9,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include "CtcpFloodGuard.h"
+#include "IrcCapabilities.h"
 
 class TAsyncSocket;
 class TCustomAsyncSocket;
@@ -71,6 +74,12 @@ using TInvite = std::function<void(const QByteArray& from, const QByteArray& cha
 // Error: the socket's TLS error number (certificate rejected, handshake
 // failed, session broken); Reason: the TLS library's words for it.
 using TTlsError = std::function<void(quint16 Error, const QByteArray& Reason)>;
+// The server confirmed the login: Account is the account now used.
+using TLoggedIn = std::function<void(const QByteArray& Account)>;
+// The login did not come about; Numeric is the server's answer (902, 904,
+// 905, 906) or 0 when the server offers no PLAIN login. Registration goes
+// on without an account.
+using TLoginFailed = std::function<void(int Numeric)>;
 
 class TDaveda : public QObject {
   Q_OBJECT
@@ -93,6 +102,10 @@ class TDaveda : public QObject {
   QByteArray SocksPassword;
   bool UseTls = false;  // TLS with the server, on top of the proxy when one is set
   int IdentPort = 113;  // where the ident responder listens
+  // The account to log in with (SASL PLAIN) while registering; no login
+  // when either is empty.
+  QByteArray SaslAccount;
+  QByteArray SaslPassword;
 
   // State.
   bool Connected() const { return FConnected; }
@@ -101,6 +114,9 @@ class TDaveda : public QObject {
   TAsyncSocket* Client() const { return FClient; }
   // Whether the ident responder listens.
   bool IdentListening() const { return FIdentResponder != nullptr; }
+  // While an event of a received line runs: the time the server gave the
+  // line (its "time" tag, UTC), if it gave one.
+  const std::optional<QDateTime>& LineTime() const { return FLineTime; }
 
   // Called by the owner once its property values are set: fires OnStarted,
   // then starts the ident responder when IdentServer is true.
@@ -166,6 +182,8 @@ class TDaveda : public QObject {
   // Why a TLS connection failed; OnError with the same number and the
   // close follow.
   TTlsError OnTlsError;
+  TLoggedIn OnLoggedIn;
+  TLoginFailed OnLoginFailed;
 
  protected:
   // Hands a finished line (CR LF included) to the client socket.
@@ -181,6 +199,10 @@ class TDaveda : public QObject {
   void HandleCtcp(const QByteArray& prefix, const QByteArray& first, const QByteArray& trailing,
                   const QByteArray& full);
   void SendCtcpReplies(const QByteArray& to, const QByteArray& ctcp);
+  // Capability negotiation and the login, before registration ends.
+  bool WantsLogin() const { return !SaslAccount.isEmpty() && !SaslPassword.isEmpty(); }
+  bool HandleNegotiationLine(const QByteArray& line);
+  void EndNegotiation();
   void StartIdentResponder();
   void AnswerIdentQuery();
 
@@ -192,4 +214,10 @@ class TDaveda : public QObject {
   QByteArray FServerName;
   CtcpFloodGuard FCtcpReplies;
   QElapsedTimer FClock;
+  // Capability negotiation runs from the connect until CAP END is sent or
+  // the server welcomes us without it.
+  bool FNegotiating = false;
+  bool FLoggingIn = false;
+  QList<irc::Capability> FOffered;  // what CAP LS offered so far
+  std::optional<QDateTime> FLineTime;
 };

@@ -152,6 +152,8 @@ void Tf_chat::LoadChatSettings() {
   irc->socksPort = config.socksPort();
   irc->SocksPassword = config.socksPassword();
   irc->UseTls = config.chatTls();
+  irc->SaslAccount = config.saslAccount();
+  irc->SaslPassword = config.saslPassword();
 }
 
 void Tf_chat::BuildMenus() {
@@ -343,6 +345,8 @@ void Tf_chat::AssignEngineEvents() {
   };
   irc->OnWhois = [this](const QByteArray& info, bool end) { Apply(L::Whois(info, end)); };
   irc->OnInvite = [this](const QByteArray& from, const QByteArray& channel) { Apply(L::Invite(from, channel)); };
+  irc->OnLoggedIn = [this](const QByteArray& account) { Apply(L::LoggedIn(account)); };
+  irc->OnLoginFailed = [this](int numeric) { Apply(L::LoginFailed(numeric)); };
 }
 
 void Tf_chat::Apply(const irc::ChatReaction& reaction) {
@@ -365,7 +369,7 @@ void Tf_chat::Apply(const irc::ChatReaction& reaction) {
 }
 
 void Tf_chat::AddChatLine(const QByteArray& text) {
-  writer_->Append(irc::FormatChatLine(irc::ChatTimePrefix(), text));
+  writer_->Append(irc::FormatChatLine(irc::LineTimePrefix(irc->LineTime()), text));
 }
 
 bool Tf_chat::SaveChat(const QString& chosen) {

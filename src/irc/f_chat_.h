@@ -36,7 +36,7 @@ class Tf_chat : public QMainWindow {
   // Parts an open connection, drops it and writes the chat settings.
   ~Tf_chat() override;
 
-  // Reads the server, port, channel, SOCKS and TLS settings; they apply at the
+  // Reads the server, port, channel, SOCKS, TLS and login settings; they apply at the
   // next connect, the channel at once.
   void LoadChatSettings();
   // Writes one line, time prefix and formatting codes applied.

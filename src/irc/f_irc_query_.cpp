@@ -153,7 +153,7 @@ int Tf_irc_query::TabOf(const QByteArray& nick, bool select) {
 
 void Tf_irc_query::AppendLine(int tab, const QByteArray& nick, const QByteArray& text) {
   // Nick and text are decoded each on its own and kept to one line.
-  const QString line = irc::ChatTimePrefix() + displayLine(nick) + QStringLiteral(" > ") + displayLine(text);
+  const QString line = irc::LineTimePrefix(irc_->LineTime()) + displayLine(nick) + QStringLiteral(" > ") + displayLine(text);
   QueryTexts_[tab].append(line);
   if (tab != t_user->currentRow()) return;
   m_text->appendPlainText(line);

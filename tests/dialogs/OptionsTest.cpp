@@ -219,6 +219,14 @@ TEST_F(OptionsTest, OkWritesTheKeysInTheirOrderAndSaysSo) {
   dialog.e_chat_s_pw->setText("pässwort");
   EXPECT_FALSE(dialog.c_chat_tls->isChecked());
   dialog.c_chat_tls->setChecked(true);
+  EXPECT_EQ(dialog.e_chat_sasl_account->text(), "");
+  EXPECT_EQ(dialog.e_chat_sasl_pw->echoMode(), QLineEdit::Password);  // typed, not shown
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog.e_chat_sasl_account)->text(QAccessible::Name),
+            "Anmeldung beim Chat-Server (SASL): Konto");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog.e_chat_sasl_pw)->text(QAccessible::Name),
+            "Anmeldung beim Chat-Server (SASL): Passwort");
+  dialog.e_chat_sasl_account->setText("radiofan");
+  dialog.e_chat_sasl_pw->setText("s3cr\xc3\xa9t");
   click(dialog.GroupBox2);
   EXPECT_FALSE(dialog.e_dsl_stream->isReadOnly());
   dialog.e_dsl_stream->setText("http://dsl/");
@@ -227,7 +235,8 @@ TEST_F(OptionsTest, OkWritesTheKeysInTheirOrderAndSaysSo) {
   EXPECT_EQ(read("kvconfig.ini"),
             "[Programm]\r\nZeige_Start=1\r\nVolume_Maus=1\r\nStream_Auto_Play=-1\r\nSkin=kapsel\r\nPlayKlick=0\r\n"
             "Reconnect=1\r\nTitelMeldung=1\r\n"
-            "[Chat]\r\nSOCKS-Server=proxy\r\nSOCKS-Port=1080\r\nSOCKS-PW=p\xc3\xa4sswort\r\nTLS=1\r\n");
+            "[Chat]\r\nSOCKS-Server=proxy\r\nSOCKS-Port=1080\r\nSOCKS-PW=p\xc3\xa4sswort\r\nTLS=1\r\n"
+            "SASL-Account=radiofan\r\nSASL-Passwort=s3cr\xc3\xa9t\r\n");
   EXPECT_EQ(read("kvurls.ini"), "[Stream]\r\nDSL=http://dsl/\r\nModem=\r\n[News]\r\nurl=http://news/\r\n");
   EXPECT_EQ(QFile::permissions(path("kvconfig.ini")) & (QFile::ReadOther | QFile::ReadGroup), 0);
   EXPECT_EQ(saved.count(), 1);
@@ -235,6 +244,8 @@ TEST_F(OptionsTest, OkWritesTheKeysInTheirOrderAndSaysSo) {
   EXPECT_TRUE(boxes.isEmpty());
   dialog.show();
   EXPECT_TRUE(dialog.c_chat_tls->isChecked());
+  EXPECT_EQ(dialog.e_chat_sasl_account->text(), "radiofan");
+  EXPECT_EQ(dialog.e_chat_sasl_pw->text(), QString::fromUtf8("s3cr\xc3\xa9t"));
 }
 
 TEST_F(OptionsTest, ApplyAndCancelPutBackTheStoredSkinAndWriteNothing) {

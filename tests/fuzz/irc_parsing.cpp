@@ -1,19 +1,28 @@
 // One received IRC line through the text functions of the engine: the line's
-// parts, the prefix parts, CTCP and DCC offers, list and names replies.
-// Every part is a piece of the line, and a DCC file name never names a
-// place.
+// tags, the line's parts, the prefix parts, CTCP and DCC offers, list and
+// names replies, capability replies. Every part is a piece of the line, and
+// a DCC file name never names a place.
 //
 // Input: one received line.
 #include <QByteArray>
 #include <cstdint>
 
 #include "FuzzSupport.h"
+#include "IrcCapabilities.h"
 #include "IrcParsing.h"
 
 using namespace irc;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray received(reinterpret_cast<const char*>(data), qsizetype(size));
+  // Tags end at the first blank; the line after them is the rest.
+  const TaggedLine tagged = SplitTags(received);
+  FUZZ_CHECK(received.endsWith(tagged.line));
+  for (const MessageTag& tag : tagged.tags) FUZZ_CHECK(!tag.key.isEmpty() && !tag.key.contains(' '));
+  if (const auto time = ServerTime(tagged.tags)) FUZZ_CHECK(time->isValid() && time->offsetFromUtc() == 0);
+  for (const Capability& capability : ParseCapReply(tagged.line).capabilities)
+    FUZZ_CHECK(!capability.name.isEmpty() && !capability.name.contains(' ') && !capability.name.contains('='));
+
   const IrcLine line = TokenizeLine(received);
   FUZZ_CHECK(received.startsWith(line.full));
   FUZZ_CHECK(line.full.isEmpty() || uchar(line.full.back()) > ' ');

@@ -142,6 +142,9 @@ TEST(ChatUserList, RemovesExactNameIgnoringCaseElseAfterStatusCharacter) {
   EXPECT_EQ(list.Remove("OP"), -1);  // the rest is compared with case
   EXPECT_EQ(list.Remove("nobody"), -1);
   EXPECT_EQ(list.Names(), (QList<QByteArray>{"+op", "plain"}));
+  list.Add("@+both");  // a multi-prefix entry
+  EXPECT_EQ(list.Remove("both"), 1);
+  EXPECT_EQ(list.Names(), (QList<QByteArray>{"+op", "plain"}));
 }
 
 TEST(ChatLines, FirstStartNickFromLoginElseHost) {
@@ -152,7 +155,9 @@ TEST(ChatLines, FirstStartNickFromLoginElseHost) {
 TEST(ChatUserList, StripNickPrefix) {
   EXPECT_EQ(irc::StripNickPrefix("@op"), "op");
   for (const char* s : {"!a", "%a", "*a", "+a"}) EXPECT_EQ(irc::StripNickPrefix(s), "a") << s;
-  EXPECT_EQ(irc::StripNickPrefix("@@a"), "@a");
+  // multi-prefix: every status the user has stands in front of the nick.
+  EXPECT_EQ(irc::StripNickPrefix("@@a"), "a");
+  EXPECT_EQ(irc::StripNickPrefix("@+a"), "a");
   EXPECT_EQ(irc::StripNickPrefix("a"), "a");
   EXPECT_EQ(irc::StripNickPrefix(""), "");
 }

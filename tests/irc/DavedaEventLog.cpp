@@ -64,6 +64,8 @@ DavedaEventLog::DavedaEventLog(TDaveda& e) {
   e.OnNickChange = [this](const QByteArray& o, const QByteArray& n) { add("NickChange", {o, n}); };
   e.OnNickChanged = [this](const QByteArray& n, const QByteArray& o) { add("NickChanged", {n, o}); };
   e.OnInvite = [this](const QByteArray& f, const QByteArray& c) { add("Invite", {f, c}); };
+  e.OnLoggedIn = [this](const QByteArray& a) { add("LoggedIn", {a}); };
+  e.OnLoginFailed = [this](int n) { add("LoginFailed", {QByteArray::number(n)}); };
   e.OnTlsError = [this](quint16 Error, const QByteArray& Reason) {
     add("TlsError", {QByteArray::number(Error), Reason});
   };

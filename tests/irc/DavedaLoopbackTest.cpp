@@ -43,7 +43,7 @@ struct Session {
   }
   bool connect() {
     engine.Connect();
-    return server.waitForClient() && server.waitForLines(2) &&
+    return server.waitForClient() && server.waitForLines(3) &&
            waitFor([this] { return engine.Connected(); });
   }
   bool registerAs(const QByteArray& nick) {
@@ -65,7 +65,9 @@ struct Session {
 TEST(DavedaLoopback, RegistersWithUserThenNick) {
   Session s;
   ASSERT_TRUE(s.connect());
-  EXPECT_EQ(s.server.received(), "USER usr " + FirstLocalAddress() + " 127.0.0.1 :Real Name\r\n"
+  // The capability question first; a server that answers nothing to it
+  // registers the engine as ever.
+  EXPECT_EQ(s.server.received(), "CAP LS 302\r\nUSER usr " + FirstLocalAddress() + " 127.0.0.1 :Real Name\r\n"
                                   "NICK me\r\n");
   EXPECT_EQ(s.log.all, Events{"Connect()"});
   EXPECT_EQ(s.engine.CurrentNick(), "me");
@@ -115,10 +117,10 @@ TEST(DavedaLoopback, RegistrationBurstInChunks) {
                     "ServerPing()", "ChannelMsg(#test|hi|bob|~bob|127.0.0.1)"}));
   EXPECT_EQ(s.engine.IrcNick, "alice");
   EXPECT_EQ(s.engine.ServerName(), "irc.test.local");
-  ASSERT_TRUE(s.server.waitForLines(4));
+  ASSERT_TRUE(s.server.waitForLines(5));
   // After registration a lone LF no longer ends a line: "PING :one\nPING
   // :two" is one line, answered as one clean line.
-  EXPECT_EQ(s.server.receivedLines().mid(2),
+  EXPECT_EQ(s.server.receivedLines().mid(3),
             (QList<QByteArray>{"PONG :lf-only", "PONG onePING :two"}));
 }
 

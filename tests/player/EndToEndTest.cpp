@@ -4,6 +4,7 @@
 // this test program.
 #include "Config.h"
 #include "IcyServer.h"
+#include "InspircdServer.h"
 #include "NgircdServer.h"
 #include "PlayerFixture.h"
 #include "RealProgram.h"
@@ -286,6 +287,35 @@ TEST_F(EndToEndTest, AUserChatsInTheChannelAndTheEndPartsIt) {
   EXPECT_EQ(player.exitCode(), 0);
   EXPECT_TRUE(sees("part carol #e2e -- daVozazu Chat System --"));
   expectSettingsHold({"Nick=carol", "Channel=#e2e"});
+}
+
+TEST_F(EndToEndTest, AUserSetsTheChatAccountInTheOptionsAndTheChatLogsIn) {
+  ircpeer::InspircdServer irc(ircpeer::InspircdOptions{.services = true});
+  ASSERT_TRUE(irc.start()) << irc.error().toStdString();
+  ASSERT_TRUE(irc.registerAccount("radiofan", "s3cret")) << irc.servicesLog().toStdString();
+  write("kvconfig.ini", "[Radio]\nname=E2E\nplayer-name=E2E-Player\n[Programm]\nStream_Auto_Play=0\n"
+                        "[Chat]\nNick=dora\nChannel=#e2e\nServer=127.0.0.1\nPort=" + irc.portText() + "\n");
+  Program player;
+  start(player);
+  ASSERT_TRUE(atspi("press", player, {"davozazu", "Konfiguration / Einstellungen"}));
+  ASSERT_TRUE(atspi("wait-window", player, {"Optionen"}));
+  ASSERT_TRUE(atspi("press", player, {"Optionen", "IRC-Chat"}));
+  ASSERT_TRUE(atspi("set-text", player, {"Optionen", "Anmeldung beim Chat-Server (SASL): Konto", "radiofan"}));
+  ASSERT_TRUE(atspi("set-text", player, {"Optionen", "Anmeldung beim Chat-Server (SASL): Passwort", "s3cret"}));
+  ASSERT_TRUE(atspi("press", player, {"Optionen", "OK"}));
+  ASSERT_TRUE(waitUntil([&] { return settings().contains("SASL-Passwort=s3cret"); }, kWaitMs)) << settings().constData();
+  expectSettingsHold({"TLS=0\r\nSASL-Account=radiofan\r\nSASL-Passwort=s3cret"});
+
+  const QString chat = "Chat - E2E-Player";
+  ASSERT_TRUE(atspi("press", player, {"davozazu", "Chat"}));
+  ASSERT_TRUE(atspi("wait-window", player, {chat}));
+  ASSERT_TRUE(atspi("press", player, {chat, "Verbinden"}));
+  EXPECT_TRUE(atspi("text", player, {chat, "text:0", ".*\\*\\*\\* Beim Server angemeldet als radiofan.*\\*\\*\\* #e2e: @dora.*"}));
+  EXPECT_TRUE(waitUntil([&] { return irc.servicesLog().contains("identified to account radiofan using SASL"); }, kWaitMs));
+
+  player.terminate();
+  ASSERT_TRUE(player.waitForFinished(kWaitMs));
+  EXPECT_EQ(player.exitCode(), 0);
 }
 
 }  // namespace

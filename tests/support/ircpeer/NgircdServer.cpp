@@ -6,36 +6,11 @@
 
 #include "ScriptedPeer.h"
 
-#include <unistd.h>
 
 namespace ircpeer {
 
 QList<QByteArray> NgircdServer::motdLines() {
   return {"Welcome to the loopback test server.", "Second MOTD line."};
-}
-
-QString NgircdServer::certificateFile() const { return dir() + "/cert.pem"; }
-
-bool NgircdServer::makeCertificate() {
-  // An EC key and the fixed DH group: made at once, where generated DH
-  // parameters would hold the server's start up for seconds.
-  const QList<QStringList> commands = {
-      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
-       "-subj", "/CN=irc.test.local", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir() + "/key.pem",
-       "-out", certificateFile()},
-      {"genpkey", "-genparam", "-algorithm", "DH", "-pkeyopt", "group:ffdhe2048", "-out", dir() + "/dh.pem"}};
-  for (const QStringList& arguments : commands) {
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::MergedChannels);
-    openssl.start("openssl", arguments);
-    if (!openssl.waitForFinished(20000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
-      return false;
-  }
-  // Read by the server after it dropped its privileges.
-  for (const char* name : {"/key.pem", "/cert.pem", "/dh.pem"})
-    QFile::setPermissions(dir() + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                            QFileDevice::ReadOther);
-  return true;
 }
 
 bool NgircdServer::start() {
@@ -94,11 +69,7 @@ bool NgircdServer::start() {
     return QStringList{"-n", "-f", this->dir() + "/ngircd.conf"};
   });
   // Both ports are opened together: the TLS one is there with the plain one.
-  return up && (!options_.tls || sockpeers::waitFor([this] {
-                  const int fd = sockpeers::connectLoopback(tlsPort_);
-                  if (fd != -1) ::close(fd);
-                  return fd != -1;
-                }));
+  return up && (!options_.tls || sockpeers::waitFor([this] { return sockpeers::portAccepts(tlsPort_); }));
 }
 
 }  // namespace ircpeer

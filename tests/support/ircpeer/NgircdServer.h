@@ -40,15 +40,12 @@ class NgircdServer : public sockpeers::RealServer {
   bool start();
   // The lines of the MOTD file (when there is one).
   static QList<QByteArray> motdLines();
-  // With tls: the port that speaks TLS only, and the server's certificate
-  // (PEM), which a client trusts to accept the server.
+  // With tls: the port that speaks TLS only (certificateFile() holds its
+  // certificate).
   quint16 tlsPort() const { return tlsPort_; }
   QByteArray tlsPortText() const { return QByteArray::number(tlsPort_); }
-  QString certificateFile() const;
 
  private:
-  bool makeCertificate();
-
   NgircdOptions options_;
   quint16 tlsPort_ = 0;
 };

@@ -16,12 +16,6 @@ namespace sockpeers {
 
 namespace {
 
-bool portAccepts(quint16 Port) {
-  const int fd = connectLoopback(Port);
-  if (fd != -1) ::close(fd);
-  return fd != -1;
-}
-
 bool writeFile(const QString& Path, const QByteArray& Text) {
   QFile f(Path);
   return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(Text) == Text.size();
@@ -38,6 +32,12 @@ int runQuiet(const QString& Program, const QStringList& Args, const QByteArray& 
 }
 
 }  // namespace
+
+bool portAccepts(quint16 Port) {
+  const int fd = connectLoopback(Port);
+  if (fd != -1) ::close(fd);
+  return fd != -1;
+}
 
 QString ensureSocksUser() {
   if (::getpwnam(kSocksUser)) {
@@ -108,6 +108,30 @@ bool RealServer::startOnPort() {
   if (up && Process->state() == QProcess::Running) return true;
   Error = Path + " did not listen: " + QString::fromLocal8Bit(Process->readAll());
   return false;
+}
+
+QString RealServer::certificateFile() const { return dir() + "/cert.pem"; }
+
+bool RealServer::makeCertificate() {
+  // An EC key and the fixed DH group: made at once, where generated DH
+  // parameters would hold the server's start up for seconds.
+  const QList<QStringList> commands = {
+      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
+       "-subj", "/CN=irc.test.local", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir() + "/key.pem",
+       "-out", certificateFile()},
+      {"genpkey", "-genparam", "-algorithm", "DH", "-pkeyopt", "group:ffdhe2048", "-out", dir() + "/dh.pem"}};
+  for (const QStringList& arguments : commands) {
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start("openssl", arguments);
+    if (!openssl.waitForFinished(20000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+      return false;
+  }
+  // Read by the server after it dropped its privileges.
+  for (const char* name : {"/key.pem", "/cert.pem", "/dh.pem"})
+    QFile::setPermissions(dir() + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ReadOther);
+  return true;
 }
 
 void RealServer::pause() {

@@ -20,6 +20,8 @@ inline constexpr char kSocksUser[] = "socksuser";
 inline constexpr char kSocksPassword[] = "s3cret";
 // Empty when the user exists or was created, else what went wrong.
 QString ensureSocksUser();
+// Whether a connection to the loopback port is accepted now.
+bool portAccepts(quint16 Port);
 
 class RealServer {
  public:
@@ -36,6 +38,9 @@ class RealServer {
   void resume();
   // Starts it again on the same port; true once the port accepts.
   bool restart();
+  // The server's self-signed certificate for 127.0.0.1 (PEM), once
+  // makeCertificate made it: a client trusts it to accept the server.
+  QString certificateFile() const;
 
  protected:
   RealServer();
@@ -45,6 +50,9 @@ class RealServer {
               const std::function<QStringList(quint16 Port)>& Arguments);
   QString dir() const { return Dir.path(); }
   void stop();
+  // cert.pem, key.pem and dh.pem in the server's folder, readable by a
+  // server that dropped its privileges.
+  bool makeCertificate();
 
  private:
   bool startOnPort();
