@@ -415,7 +415,7 @@ TEST_F(EveningTest, AnEveningAndTheNextStartFindsEverythingAsItWasLeft) {
   EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(player.exitCode(), 0);
   // The page program's own helpers end with it, a moment later.
-  EXPECT_TRUE(waitUntil([&] { return !anyRuns(helpers); }, 5000)) << "left running: " << helpers.join(' ').toStdString();
+  EXPECT_TRUE(waitUntil([&] { return !anyRuns(helpers); }, kWaitMs)) << "left running: " << helpers.join(' ').toStdString();
   ASSERT_TRUE(gast.waitFor(QRegularExpression("^:" + kNick + "!\\S+ PART " + kChannel + " :-- daVozazu Chat System --")));
   const QByteArray volume = setting("Volume");
   EXPECT_NE(volume, QByteArray::number(defaults::kVolume)) << "the click on the volume bar changed nothing";
