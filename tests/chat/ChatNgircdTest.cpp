@@ -48,7 +48,7 @@ struct Bob {
     };
     engine.OnNickChange = [this](const QByteArray& from, const QByteArray& to) { seen << "nick " + from + " " + to; };
   }
-  [[nodiscard]] bool saw(const QString& event) { return waitFor([&] { return seen.contains(event); }, 10000); }
+  [[nodiscard]] bool saw(const QString& event) { return waitFor([&] { return seen.contains(event); }); }
 };
 
 TEST(ChatNgircd, AConversationInTheChannel) {

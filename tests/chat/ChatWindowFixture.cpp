@@ -34,7 +34,7 @@ QStringList ShownUsers(const Tf_chat& chat) {
 }
 
 bool WaitForLine(const Tf_chat& chat, const QString& line) {
-  return sockpeers::waitFor([&] { return ViewLines(chat).contains(line); }, 10000);
+  return sockpeers::waitFor([&] { return ViewLines(chat).contains(line); });
 }
 
 QStringList UnnamedControls(const QWidget& window) {
