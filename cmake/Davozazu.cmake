@@ -1,16 +1,23 @@
-# davozazu_add_test(NAME <name> SOURCES <files...> LIBS <libs...> [LABELS <labels...>])
+# davozazu_add_test(NAME <name> SOURCES <files...> LIBS <libs...> [LABELS <labels...>] [COST <seconds>])
 # One GoogleTest program per subsystem; its main() comes from
 # davozazu_test_main (QApplication on the offscreen platform). The folders
 # it needs are baked in, so it runs by hand from build/bin as under ctest.
+# COST is about how many seconds it runs: ctest -j starts the costliest
+# first, also in a fresh build folder that has no timings of its own yet,
+# so that no long program starts last. (Programs added with add_test set it
+# the same way.)
 function(davozazu_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;COST" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE davozazu_test_main ${T_LIBS})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+  if(NOT T_COST)
+    set(T_COST 0)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" COST ${T_COST})
 endfunction()
 
 # davozazu_add_library(<name> ENGINE|WINDOWS <sources...>): a static library

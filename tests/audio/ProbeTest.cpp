@@ -35,6 +35,15 @@ ProbeRun runProbe(const QStringList& arguments) {
   return {probe.exitCode(), QString::fromLatin1(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)};
 }
 
+// Reads what the running probe prints into output until it printed line.
+bool printsLine(QProcess& probe, QString& output, const QString& line) {
+  return waitUntil([&] {
+    probe.waitForReadyRead(10);
+    output += QString::fromLatin1(probe.readAllStandardOutput());
+    return output.split('\n').contains(line);
+  });
+}
+
 }  // namespace
 
 TEST(Probe, RecordsWhatTheServerSent) {
@@ -83,20 +92,14 @@ TEST(Probe, PlaysARealIcecastServerAndShowsItsTitle) {
   IcecastPeer icecast;
   ASSERT_TRUE(icecast.start(file, "Ice Test", "Tones")) << icecast.error();
 
+  // It plays until it is killed, however long this machine takes.
   QProcess probe;
   probe.setProcessEnvironment(probeEnvironment());
-  probe.start(probePath(), {"--seconds", "15", QString::fromStdString(icecast.url())});
+  probe.start(probePath(), {"--seconds", "600", QString::fromStdString(icecast.url())});
   QString output;
-  auto sawLine = [&](const QString& line) {
-    return waitUntil([&] {
-      probe.waitForReadyRead(10);
-      output += QString::fromLatin1(probe.readAllStandardOutput());
-      return output.split('\n').contains(line);
-    });
-  };
-  ASSERT_TRUE(sawLine("state 1")) << output.toStdString();
+  ASSERT_TRUE(printsLine(probe, output, "state 1")) << output.toStdString();
   ASSERT_TRUE(icecast.setTitle("A - B"));
-  EXPECT_TRUE(sawLine("meta StreamTitle='A - B';")) << output.toStdString();
+  EXPECT_TRUE(printsLine(probe, output, "meta StreamTitle='A - B';")) << output.toStdString();
   probe.kill();
   probe.waitForFinished();
   QStringList lines = output.split('\n');
@@ -121,13 +124,19 @@ TEST(Probe, DemoStationServesBothQualities) {
 
   for (auto [path, bitrate] : {std::pair{"/dsl", "128"}, std::pair{"/modem", "32"}}) {
     SCOPED_TRACE(path);
-    ProbeRun run = runProbe({"--seconds", "1", base + path});
-    EXPECT_EQ(run.exitCode, 0);
-    ASSERT_GE(run.lines.size(), 3);
-    EXPECT_TRUE(run.lines[1].contains(QString(";icy-name:daVozazu Demo Station (%1);").arg(path)));
-    EXPECT_TRUE(run.lines[1].contains(QString(";icy-br:%1;").arg(bitrate)));
-    EXPECT_TRUE(run.lines.contains("meta StreamTitle='Demo Station - Loopback Serenade';StreamUrl='';"));
-    EXPECT_TRUE(run.lines.contains("state 1"));
+    // It plays until its title came, however long this machine takes.
+    QProcess probe;
+    probe.setProcessEnvironment(probeEnvironment());
+    probe.start(probePath(), {"--seconds", "600", base + path});
+    QString output;
+    EXPECT_TRUE(printsLine(probe, output, "meta StreamTitle='Demo Station - Loopback Serenade';StreamUrl='';"));
+    EXPECT_TRUE(printsLine(probe, output, "state 1"));
+    probe.kill();
+    probe.waitForFinished();
+    const QStringList lines = output.split('\n');
+    ASSERT_GE(lines.size(), 3) << output.toStdString();
+    EXPECT_TRUE(lines[1].contains(QString(";icy-name:daVozazu Demo Station (%1);").arg(path)));
+    EXPECT_TRUE(lines[1].contains(QString(";icy-br:%1;").arg(bitrate)));
   }
   station.terminate();
   EXPECT_TRUE(station.waitForFinished(10000));
@@ -146,11 +155,7 @@ TEST(Probe, EndsOnAnExitSignalWhilePlaying) {
     probe.setProcessEnvironment(probeEnvironment());
     probe.start(probePath(), {"--seconds", "60", QString::fromStdString(server.url("/long"))});
     QString output;
-    ASSERT_TRUE(waitUntil([&] {
-      probe.waitForReadyRead(10);
-      output += QString::fromLatin1(probe.readAllStandardOutput());
-      return output.split('\n').contains("state 1");
-    })) << output.toStdString();
+    ASSERT_TRUE(printsLine(probe, output, "state 1")) << output.toStdString();
     ::kill(pid_t(probe.processId()), signal);
     EXPECT_TRUE(probe.waitForFinished(5000));
     EXPECT_EQ(probe.exitStatus(), QProcess::CrashExit);

@@ -102,7 +102,6 @@ TEST_F(Stream, MetadataFollowsTheStream) {
 }
 
 TEST_F(Stream, OpenFailuresGiveTheirErrorCodes) {
-  ShortLimits limits(std::chrono::milliseconds(1500), std::chrono::milliseconds(1500));
   IcyServer closed;
   ASSERT_TRUE(closed.listen());
   std::string refusedUrl = closed.url("/stream");
@@ -114,13 +113,15 @@ TEST_F(Stream, OpenFailuresGiveTheirErrorCodes) {
   neverEnds.stallAfter = 0;
   IcyResponse trickle = response(responseHead("ICY 200 OK", {"content-type:audio/mpeg"}), encodeTone("mp3", 440, 5));
   trickle.bytesPerSecond = 1;
-  // Random bytes at the pace of a 256 kbps station: far fewer arrive before
-  // the connect limit than the decoder takes before it gives up.
+  // Random bytes at the pace of a 256 kbps station after a burst of enough
+  // to judge: far fewer arrive before the connect limit than the decoder
+  // takes before it gives up.
   std::mt19937 random(7);
   std::string randomBytes(300000, '\0');
   for (char& c : randomBytes) c = char(random());
   IcyResponse slowNoise = response(responseHead("ICY 200 OK", {"content-type:audio/mpeg"}), randomBytes);
   slowNoise.bytesPerSecond = 32000;
+  slowNoise.burst = 20000;
   slowNoise.chunk = 1000;
   IcyResponse silentBody = response(responseHead("ICY 200 OK", {"content-type:audio/mpeg"}), randomBytes);
   silentBody.stallAfter = 0;
@@ -132,17 +133,18 @@ TEST_F(Stream, OpenFailuresGiveTheirErrorCodes) {
     std::string name;
     IcyResponse response;
     int code;
+    bool endsAtTheLimit = false;  // gets short limits, the others keep theirs
   };
   const std::vector<Case> cases = {
       {"not found", response("HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nno!", ""), AUDIO_ERROR_NO_INTERNET},
       {"server error", response("HTTP/1.0 500 Oops\r\n\r\n", ""), AUDIO_ERROR_NO_INTERNET},
       {"garbage status", response("GARBAGE\x01\x02 here\r\n\r\n", "more garbage"), AUDIO_ERROR_NO_INTERNET},
-      {"header never ends", neverEnds, AUDIO_ERROR_NO_INTERNET},
+      {"header never ends", neverEnds, AUDIO_ERROR_NO_INTERNET, true},
       {"closed inside the header", response("ICY 200 OK\r\nicy-na", ""), AUDIO_ERROR_NO_INTERNET},
       {"header beyond 64 KiB", hugeHead, AUDIO_ERROR_NO_INTERNET},
-      {"one byte a second", trickle, AUDIO_ERROR_NO_INTERNET},
-      {"no body after the header", silentBody, AUDIO_ERROR_NO_INTERNET},
-      {"random bytes at a stream's pace", slowNoise, AUDIO_ERROR_FORMAT},
+      {"one byte a second", trickle, AUDIO_ERROR_NO_INTERNET, true},
+      {"no body after the header", silentBody, AUDIO_ERROR_NO_INTERNET, true},
+      {"random bytes at a stream's pace", slowNoise, AUDIO_ERROR_FORMAT, true},
       {"html page", response(responseHead("HTTP/1.0 200 OK", {"Content-Type: text/html"}), "<html>hi</html>"),
        AUDIO_ERROR_FORMAT},
       {"noise as audio/mpeg", response(responseHead("ICY 200 OK", {"content-type:audio/mpeg"}), noise),
@@ -153,6 +155,8 @@ TEST_F(Stream, OpenFailuresGiveTheirErrorCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::optional<ShortLimits> limits;
+    if (c.endsAtTheLimit) limits.emplace(std::chrono::milliseconds(1500), std::chrono::milliseconds(1500));
     server.route("/fail", c.response);
     EXPECT_EQ(open("/fail"), 0u);
     EXPECT_EQ(AudioLastError(), c.code);

@@ -35,7 +35,7 @@ QStringList ShownUsers(const Tf_chat& chat) {
 }
 
 bool WaitForLine(const Tf_chat& chat, const QString& line) {
-  return sockpeers::waitFor([&] { return ViewLines(chat).contains(line); }, 10000);
+  return sockpeers::waitFor([&] { return ViewLines(chat).contains(line); });
 }
 
 QStringList UnnamedControls(const QWidget& window) {
@@ -71,7 +71,7 @@ Bob::Bob(const QByteArray& port) {
   engine.OnQuit = [this](const QByteArray& nick, const QByteArray& reason) { seen << "quit " + nick + " " + reason; };
 }
 
-bool Bob::saw(const QString& event) { return sockpeers::waitFor([&] { return seen.contains(event); }, 10000); }
+bool Bob::saw(const QString& event) { return sockpeers::waitFor([&] { return seen.contains(event); }); }
 
 testing::AssertionResult MeetInTheChannel(Tf_chat& chat, Bob& bob) {
   chat.show();

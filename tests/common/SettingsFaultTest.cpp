@@ -109,17 +109,23 @@ TEST(SettingsFaults, KilledAtRandomMomentsTheFilesHoldOneSetOrTheOther) {
   ASSERT_NE(sets[0].urls, sets[1].urls);
 
   // The kills spread over the time the writer takes to start and write
-  // four times (set 1, 0, 1, 0), however fast this build of it runs.
+  // four times (set 1, 0, 1, 0), however fast this build of it runs. Where
+  // the machine got slower since, so that 200 kills did not come both
+  // before and after writes went through, more follow over a span twice as
+  // long each time.
   QElapsedTimer clock;
   clock.start();
   QProcess timing;
   timing.start(writerPath(), {folder, "4"});
   ASSERT_TRUE(timing.waitForFinished() && timing.exitCode() == 0);
-  const auto span = quint32(std::max<qint64>(clock.nsecsElapsed() / 1000, 1000));
+  auto span = quint32(std::max<qint64>(clock.nsecsElapsed() / 1000, 1000));
 
   int seen[2][2] = {};  // [file][set]
-  for (int round = 0; round < 200; ++round) {
+  const auto sawBothSets = [&] { return seen[0][0] && seen[0][1] && seen[1][0] && seen[1][1]; };
+  for (int round = 0; round < 200 || !sawBothSets(); ++round) {
     SCOPED_TRACE(round);
+    ASSERT_LT(round, 230) << "the kills never came both before and after writes went through";
+    if (round >= 200) span = std::min<quint32>(span * 2, 10'000'000);
     QProcess writer;
     writer.setProcessChannelMode(QProcess::ForwardedChannels);
     writer.start(writerPath(), {folder});
@@ -140,11 +146,6 @@ TEST(SettingsFaults, KilledAtRandomMomentsTheFilesHoldOneSetOrTheOther) {
       EXPECT_TRUE(name.startsWith("kvconfig.ini.") || name.startsWith("kvurls.ini.")) << name.toStdString();
       QFile::remove(folder + '/' + name);
     }
-  }
-  // The kills came both before and after writes went through.
-  for (const auto& file : seen) {
-    EXPECT_GT(file[0], 0);
-    EXPECT_GT(file[1], 0);
   }
 }
 

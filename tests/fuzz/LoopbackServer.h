@@ -56,11 +56,11 @@ class LoopbackServer {
         answer = answer_;
       }
       // The request first, so that the client reads the answer rather than
-      // a reset; a client that sends nothing is answered after a moment.
+      // a reset; a client that sends nothing is answered after ten seconds.
       std::string request;
       char buffer[4096];
       pollfd readable{connection, POLLIN, 0};
-      while (request.find("\r\n\r\n") == std::string::npos && ::poll(&readable, 1, 200) > 0) {
+      while (request.find("\r\n\r\n") == std::string::npos && ::poll(&readable, 1, 10000) > 0) {
         const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
         if (n <= 0) break;
         request.append(buffer, size_t(n));

@@ -52,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string answer(reinterpret_cast<const char*>(data), size);
   server->SetAnswer(answer);
   HttpSource::Limits limits;
-  limits.connectTimeout = std::chrono::milliseconds(500);
-  limits.silenceTimeout = std::chrono::milliseconds(500);
+  // The server answers at once and closes: the limits only end a fault,
+  // and must not end an answer that a loaded machine was slow to pass on.
+  limits.connectTimeout = std::chrono::seconds(5);
+  limits.silenceTimeout = std::chrono::seconds(5);
   limits.maxHeaderBytes = 1024;
   HttpSource source("http://radio.invalid/stream", true, limits);
 

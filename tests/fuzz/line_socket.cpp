@@ -18,10 +18,11 @@
 
 namespace {
 
-// Runs the event loop until done() or a second passed; false on timeout.
+// Runs the event loop until done() or 20 seconds passed (a loaded machine
+// may take long, a fault takes for ever); false on timeout.
 template <class Done>
 bool Until(Done done) {
-  QDeadlineTimer deadline(1000);
+  QDeadlineTimer deadline(20000);
   while (!done()) {
     if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

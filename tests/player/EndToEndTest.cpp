@@ -116,7 +116,9 @@ TEST_F(EndToEndTest, AutoplaysRefusesASecondCopyAndSavesOnSigterm) {
   QString message;
   ASSERT_TRUE(answerMessage(second, "daVozazu", &message));
   EXPECT_EQ(message, SingleInstance::OtherInstanceMessage());
-  ASSERT_TRUE(second.waitForFinished(kWaitMs));
+  // It may have ended while the driver pressed OK: waitForFinished() would
+  // call that a failure.
+  ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, kWaitMs));
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(first.state(), QProcess::Running);
 

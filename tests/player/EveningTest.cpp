@@ -411,11 +411,13 @@ TEST_F(EveningTest, AnEveningAndTheNextStartFindsEverythingAsItWasLeft) {
   const QStringList helpers = descendants(player.processId());
   EXPECT_FALSE(helpers.isEmpty()) << "the page program is not a child of the player";
   quitFromTray();
-  ASSERT_TRUE(player.waitForFinished(kWaitMs));
+  // It may have ended while the menu was driven: waitForFinished() would
+  // call that a failure.
+  ASSERT_TRUE(waitUntil([&] { return player.state() == QProcess::NotRunning; }, kWaitMs));
   EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(player.exitCode(), 0);
   // The page program's own helpers end with it, a moment later.
-  EXPECT_TRUE(waitUntil([&] { return !anyRuns(helpers); }, 5000)) << "left running: " << helpers.join(' ').toStdString();
+  EXPECT_TRUE(waitUntil([&] { return !anyRuns(helpers); }, kWaitMs)) << "left running: " << helpers.join(' ').toStdString();
   ASSERT_TRUE(gast.waitFor(QRegularExpression("^:" + kNick + "!\\S+ PART " + kChannel + " :-- daVozazu Chat System --")));
   const QByteArray volume = setting("Volume");
   EXPECT_NE(volume, QByteArray::number(defaults::kVolume)) << "the click on the volume bar changed nothing";
@@ -442,7 +444,7 @@ TEST_F(EveningTest, AnEveningAndTheNextStartFindsEverythingAsItWasLeft) {
   EXPECT_TRUE(xdotool({"search", "--onlyvisible", "--name", "^Update verfügbar!$"}).isEmpty())
       << "the muted update notice came again";
   quitFromTray();
-  ASSERT_TRUE(again.waitForFinished(kWaitMs));
+  ASSERT_TRUE(waitUntil([&] { return again.state() == QProcess::NotRunning; }, kWaitMs));
   EXPECT_EQ(setting("Volume"), volume);
   EXPECT_EQ(setting("Skin"), "kapsel");
   EXPECT_EQ(QFile(dir.filePath("home/kvconfig.ini")).permissions() & 0x0077, 0)

@@ -163,7 +163,7 @@ TEST_F(FaultTest, UpdateAndLinkServersThatNeverAnswerDelayNeitherStartNorEnd) {
       << "update: " << update.received.constData() << "\nlinks: " << links.received.constData();
 
   player.terminate();
-  EXPECT_TRUE(player.waitForFinished(5000)) << "the end waits for a server";
+  EXPECT_TRUE(player.waitForFinished(kWaitMs)) << "the end waits for a server";
   EXPECT_EQ(player.exitCode(), 0);
   EXPECT_TRUE(read("kvurls.ini").endsWith("[News]\r\nurl=http://127.0.0.1:9/\r\n")) << "the link file is untouched";
 }

@@ -4,7 +4,6 @@
 #include "PlayerFixture.h"
 #include "TestAudio.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -153,9 +152,11 @@ TEST_F(PlaybackTest, OneDisplayTimerServesBothBoxesWhileAStreamPlays) {
   EXPECT_TRUE(waitUntil([&] { return running() == Timers(false, true); }, 15000));
 }
 
+DiskOutput playedOutput() { return DiskOutput(qEnvironmentVariable("SDL_DISKAUDIOFILE").toStdString()); }
+
 // Level of the last 0.2 s that the output played (full scale 32768).
 double recentLevel() {
-  const DiskOutput output(qEnvironmentVariable("SDL_DISKAUDIOFILE").toStdString());
+  const DiskOutput output = playedOutput();
   const uint64_t window = 8820 * 4;  // 0.2 s of 16-bit stereo at 44.1 kHz
   const uint64_t size = output.size() / 4 * 4;
   if (size < window) return 0;
@@ -174,11 +175,14 @@ TEST_F(PlaybackTest, TheVolumeReachesThePlayingAndTheNextStream) {
   // the next stream starts at the bar's position
   f.b_isdn->click();
   ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }));
-  const QDeadlineTimer settle(1500);
-  while (!settle.hasExpired()) {
-    ASSERT_LT(recentLevel(), 20);
-    QTest::qWait(50);
-  }
+  // For 1.5 s of output, however long this machine takes to play them.
+  const uint64_t heard = playedOutput().size();
+  double loudest = 0;
+  ASSERT_TRUE(waitUntil([&] {
+    loudest = std::max(loudest, recentLevel());
+    return playedOutput().size() >= heard + 44100 * 4 * 3 / 2;
+  }));
+  EXPECT_LT(loudest, 20);
   f.N1001->trigger();
   ASSERT_TRUE(waitUntil([] { return recentLevel() > 1000; })) << recentLevel();
 }

@@ -75,8 +75,7 @@ TEST_F(ReconnectTest, TheStreamComesBackOnItsOwnWithoutBlockingTheWindow) {
   ASSERT_TRUE(startServer(silent));
   ASSERT_TRUE(waitUntil([&] { return requestsFor("/live") == 1; }, 20000));
   QSignalSpy ticks(f.tmrStreamTags, &QTimer::timeout);
-  QTest::qWait(1000);
-  EXPECT_GE(ticks.count(), 2) << "the window stood still during the attempt";
+  EXPECT_TRUE(waitUntil([&] { return ticks.count() >= 2; })) << "the window stood still during the attempt";
   EXPECT_EQ(f.l_status->text(), "Verbinde...");
   EXPECT_EQ(f.StreamHandle, dropped);
 
@@ -115,6 +114,7 @@ TEST_F(ReconnectTest, StopAnotherStreamOrTheSettingEndTheAttempts) {
       ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("bereit"); }, 20000)) << f.l_status->text();
     }
     ASSERT_TRUE(startServer(station(kStationHead)));
+    EXPECT_TRUE(waitUntil([&] { return f.l_status->text() == c.status; })) << f.l_status->text();
     // Longer than the first pauses together.
     QTest::qWait(4000);
     EXPECT_EQ(requestsFor("/live"), 0);

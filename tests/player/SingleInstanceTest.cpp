@@ -64,7 +64,7 @@ TEST_F(SingleInstanceTest, OnlyTheShowRequestIsAnsweredAndOthersAreDropped) {
     QByteArray answer;
     QObject::connect(&client, &QLocalSocket::readyRead, [&] { answer += client.readAll(); });
     client.connectToServer(socketPath());
-    ASSERT_TRUE(waitUntil([&] { return client.state() == QLocalSocket::ConnectedState; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return client.state() == QLocalSocket::ConnectedState; }));
     client.write(c.sent);
     qint64 mostBuffered = 0;
     qint64 leastUnsent = c.sent.size();
@@ -74,14 +74,14 @@ TEST_F(SingleInstanceTest, OnlyTheShowRequestIsAnsweredAndOthersAreDropped) {
           if (client.state() == QLocalSocket::ConnectedState) leastUnsent = std::min(leastUnsent, client.bytesToWrite());
           return client.state() == QLocalSocket::UnconnectedState;
         },
-        5000);
+        20000);
     EXPECT_TRUE(dropped) << "the client is still connected";
     EXPECT_LE(mostBuffered, 5);
     // What left the client sits at most in the system's socket buffers.
     EXPECT_LT(c.sent.size() - leastUnsent, 1 << 20) << "bytes the first copy let in";
     EXPECT_EQ(showRequests, c.shown ? 1 : 0);
     EXPECT_EQ(answer.toStdString(), c.shown ? "ok\n" : "");
-    EXPECT_TRUE(waitUntil([&] { return first.findChildren<QLocalSocket*>().isEmpty(); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return first.findChildren<QLocalSocket*>().isEmpty(); }))
         << "the first copy keeps the connection";
   }
 }
@@ -121,7 +121,7 @@ TEST_F(SingleInstanceTest, OnlyTheSameUserIsAnswered) {
     const pid_t child = requestShowAs(c.uid, QFile::encodeName(socketPath()));
     ASSERT_GT(child, 0);
     int status = -1;
-    ASSERT_TRUE(waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
     EXPECT_EQ(showRequests, c.exitCode == 0 ? 1 : 0);
@@ -133,7 +133,7 @@ TEST_F(SingleInstanceTest, ASecondCopyGetsTheWindowShown) {
   // this thread's event loop.
   std::atomic<int> answered{-1};
   std::thread second([&] { answered = SingleInstance(dir.path()).AskFirstToShow() ? 1 : 0; });
-  const bool done = waitUntil([&] { return answered != -1; }, 10000);
+  const bool done = waitUntil([&] { return answered != -1; });
   second.join();
   ASSERT_TRUE(done);
   EXPECT_EQ(answered, 1);

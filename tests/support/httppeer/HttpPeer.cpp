@@ -2,6 +2,7 @@
 
 #include "TestAudio.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -91,7 +92,7 @@ bool TlsPeer::start(const std::map<std::string, std::string>& files) {
     server_.start("openssl", {"s_server", "-quiet", "-WWW", "-accept", QString("127.0.0.1:%1").arg(candidate),
                               "-cert", cert, "-key", key});
     if (!server_.waitForStarted()) return false;
-    for (int wait = 0; wait < 500 && server_.state() == QProcess::Running; ++wait) {
+    for (const QDeadlineTimer deadline(20000); !deadline.hasExpired() && server_.state() == QProcess::Running;) {
       if (accepts(candidate)) {
         port_ = candidate;
         return true;

@@ -17,13 +17,14 @@ namespace {
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-// HTTP status of a GET of url (reading at most a little of the body), 0
-// when no answer came.
-long httpStatus(const std::string& url, const char* credentials = nullptr) {
+// HTTP status of a GET of url (reading the body for at most `limit`: a
+// stream's never ends), 0 when no answer came.
+long httpStatus(const std::string& url, const char* credentials = nullptr,
+                std::chrono::milliseconds limit = std::chrono::seconds(1)) {
   CURL* curl = curl_easy_init();
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 1000L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(limit.count()));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);
   if (credentials) curl_easy_setopt(curl, CURLOPT_USERPWD, credentials);
   long status = 0;
@@ -137,7 +138,8 @@ bool IcecastPeer::start(const std::string& mp3File, const std::string& name, con
 bool IcecastPeer::setTitle(const std::string& title) {
   std::string admin = "http://127.0.0.1:" + std::to_string(port_) +
                       "/admin/metadata?mount=/stream&mode=updinfo&song=" + escape(title);
-  return httpStatus(admin, "admin:adminpass") == 200;
+  // One request, which a busy machine may take long to answer.
+  return httpStatus(admin, "admin:adminpass", std::chrono::seconds(20)) == 200;
 }
 
 void IcecastPeer::stop() {
