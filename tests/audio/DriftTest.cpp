@@ -103,8 +103,9 @@ TEST(Drift, OutputFasterThanTheStation) {
       {0.010, -1, 0, 0, 372 - 91 / 2},
       {0.010, 300, 0, 0, 372 - 91 / 2},  // where the buffer is lowest
       // Beyond what the stretch makes up: 0.5 % of 600 s is 3 s short, and
-      // each break refills half a second.
-      {0.015, -1, 1, 7, 0},
+      // each break refills half a second, so about six breaks; without the
+      // stretch 9 s would be, eighteen breaks.
+      {0.015, -1, 4, 9, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "behind " << c.behind * 100 << " %, stall at " << c.stallAt);
