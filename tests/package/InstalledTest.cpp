@@ -3,7 +3,7 @@
 // display, and purged again; and a station's own package made by
 // scripts/station-package from a station folder. Installing into the
 // system needs root (as in CI); elsewhere these tests are skipped, and
-// tests/package/inspect-package still runs the unpacked player.
+// tests/package/check-package still runs the unpacked player.
 #include "../player/PlayerFixture.h"
 #include "HttpPeer.h"
 #include "Version.h"

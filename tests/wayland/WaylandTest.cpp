@@ -2,6 +2,7 @@
 // with Xwayland, as a desktop runs it. The player asks for X11 there (its
 // shaped window places and moves itself), so it must show its window on
 // the compositor's Xwayland, play, chat and end as on X11.
+#include "ResidentMemory.h"
 #include "../player/PlayerFixture.h"
 #include "../player/RealProgram.h"
 #include "NgircdServer.h"
@@ -17,15 +18,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-// Resident memory of a process in kB, from /proc.
-long residentKb(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-  return -1;
-}
 
 // weston on its headless back end with Xwayland, on a socket and a runtime
 // folder of its own. Xwayland starts at the first X client.
@@ -150,7 +142,7 @@ TEST(WaylandSession, ThePlayerShowsItsWindowThroughXwaylandPlaysChatsAndEndsClea
   EXPECT_TRUE(geometry.contains("Geometry: 300x110")) << geometry;
 
   ASSERT_TRUE(waitUntil([&] { return playsTheTone(dir.filePath("audio.raw")); }, kWaitMs));
-  const long playingKb = residentKb(player.processId());
+  const long playingKb = ResidentKilobytes(player.processId());
 
   const QString chat = "Chat - Wayland-Player";
   ASSERT_TRUE(runAtspiDriver("press", player.processId(), {"davozazu", "Chat"}));

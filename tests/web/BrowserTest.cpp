@@ -2,6 +2,7 @@
 // pages of a local server; run once on a bare X server and once under a
 // window manager (DAVOZAZU_TEST_WINDOW_MANAGER names it). What the page
 // program shows is checked on the screen, by whole regions.
+#include "ResidentMemory.h"
 #include "../player/PlayerFixture.h"
 #include "BrowserProtocol.h"
 #include "HttpPeer.h"
@@ -46,15 +47,6 @@ IcyResponse pageAnswer(const Page& page, const std::string& body = {}) {
                     BodyLength::Given, "Content-Type: text/html; charset=utf-8\r\n");
 }
 
-// Resident memory of a process in kB, from /proc.
-long residentKb(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-  return -1;
-}
-
 // The window that has the X server's input focus.
 WId inputFocus() {
   QProcess xdotool;
@@ -65,7 +57,7 @@ WId inputFocus() {
 
 // Resident memory of a process and all its descendants in kB.
 long treeResidentKb(qint64 pid) {
-  long total = residentKb(pid);
+  long total = ResidentKilobytes(pid);
   QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
   if (children.open(QIODevice::ReadOnly))
     for (const QByteArray& child : children.readAll().split(' '))
@@ -223,7 +215,7 @@ TEST_F(BrowserTest, NewsLinkShowsPagesWithHistoryAndComesBackAfterThePageProgram
   writeFile("kvurls.ini", "[Stream]\n[News]\nurl=" + url(kFirst) + "\n");
   TForm1& f = createForm();
   ASSERT_EQ(f.LinkEntries[1].Caption, "News");
-  const long playerBefore = residentKb(QCoreApplication::applicationPid());
+  const long playerBefore = ResidentKilobytes(QCoreApplication::applicationPid());
 
   f.LinkEntries[1].MenuItem->trigger();
   EXPECT_EQ(f_browser->windowTitle(), "Browser - News");
@@ -234,8 +226,8 @@ TEST_F(BrowserTest, NewsLinkShowsPagesWithHistoryAndComesBackAfterThePageProgram
   EXPECT_EQ(f_browser->windowTitle(), "Browser - News");  // the page does not change the caption
 
   // The page engine's memory is the page program's, not the player's.
-  const long playerAfter = residentKb(QCoreApplication::applicationPid());
-  const long pageProgram = residentKb(f_browser->webbrowser->ProcessId());
+  const long playerAfter = ResidentKilobytes(QCoreApplication::applicationPid());
+  const long pageProgram = ResidentKilobytes(f_browser->webbrowser->ProcessId());
   std::printf("resident memory: player %ld kB before, %ld kB after the page; page program %ld kB, with the"
               " engine's helper processes %ld kB\n",
               playerBefore, playerAfter, pageProgram, treeResidentKb(f_browser->webbrowser->ProcessId()));
@@ -365,7 +357,7 @@ TEST_F(BrowserTest, OtherConnectionsToThePageProgramSocketAreRefused) {
   const qint64 pageProgram = f_browser->webbrowser->ProcessId();
   const QString path = browserSocketPath(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
                                          QCoreApplication::applicationPid());
-  const long playerBefore = residentKb(QCoreApplication::applicationPid());
+  const long playerBefore = ResidentKilobytes(QCoreApplication::applicationPid());
 
   // A second connection, from this process: closed without a word.
   QLocalSocket second;
@@ -386,7 +378,7 @@ TEST_F(BrowserTest, OtherConnectionsToThePageProgramSocketAreRefused) {
                  path});
   ASSERT_TRUE(waitUntil([&] { return endless.state() == QProcess::NotRunning; }, 60000));
   EXPECT_EQ(endless.readAllStandardOutput(), "refused\n");
-  EXPECT_LT(residentKb(QCoreApplication::applicationPid()) - playerBefore, 16 * 1024);
+  EXPECT_LT(ResidentKilobytes(QCoreApplication::applicationPid()) - playerBefore, 16 * 1024);
 
   // The page program goes on as before.
   f_browser->webbrowser->Navigate(QUrl(QString::fromLatin1(url(kSecond))));
