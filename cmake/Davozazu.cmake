@@ -33,7 +33,8 @@ function(davozazu_add_library name kind)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   # A library compiles as one unit: Qt's headers are read once per library
   # instead of once per file, which halves a first build on two cores.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  # Tools that read the compile commands file by file (clang-tidy) want it off.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${DAVOZAZU_UNITY_BUILD})
   set_property(GLOBAL APPEND PROPERTY DAVOZAZU_LIBRARIES ${name})
   if(kind STREQUAL "ENGINE")
     set_property(GLOBAL APPEND PROPERTY DAVOZAZU_ENGINE_LIBRARIES ${name})

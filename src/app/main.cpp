@@ -3,14 +3,14 @@
 // at the end.
 #include "CommandLine.h"
 #include "ExitSignals.h"
-#include "Forms.h"
+#include "AppWindows.h"
 #include "IniFile.h"
 #include "MessageBox.h"
 #include "ProgramFolder.h"
 #include "SingleInstance.h"
-#include "Unit1.h"
+#include "PlayerWindow.h"
 #include "Version.h"
-#include "f_splash_.h"
+#include "SplashWindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   ExitSignals exitSignals;
   const auto endProgram = [] {
     EndModalDialogs();
-    if (Form1) Form1->EndProgram(true);
+    if (playerWindow) playerWindow->EndProgram(true);
   };
   QObject::connect(&exitSignals, &ExitSignals::Received, endProgram);
   QObject::connect(&app, &QGuiApplication::commitDataRequest, [endProgram](QSessionManager&) { endProgram(); });
@@ -92,9 +92,9 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/davozazu.png")));
 
-  std::optional<Forms> forms;
+  std::optional<AppWindows> forms;
   {
-    Tf_splash splash;
+    SplashWindow splash;
     splash.Panel1->setText(splash.Panel1->text() + QStringLiteral(" " DAVOZAZU_VERSION "..."));
     splash.show();
     splash.repaint();
@@ -104,10 +104,10 @@ int main(int argc, char** argv) {
   }
   if (ProgramEnding()) {
     // Told to end while starting: the main window ends as "Beenden" ends it.
-    Form1->EndProgram(true);
+    playerWindow->EndProgram(true);
     return 0;
   }
-  Form1->ShowAtStartUp();
-  QObject::connect(&instance, &SingleInstance::ShowRequested, Form1, &TForm1::Fensterzeigen1Click);
+  playerWindow->ShowAtStartUp();
+  QObject::connect(&instance, &SingleInstance::ShowRequested, playerWindow, &PlayerWindow::Fensterzeigen1Click);
   return app.exec();
 }
