@@ -82,8 +82,12 @@ void ConnectMainWindow() {
   });
 }
 
-// The news links and the web chat open in the built-in browser.
+// The news links, the web chat and the links in chat and query lines open in
+// the built-in browser.
+void OpenChatLink(const QByteArray& url) { f_browser->ShowPage(QStringLiteral("Browser - ") + displayLine(url), url); }
+
 void ConnectLinks() {
+  QObject::connect(f_chat, &Tf_chat::LinkOpened, f_browser, &OpenChatLink);
   QObject::connect(Form1, &TForm1::LinkRequested, f_browser, [](const QByteArray& caption, const QByteArray& url) {
     f_browser->ShowPage(QStringLiteral("Browser - ") + displayLine(caption), url);
   });
@@ -123,6 +127,7 @@ void ConnectChatWindows() {
   QObject::connect(f_chat, &Tf_chat::QueryWindowRequested, f_irc_query, [] { Present(f_irc_query); });
   QObject::connect(f_chat, &Tf_chat::QueryMessage, f_irc_query, &Tf_irc_query::AddQueryMessage);
   QObject::connect(f_chat, &Tf_chat::QueryOpened, f_irc_query, &Tf_irc_query::OpenQuery);
+  QObject::connect(f_irc_query, &Tf_irc_query::LinkOpened, f_browser, &OpenChatLink);
 }
 
 NowPlaying NowPlayingOf(int channelState, const QByteArray& title, const QByteArray& station) {
@@ -156,6 +161,11 @@ void Forms::ConnectDesktop() {
                    });
   QObject::connect(Form1, &TForm1::VolumeChanged, controls, &MediaControls::SetVolume);
   QObject::connect(f_optionen, &Tf_optionen::SettingsSaved, notifier, &TitleNotifier::ReadSettings);
+  // A chat line naming the user while the chat is in the background.
+  QObject::connect(f_chat, &Tf_chat::Highlighted, notifier, &TitleNotifier::AnnounceChatHighlight);
+  QObject::connect(f_chat, &Tf_chat::Highlighted, Form1,
+                   [](const QString& summary) { Form1->ShowChatHighlight(summary); });
+  QObject::connect(f_chat, &Tf_chat::Activated, Form1, [] { Form1->ShowChatHighlight({}); });
   // Queued: the bus gets its answer at once, also while a stream connects
   // or Play asks for the connection type.
   const auto command = [controls](auto signal, auto slot) {

@@ -82,6 +82,7 @@ QByteArray KvConfig::socksPassword() const { return ini_.readString(kChat, "SOCK
 bool KvConfig::chatTls() const { return ini_.readBool(kChat, "TLS", false); }
 QByteArray KvConfig::saslAccount() const { return ini_.readString(kChat, "SASL-Account", QByteArray()); }
 QByteArray KvConfig::saslPassword() const { return ini_.readString(kChat, "SASL-Passwort", QByteArray()); }
+bool KvConfig::chatHighlight() const { return ini_.readBool(kChat, "Hervorheben", true); }
 
 bool KvConfig::setOptions(const OptionsSettings& s) {
   const auto number = [](int value) { return QByteArray::number(value); };
@@ -97,7 +98,8 @@ bool KvConfig::setOptions(const OptionsSettings& s) {
                             {kChat, "SOCKS-PW", s.socksPassword},
                             {kChat, "TLS", s.chatTls ? "1" : "0"},
                             {kChat, "SASL-Account", s.saslAccount},
-                            {kChat, "SASL-Passwort", s.saslPassword}});
+                            {kChat, "SASL-Passwort", s.saslPassword},
+                            {kChat, "Hervorheben", s.chatHighlight ? "1" : "0"}});
 }
 std::optional<QByteArray> KvConfig::chatNick() const { return ini_.value(kChat, "Nick"); }
 bool KvConfig::setChatNick(const QByteArray& value) { return ini_.writeString(kChat, "Nick", settingValue(value)); }

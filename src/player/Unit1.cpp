@@ -247,8 +247,7 @@ void TForm1::FormCreate() {
   ScrollFontColor = kDefaultScrollColor;
   ReadProgramSettings();
   ReadStreamUrls();
-  // Tooltips take markup when they look like it; the name is text.
-  TrayIcon1->setToolTip(Qt::convertFromPlainText(displayText(PlayerName), Qt::WhiteSpaceNormal));
+  ShowChatHighlight({});
   BarPopupMenu1->SetBannerText(displayText(RadioName));
   setCaption(l_progress, ShortUrl(RadioUrl));
   Tags.PlayerName = PlayerName;
@@ -633,6 +632,32 @@ void TForm1::SetVolume(int volume) {
   b_vol->SetPosition(volume);
   ChannelSetVolume(StreamHandle, 0, b_vol->Position(), 0);
   emit VolumeChanged(b_vol->Position());
+}
+
+namespace {
+
+// The program's icon with an orange dot in its lower right corner.
+QIcon MarkedIcon(const QIcon& icon) {
+  constexpr int kSize = 64;
+  QPixmap pixmap = icon.pixmap(kSize, kSize);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::white, 3));
+  painter.setBrush(QColor(255, 128, 0));
+  painter.drawEllipse(QRectF(kSize * 0.5, kSize * 0.5, kSize * 0.46, kSize * 0.46));
+  painter.end();
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+void TForm1::ShowChatHighlight(const QString& summary) {
+  const QIcon icon(QStringLiteral(":/davozazu.png"));
+  QString hint = displayText(PlayerName);
+  if (!summary.isEmpty()) hint += QStringLiteral("\nIm Chat angesprochen: ") + summary;
+  TrayIcon1->setIcon(summary.isEmpty() ? icon : MarkedIcon(icon));
+  // Tooltips take markup when they look like it; the name is text.
+  TrayIcon1->setToolTip(Qt::convertFromPlainText(hint, Qt::WhiteSpaceNormal));
 }
 
 void TForm1::TrayIcon1DblClick() { Fensterzeigen1Click(); }
