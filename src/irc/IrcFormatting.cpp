@@ -7,6 +7,7 @@
 #include <QTime>
 #include <QTimer>
 #include <array>
+#include <numeric>
 
 #include "ChatLinks.h"
 #include "DisplayText.h"
@@ -137,11 +138,24 @@ void MarkLinks(const QList<LinkSpan>& links, QList<int>& attributes) {
     for (qsizetype i = links[n].start; i < links[n].start + links[n].length; ++i) attributes[i] |= int(n + 1) << 1;
 }
 
+// text with every character of its colour codes turned into the colour
+// character: the digits of a code are neither part of a link nor a word
+// before one.
+QString ColorCodesMasked(const QString& text) {
+  QString stripped = text;
+  QList<int> index(text.size());
+  std::iota(index.begin(), index.end(), 0);
+  ParseColorCodes(stripped, &index);
+  QString masked(text.size(), QChar(kColor));
+  for (const int kept : index) masked[kept] = text[kept];
+  return masked;
+}
+
 }  // namespace
 
 ChatLineText FormatChatLine(const QString& prefix, const QByteArray& line, bool highlighted) {
   const QString shown = prefix + displayLine(line);
-  const QList<LinkSpan> links = FindLinks(shown);
+  const QList<LinkSpan> links = FindLinks(ColorCodesMasked(shown));
   QList<int> marks(shown.size(), 0);
   MarkLinks(links, marks);
 
