@@ -24,7 +24,12 @@
 #include <QWheelEvent>
 #include <utility>
 
+// The player's resources live in a static library: registered by hand.
+static void InitPlayerResources() { Q_INIT_RESOURCE(player); }
+
 namespace {
+
+const QString kTrayIcon = QStringLiteral(":/davozazu.png");
 
 const QString kTitle = QStringLiteral("daVozazu " DAVOZAZU_VERSION);
 
@@ -79,6 +84,7 @@ void setCaption(QLabel* label, const QByteArray& text) { label->setText(displayT
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), HasTray(QSystemTrayIcon::isSystemTrayAvailable()) {
+  InitPlayerResources();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("davozazu"));
   resize(kDesignClientSize);
@@ -199,7 +205,7 @@ void TForm1::CreateMenus() {
   InfoAbout1 = item(BarPopupMenu1, "InfoAbout1", QStringLiteral("Info / About"), &TForm1::b_infoClick);
   Beenden1 = item(BarPopupMenu1, "Beenden1", QStringLiteral("Beenden"), &TForm1::Beenden1Click);
 
-  TrayIcon1 = new QSystemTrayIcon(QIcon(QStringLiteral(":/davozazu.png")), this);
+  TrayIcon1 = new QSystemTrayIcon(QIcon(kTrayIcon), this);
   TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
   TrayIcon1->setContextMenu(BarPopupMenu1);
   // An XEmbed tray hands wheel turns over the icon to the icon object.
@@ -637,25 +643,26 @@ void TForm1::SetVolume(int volume) {
 namespace {
 
 // The program's icon with an orange dot in its lower right corner.
-QIcon MarkedIcon(const QIcon& icon) {
+QIcon MarkedIcon() {
   constexpr int kSize = 64;
-  QPixmap pixmap = icon.pixmap(kSize, kSize);
-  QPainter painter(&pixmap);
+  QImage image = QImage(kTrayIcon)
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                     .scaled(kSize, kSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(Qt::white, 3));
   painter.setBrush(QColor(255, 128, 0));
   painter.drawEllipse(QRectF(kSize * 0.5, kSize * 0.5, kSize * 0.46, kSize * 0.46));
   painter.end();
-  return QIcon(pixmap);
+  return QIcon(QPixmap::fromImage(image));
 }
 
 }  // namespace
 
 void TForm1::ShowChatHighlight(const QString& summary) {
-  const QIcon icon(QStringLiteral(":/davozazu.png"));
   QString hint = displayText(PlayerName);
   if (!summary.isEmpty()) hint += QStringLiteral("\nIm Chat angesprochen: ") + summary;
-  TrayIcon1->setIcon(summary.isEmpty() ? icon : MarkedIcon(icon));
+  TrayIcon1->setIcon(summary.isEmpty() ? QIcon(kTrayIcon) : MarkedIcon());
   // Tooltips take markup when they look like it; the name is text.
   TrayIcon1->setToolTip(Qt::convertFromPlainText(hint, Qt::WhiteSpaceNormal));
 }
