@@ -1,6 +1,7 @@
 #include "ViewLinks.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 
@@ -12,10 +13,14 @@ class LinkClicks : public QObject {
       : QObject(view), view_(view), open_(std::move(open)) {
     view->viewport()->installEventFilter(this);
     view->viewport()->setMouseTracking(true);
+    // A caret for the keyboard, as screen readers read the text by it.
+    view->setTextInteractionFlags(view->textInteractionFlags() | Qt::TextSelectableByKeyboard);
+    view->installEventFilter(this);
   }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view_) return event->type() == QEvent::KeyPress && KeyOpens(static_cast<const QKeyEvent&>(*event));
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
       return false;
@@ -37,6 +42,20 @@ class LinkClicks : public QObject {
   }
 
  private:
+  bool KeyOpens(const QKeyEvent& key) {
+    if ((key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) ||
+        (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    // The character after the caret, or before it at the end of a line.
+    QTextCursor at = view_->textCursor();
+    at.clearSelection();
+    if (!at.atBlockEnd()) at.movePosition(QTextCursor::NextCharacter);
+    const QString link = at.charFormat().anchorHref();
+    if (link.isEmpty()) return false;
+    open_(link);
+    return true;
+  }
+
   QPlainTextEdit* view_;
   std::function<void(const QString&)> open_;
   QString pressed_;

@@ -109,6 +109,18 @@ TEST(ChatLinks, ALinkInAnotherUsersLineKeepsItsColoursAndOpensItsAddress) {
   QTest::mouseClick(chat.l_chat->viewport(), Qt::LeftButton, {}, PointOf(*chat.l_chat, block, "javascript"));
   EXPECT_EQ(opened.count(), 2);
   EXPECT_TRUE(BlockEndingWith(*chat.l_chat, shown).isValid());  // the view stayed as it was
+
+  // From the keyboard: the caret moved onto the link, Return opens it; on
+  // other text Return does nothing.
+  QTextCursor caret(block);
+  caret.setPosition(block.position() + plainAt - 1);
+  chat.l_chat->setTextCursor(caret);
+  QTest::keyClick(chat.l_chat, Qt::Key_Return);
+  EXPECT_EQ(opened.count(), 2);
+  QTest::keyClick(chat.l_chat, Qt::Key_Right);
+  QTest::keyClick(chat.l_chat, Qt::Key_Return);
+  ASSERT_EQ(opened.count(), 3);
+  EXPECT_EQ(opened.at(2).at(0).toByteArray(), plainUrl.toUtf8());
 }
 
 TEST(ChatLinks, ALineNamingTheUserIsMarkedAndReportedWhileTheChatIsInTheBackground) {
