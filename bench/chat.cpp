@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 
-#include "f_chat_.h"
+#include "ChatWindow.h"
 #include "ResidentMemory.h"
 
 namespace {
@@ -17,7 +17,7 @@ void WriteColouredLines(benchmark::State& state) {
   const int lines = int(state.range(0));
   const int perPass = int(state.range(1));
   for (auto _ : state) {
-    Tf_chat chat("bench");
+    ChatWindow chat("bench");
     chat.show();
     QApplication::processEvents();
     for (int i = 0; i < lines; ++i) {

@@ -11,7 +11,7 @@
 
 #include "ChatLines.h"
 #include "ResidentMemory.h"
-#include "f_chat_.h"
+#include "ChatWindow.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ QByteArray talkerLine(int i) {
 void ChatTextMemory(benchmark::State& state) {
   const int lines = int(state.range(0));
   for (auto _ : state) {
-    Tf_chat chat("bench");
+    ChatWindow chat("bench");
     chat.show();
     QApplication::processEvents();
     const long before = ResidentKilobytes();

@@ -23,8 +23,8 @@
 
 #include "ProgramFolder.h"
 #include "ResidentMemory.h"
-#include "daveda.h"
-#include "f_chat_.h"
+#include "IrcClient.h"
+#include "ChatWindow.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ void ChannelFloodWhileShown(benchmark::State& state) {
                  QByteArray::number(listener.port) + "\n");
     config.close();
 
-    Tf_chat chat("bench");
+    ChatWindow chat("bench");
     chat.show();
     std::atomic<bool> finished = false;
     std::thread server(ServeChannel, std::cref(listener), std::ref(finished));

@@ -3,7 +3,7 @@
 // per byte should stay flat (see the fitted complexity after each group).
 #include "Config.h"
 #include "IniFile.h"
-#include "skin.h"
+#include "Skin.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,7 +90,7 @@ void KvUrls_Links(benchmark::State& state) {
   const QByteArray bytes = linkFile(state.range(0));
   put(folder.filePath("kvurls.ini"), bytes);
   for (auto _ : state) {
-    const KvUrls urls(folder.path());
+    const StationUrls urls(folder.path());
     const QList<LinkSection> links = urls.links();
     if (links.size() != state.range(0) || urls.dsl().isEmpty()) state.SkipWithError("wrong links");
   }

@@ -2,7 +2,7 @@
 // window shape alone, for the shipped 300 x 110 skin.
 #include "DesignLayout.h"
 #include "WindowShape.h"
-#include "skin.h"
+#include "Skin.h"
 
 #include <QCoreApplication>
 #include <QImage>

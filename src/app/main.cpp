@@ -3,14 +3,14 @@
 // at the end.
 #include "CommandLine.h"
 #include "ExitSignals.h"
-#include "Forms.h"
+#include "AppWindows.h"
 #include "IniFile.h"
 #include "MessageBox.h"
 #include "ProgramFolder.h"
 #include "SingleInstance.h"
-#include "Unit1.h"
+#include "PlayerWindow.h"
 #include "Version.h"
-#include "f_splash_.h"
+#include "SplashWindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   ExitSignals exitSignals;
   const auto endProgram = [] {
     EndModalDialogs();
-    if (Form1) Form1->EndProgram(true);
+    if (playerWindow) playerWindow->EndProgram(true);
   };
   QObject::connect(&exitSignals, &ExitSignals::Received, endProgram);
   QObject::connect(&app, &QGuiApplication::commitDataRequest, [endProgram](QSessionManager&) { endProgram(); });
@@ -93,9 +93,9 @@ int main(int argc, char** argv) {
   Q_INIT_RESOURCE(player);  // linked from a static library
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/davozazu.png")));
 
-  std::optional<Forms> forms;
+  std::optional<AppWindows> forms;
   {
-    Tf_splash splash;
+    SplashWindow splash;
     splash.Panel1->setText(splash.Panel1->text() + QStringLiteral(" " DAVOZAZU_VERSION "..."));
     splash.show();
     splash.repaint();
@@ -105,10 +105,10 @@ int main(int argc, char** argv) {
   }
   if (ProgramEnding()) {
     // Told to end while starting: the main window ends as "Beenden" ends it.
-    Form1->EndProgram(true);
+    playerWindow->EndProgram(true);
     return 0;
   }
-  Form1->ShowAtStartUp();
-  QObject::connect(&instance, &SingleInstance::ShowRequested, Form1, &TForm1::Fensterzeigen1Click);
+  playerWindow->ShowAtStartUp();
+  QObject::connect(&instance, &SingleInstance::ShowRequested, playerWindow, &PlayerWindow::Fensterzeigen1Click);
   return app.exec();
 }

@@ -24,7 +24,7 @@ TitleNotifier::TitleNotifier(QObject* parent) : QObject(parent), bus_(QDBusConne
   ReadSettings();
 }
 
-void TitleNotifier::ReadSettings() { enabled_ = KvConfig(ProgramFolder::path()).titelMeldung(); }
+void TitleNotifier::ReadSettings() { enabled_ = ProgramSettings(ProgramFolder::path()).titelMeldung(); }
 
 void TitleNotifier::SetNowPlaying(const NowPlaying& nowPlaying) {
   if (nowPlaying.status == PlaybackStatus::Stopped) {

@@ -9,7 +9,7 @@
 
 #include "IcyServer.h"
 #include "TestAudio.h"
-#include "audio.h"
+#include "AudioApi.h"
 
 // Opens the output once (disk driver) and returns what it writes.
 DiskOutput& testOutput();

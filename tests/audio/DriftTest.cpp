@@ -11,7 +11,7 @@
 #include "StreamDecoder.h"
 #include "TestAudio.h"
 #include "VirtualTime.h"
-#include "audio.h"
+#include "AudioApi.h"
 
 namespace {
 

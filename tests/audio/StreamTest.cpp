@@ -1,4 +1,4 @@
-// The calls of audio.h against the scripted server: tags, errors, states,
+// The calls of AudioApi.h against the scripted server: tags, errors, states,
 // byte counts, and the faults a stream server can show.
 #include <gtest/gtest.h>
 

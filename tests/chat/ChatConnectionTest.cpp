@@ -5,10 +5,10 @@
 
 #include <QAction>
 
-#include "AsyncSocket.h"
+#include "ClientSocket.h"
 #include "ChatWindowFixture.h"
 #include "NgircdServer.h"
-#include "daveda.h"
+#include "IrcClient.h"
 
 using ircpeer::NgircdServer;
 
@@ -16,7 +16,7 @@ namespace {
 
 TEST(ChatConnection, WithoutAServerVerbindenSaysSoAndConnectsNowhere) {
   WriteConfig("[Chat]\nNick=me\n");
-  Tf_chat chat("x");
+  ChatWindow chat("x");
   chat.Verbinden1->trigger();
   EXPECT_EQ(ViewLines(chat), QStringList({"daVozazu softwareIRC-Client",
                                           "*** Kein Chat-Server eingestellt (kvconfig.ini, Abschnitt [Chat], "
@@ -30,11 +30,11 @@ TEST(ChatConnection, TlsJoinsATrustedServerAndRefusesAnUntrustedOne) {
   WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.tlsPortText() + "\nTLS=1\n");
   {
     const ircpeer::TrustedCertificate trust(server.certificateFile());
-    Tf_chat chat("x");
+    ChatWindow chat("x");
     chat.Verbinden1->trigger();
     EXPECT_TRUE(WaitForLine(chat, "*** #chat: @alice")) << ViewLines(chat).join("\n").toStdString();
   }
-  Tf_chat chat("x");
+  ChatWindow chat("x");
   chat.Verbinden1->trigger();
   ASSERT_TRUE(WaitForLine(chat, "*** Verbindung mit IRC unterbrochen")) << ViewLines(chat).join("\n").toStdString();
   EXPECT_EQ(ViewLines(chat).mid(1, 4),

@@ -6,7 +6,7 @@
 #include "NgircdServer.h"
 #include "ScriptedPeer.h"
 #include "Waiting.h"
-#include "daveda.h"
+#include "IrcClient.h"
 
 #include <QAction>
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ const QString kInterrupted = "*** Verbindung mit IRC unterbrochen";
 const QString kMotdEnd = "*** Ende der MOTD";
 
 // Waits until the view holds line `count` times.
-bool WaitForCount(const Tf_chat& chat, const QString& line, int count) {
+bool WaitForCount(const ChatWindow& chat, const QString& line, int count) {
   return waitUntil([&] { return ViewLines(chat).count(line) >= count; }, 20000);
 }
 
@@ -35,7 +35,7 @@ TEST(ChatFaults, ServerKilledAndStartedAgainWhileConnected) {
   NgircdServer server;
   ASSERT_TRUE(server.start()) << server.error().toStdString();
   WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
-  Tf_chat chat("x");
+  ChatWindow chat("x");
   chat.Verbinden1->trigger();
   ASSERT_TRUE(WaitForLine(chat, "*** #chat: @alice")) << ViewLines(chat).join("\n").toStdString();
 
@@ -54,7 +54,7 @@ TEST(ChatFaults, ServerKilledAndStartedAgainWhileConnected) {
 TEST(ChatFaults, ServerThatNeverAnswers) {
   ScriptedPeer server;
   WriteConfig("[Chat]\nNick=me\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
-  Tf_chat chat("x");
+  ChatWindow chat("x");
   chat.Verbinden1->trigger();
   ASSERT_TRUE(server.accept());
   ASSERT_TRUE(WaitForLine(chat, kConnected)) << ViewLines(chat).join("\n").toStdString();
@@ -76,7 +76,7 @@ TEST(ChatFaults, ProxyThatClosesAfterTheGreeting) {
   ScriptedPeer proxy;
   WriteConfig("[Chat]\nNick=me\nChannel=#chat\nServer=127.0.0.1\nPort=6667\nSOCKS-Server=127.0.0.1\nSOCKS-Port=" +
               proxy.portText() + "\n");
-  Tf_chat chat("x");
+  ChatWindow chat("x");
   chat.Verbinden1->trigger();
   ASSERT_TRUE(proxy.accept());
   EXPECT_EQ(proxy.receive(3), QByteArray("\x05\x01\x00", 3));

@@ -21,7 +21,7 @@
 #include "NgircdServer.h"
 #include "ScriptedIrcServer.h"
 #include "ScriptedPeer.h"
-#include "f_irc_query_.h"
+#include "QueryWindow.h"
 
 using sockpeers::waitFor;
 
@@ -32,7 +32,7 @@ const QString kForgedShown = QString::fromUtf16(u"hi all\u2424(12:00:00) admin >
 
 // Lines of the view that look like someone else's: "admin > ..." after the
 // time prefix.
-QStringList ForgedLines(const Tf_chat& chat) {
+QStringList ForgedLines(const ChatWindow& chat) {
   return ViewLines(chat).filter(QRegularExpression(QStringLiteral("^admin > ")));
 }
 
@@ -45,9 +45,9 @@ TEST(ChatHostile, ForgedLinesFromAChannelUserAndAPrivateMessage) {
   ircpeer::NgircdServer server;
   ASSERT_TRUE(server.start()) << server.error().toStdString();
   WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
-  Tf_chat chat("x");
-  Tf_irc_query query(chat.irc);
-  QObject::connect(&chat, &Tf_chat::QueryMessage, &query, &Tf_irc_query::AddQueryMessage);
+  ChatWindow chat("x");
+  QueryWindow query(chat.irc);
+  QObject::connect(&chat, &ChatWindow::QueryMessage, &query, &QueryWindow::AddQueryMessage);
   Bob bob(server.portText());
   ASSERT_TRUE(MeetInTheChannel(chat, bob));
 
@@ -78,7 +78,7 @@ TEST(ChatHostile, ForgedLinesFromAChannelUserAndAPrivateMessage) {
 TEST(ChatHostile, LineBreaksInsideAServerLine) {
   ircpeer::ScriptedIrcServer server;
   WriteConfig("[Chat]\nNick=me\nChannel=#chan\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
-  Tf_chat chat("x");
+  ChatWindow chat("x");
   chat.Verbinden1->trigger();
   ASSERT_TRUE(server.waitForClient());
   ASSERT_TRUE(server.waitForLines(2));
@@ -115,7 +115,7 @@ TEST(ChatHostile, LineBreaksInsideAServerLine) {
 TEST(ChatHostile, ANickFromTheServerBecomesACleanSetting) {
   ircpeer::ScriptedIrcServer server;
   WriteConfig("[Chat]\nNick=me\nChannel=#chan\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
-  auto chat = std::make_unique<Tf_chat>("x");
+  auto chat = std::make_unique<ChatWindow>("x");
   chat->Verbinden1->trigger();
   ASSERT_TRUE(server.waitForClient());
   ASSERT_TRUE(server.waitForLines(2));
@@ -138,8 +138,8 @@ TEST(ChatHostile, ANickFromTheServerBecomesACleanSetting) {
 // platform activates every window it shows.)
 TEST(ChatHostile, APrivateMessageNeverTakesTheKeyboard) {
   WriteConfig("[Chat]\nNick=me\n");
-  Tf_chat chat("x");
-  Tf_irc_query query(chat.irc);
+  ChatWindow chat("x");
+  QueryWindow query(chat.irc);
   const auto settle = [] {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
   };
@@ -221,7 +221,7 @@ TEST(ChatHostile, TheFarewellReachesTheOtherUsers) {
       SCOPED_TRACE(std::string(kind.name) + ", " + close.how);
       const std::unique_ptr<sockpeers::RealServer> server = kind.start();
       WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server->portText() + "\n");
-      auto chat = std::make_unique<Tf_chat>("x");
+      auto chat = std::make_unique<ChatWindow>("x");
       chat->Verbinden1->trigger();
       ASSERT_TRUE(WaitForLine(*chat, "** Channel #chat beigetreten!")) << ViewLines(*chat).join("\n").toStdString();
       Bob bob(server->portText());

@@ -15,8 +15,8 @@
 #include "IrcFormatting.h"
 #include "NgircdServer.h"
 #include "ScriptedPeer.h"
-#include "daveda.h"
-#include "f_irc_query_.h"
+#include "IrcClient.h"
+#include "QueryWindow.h"
 
 using ircpeer::NgircdServer;
 using sockpeers::waitFor;
@@ -63,10 +63,10 @@ TEST(ChatLinks, ALinkInAnotherUsersLineKeepsItsColoursAndOpensItsAddress) {
   NgircdServer server;
   ASSERT_TRUE(server.start()) << server.error().toStdString();
   WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
-  Tf_chat chat("Radio X");
+  ChatWindow chat("Radio X");
   Bob bob(server.portText());
   ASSERT_TRUE(MeetInTheChannel(chat, bob));
-  QSignalSpy opened(&chat, &Tf_chat::LinkOpened);
+  QSignalSpy opened(&chat, &ChatWindow::LinkOpened);
 
   const QString plainUrl = QStringLiteral("http://127.0.0.1:1/plain?a=1&b=%41");
   const QString redUrl = QStringLiteral("https://example.org/(rot)");
@@ -127,11 +127,11 @@ TEST(ChatLinks, ALineNamingTheUserIsMarkedAndReportedWhileTheChatIsInTheBackgrou
   NgircdServer server;
   ASSERT_TRUE(server.start()) << server.error().toStdString();
   WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
-  Tf_chat chat("Radio X");
+  ChatWindow chat("Radio X");
   Bob bob(server.portText());
   ASSERT_TRUE(MeetInTheChannel(chat, bob));
-  QSignalSpy highlighted(&chat, &Tf_chat::Highlighted);
-  QSignalSpy activated(&chat, &Tf_chat::Activated);
+  QSignalSpy highlighted(&chat, &ChatWindow::Highlighted);
+  QSignalSpy activated(&chat, &ChatWindow::Activated);
 
   QWidget other;
   other.setWindowTitle(QStringLiteral("anderes Fenster"));
@@ -181,9 +181,9 @@ TEST(ChatLinks, ALineNamingTheUserIsMarkedAndReportedWhileTheChatIsInTheBackgrou
 }
 
 TEST(ChatLinks, ALinkInAQueryOpensItsAddress) {
-  TDaveda engine;
-  Tf_irc_query query(&engine);
-  QSignalSpy opened(&query, &Tf_irc_query::LinkOpened);
+  IrcClient engine;
+  QueryWindow query(&engine);
+  QSignalSpy opened(&query, &QueryWindow::LinkOpened);
   query.OpenQuery("bob", "schau <http://example.org/q?x=1>");
   query.AddQueryMessage("carol", "hi");  // another tab, then back: the line drawn again
   query.t_user->setCurrentRow(0);

@@ -15,8 +15,8 @@
 #include "ChatWindowFixture.h"
 #include "NgircdServer.h"
 #include "ScriptedPeer.h"
-#include "daveda.h"
-#include "f_irc_query_.h"
+#include "IrcClient.h"
+#include "QueryWindow.h"
 
 using ircpeer::NgircdServer;
 using sockpeers::waitFor;
@@ -27,7 +27,7 @@ TEST(ChatNgircd, AConversationInTheChannel) {
   NgircdServer server;
   ASSERT_TRUE(server.start()) << server.error().toStdString();
   WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
-  auto chat = std::make_unique<Tf_chat>("Radio X");
+  auto chat = std::make_unique<ChatWindow>("Radio X");
   chat->show();
   chat->Verbinden1->trigger();
   ASSERT_TRUE(WaitForLine(*chat, "*** Joine Channel...")) << ViewLines(*chat).join("\n").toStdString();
@@ -137,10 +137,10 @@ TEST(ChatNgircd, CommandsFromTheInputLineAndQueries) {
   NgircdServer server;
   ASSERT_TRUE(server.start()) << server.error().toStdString();
   WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
-  Tf_chat chat("Radio X");
-  Tf_irc_query query(chat.irc);
-  QObject::connect(&chat, &Tf_chat::QueryMessage, &query, &Tf_irc_query::AddQueryMessage);
-  QObject::connect(&chat, &Tf_chat::QueryOpened, &query, &Tf_irc_query::OpenQuery);
+  ChatWindow chat("Radio X");
+  QueryWindow query(chat.irc);
+  QObject::connect(&chat, &ChatWindow::QueryMessage, &query, &QueryWindow::AddQueryMessage);
+  QObject::connect(&chat, &ChatWindow::QueryOpened, &query, &QueryWindow::OpenQuery);
   Bob bob(server.portText());
   ASSERT_TRUE(MeetInTheChannel(chat, bob));
 
@@ -195,7 +195,7 @@ TEST(ChatNgircd, TabCompletesANickOfTheChannel) {
   NgircdServer server;
   ASSERT_TRUE(server.start()) << server.error().toStdString();
   WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
-  Tf_chat chat("Radio X");
+  ChatWindow chat("Radio X");
   Bob bob(server.portText());
   ASSERT_TRUE(MeetInTheChannel(chat, bob));
 

@@ -15,7 +15,7 @@
 #include "NgircdServer.h"  // TrustedCertificate
 #include "IrcFormatting.h"
 #include "ScriptedPeer.h"
-#include "f_irc_query_.h"
+#include "QueryWindow.h"
 
 using ircpeer::InspircdOptions;
 using ircpeer::InspircdServer;
@@ -37,11 +37,11 @@ class ChatSasl : public testing::Test {
   }
   // A chat window (each test with a nick of its own: the server may not
   // have let go of the last one yet) that connects and logs in.
-  static std::unique_ptr<Tf_chat> Chat(const QByteArray& nick, const QByteArray& password, bool tls = false) {
+  static std::unique_ptr<ChatWindow> Chat(const QByteArray& nick, const QByteArray& password, bool tls = false) {
     WriteConfig("[Chat]\nNick=" + nick + "\nChannel=#chat\nServer=127.0.0.1\nPort=" +
                 (tls ? server_->tlsPortText() + "\nTLS=1" : server_->portText()) +
                 "\nSASL-Account=radiofan\nSASL-Passwort=" + password + "\n");
-    auto chat = std::make_unique<Tf_chat>("Radio X");
+    auto chat = std::make_unique<ChatWindow>("Radio X");
     chat->show();
     chat->Verbinden1->trigger();
     return chat;
@@ -95,8 +95,8 @@ TEST_F(ChatSasl, ADatedLineShowsTheServersTimeInLocalTime) {
   const QString last = chat->l_chat->document()->lastBlock().text();
   EXPECT_EQ(last, irc::ChatTimePrefix(sent.toLocalTime().time()) + "bob > alte Nachricht");
   // A dated private message too, in the query window.
-  Tf_irc_query query(chat->irc);
-  QObject::connect(chat.get(), &Tf_chat::QueryMessage, &query, &Tf_irc_query::AddQueryMessage);
+  QueryWindow query(chat->irc);
+  QObject::connect(chat.get(), &ChatWindow::QueryMessage, &query, &QueryWindow::AddQueryMessage);
   chat->irc->HandleServerLine("@time=2001-02-03T04:05:06.789Z :bob!b@h PRIVMSG dated :psst\r\n");
   EXPECT_EQ(query.m_text->document()->lastBlock().text(), irc::ChatTimePrefix(sent.toLocalTime().time()) + "bob > psst");
   // Undated lines keep the time they are written.

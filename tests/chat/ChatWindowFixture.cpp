@@ -21,20 +21,20 @@ std::optional<QByteArray> ConfigValue(const QByteArray& section, const QByteArra
   return IniFile(ProgramFolder::file(QStringLiteral("kvconfig.ini"))).value(section, key);
 }
 
-QStringList ViewLines(const Tf_chat& chat) {
+QStringList ViewLines(const ChatWindow& chat) {
   static const QRegularExpression prefix(QStringLiteral("^\\([^)]*\\) "));
   QStringList lines = chat.l_chat->toPlainText().split(u'\n');
   for (QString& line : lines) line.remove(prefix);
   return lines;
 }
 
-QStringList ShownUsers(const Tf_chat& chat) {
+QStringList ShownUsers(const ChatWindow& chat) {
   QStringList users;
   for (int i = 0; i < chat.l_user->count(); ++i) users << chat.l_user->item(i)->text();
   return users;
 }
 
-bool WaitForLine(const Tf_chat& chat, const QString& line) {
+bool WaitForLine(const ChatWindow& chat, const QString& line) {
   return sockpeers::waitFor([&] { return ViewLines(chat).contains(line); });
 }
 
@@ -73,7 +73,7 @@ Bob::Bob(const QByteArray& port) {
 
 bool Bob::saw(const QString& event) { return sockpeers::waitFor([&] { return seen.contains(event); }); }
 
-testing::AssertionResult MeetInTheChannel(Tf_chat& chat, Bob& bob) {
+testing::AssertionResult MeetInTheChannel(ChatWindow& chat, Bob& bob) {
   chat.show();
   chat.Verbinden1->trigger();
   if (!WaitForLine(chat, "*** #chat: @alice"))

@@ -25,9 +25,9 @@
 
 #include "ChatWindowFixture.h"
 #include "ScriptedPeer.h"
-#include "daveda.h"
+#include "IrcClient.h"
 #include "IrcFormatting.h"
-#include "f_irccodes_.h"
+#include "ColourCodeHelp.h"
 
 using sockpeers::ScriptedPeer;
 
@@ -35,7 +35,7 @@ namespace {
 
 TEST(ChatWindow, FirstStartNickCaptionBannerAndTheKeysWrittenAtTheEnd) {
   WriteConfig("[Chat]\nSOCKS-Server=proxy\nSOCKS-Port=1080\n[Fenster]\nCh_hoch=300\nCh_breit=600\n");
-  auto chat = std::make_unique<Tf_chat>("Radio X");
+  auto chat = std::make_unique<ChatWindow>("Radio X");
   EXPECT_EQ(chat->windowTitle(), "Chat - Radio X");
   EXPECT_EQ(chat->irc->IrcNick, "vo-Ze|" + QByteArray(getpwuid(geteuid())->pw_name));
   EXPECT_EQ(chat->irc->SocksServer, "proxy");
@@ -70,7 +70,7 @@ TEST(ChatWindow, FirstStartNickCaptionBannerAndTheKeysWrittenAtTheEnd) {
   EXPECT_EQ(ConfigValue("Fenster", "Ch_breit"), "640");
 
   // The next start shows the window where it was left.
-  Tf_chat again("Radio X");
+  ChatWindow again("Radio X");
   again.show();
   EXPECT_EQ(again.pos(), where);
   EXPECT_EQ(again.size(), QSize(640, 320));
@@ -79,12 +79,12 @@ TEST(ChatWindow, FirstStartNickCaptionBannerAndTheKeysWrittenAtTheEnd) {
 
   // An existing key is used as it stands, also when empty.
   WriteConfig("[Chat]\nNick=\n");
-  EXPECT_EQ(Tf_chat("x").irc->IrcNick, "");
+  EXPECT_EQ(ChatWindow("x").irc->IrcNick, "");
 }
 
 TEST(ChatWindow, LinesKeepTheirColoursBehindMultiByteText) {
   WriteConfig("[Chat]\nNick=me\n");
-  Tf_chat chat("x");
+  ChatWindow chat("x");
   chat.AddChatLine("\xc3\xa4\xc3\xb6 \x03" "4,1rot\x03 \x02" "fett");
   const QTextBlock block = chat.l_chat->document()->lastBlock();
   const QString text = block.text();
@@ -110,7 +110,7 @@ TEST(ChatWindow, LinesKeepTheirColoursBehindMultiByteText) {
 
 TEST(ChatWindow, ABurstOfLinesIsInTheViewAtOnceAndShownAtItsEnd) {
   WriteConfig("[Chat]\nNick=me\n");
-  Tf_chat chat("x");
+  ChatWindow chat("x");
   chat.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&chat));
   QScrollBar* bar = chat.l_chat->verticalScrollBar();
@@ -134,7 +134,7 @@ TEST(ChatWindow, ABurstOfLinesIsInTheViewAtOnceAndShownAtItsEnd) {
 
 TEST(ChatWindow, EveryControlHasAnAccessibleName) {
   WriteConfig("[Chat]\nNick=me\n");
-  Tf_chat chat("x");
+  ChatWindow chat("x");
   chat.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&chat));
   const QStringList unnamed = UnnamedControls(chat);
@@ -150,10 +150,10 @@ TEST(ChatWindow, EveryControlHasAnAccessibleName) {
 
 TEST(ChatWindow, InputHelpersAndTheColourCodeWindow) {
   WriteConfig("[Chat]\nNick=me\n");
-  Tf_chat chat("x");
-  Tf_irccodes codes;
-  QObject::connect(&chat, &Tf_chat::ColorCodeHelpRequested, &codes, &Tf_irccodes::ShowAt);
-  QObject::connect(&chat, &Tf_chat::ColorCodeHelpDismissed, &codes, &QWidget::hide);
+  ChatWindow chat("x");
+  ColourCodeHelp codes;
+  QObject::connect(&chat, &ChatWindow::ColorCodeHelpRequested, &codes, &ColourCodeHelp::ShowAt);
+  QObject::connect(&chat, &ChatWindow::ColorCodeHelpDismissed, &codes, &QWidget::hide);
   chat.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&chat));
 
@@ -195,9 +195,9 @@ TEST(ChatWindow, InputHelpersAndTheColourCodeWindow) {
 
 TEST(ChatWindow, KeysOfTheInputLine) {
   WriteConfig("[Chat]\nNick=me\n");
-  Tf_chat chat("x");
-  Tf_irccodes codes;
-  QObject::connect(&chat, &Tf_chat::ColorCodeHelpRequested, &codes, &Tf_irccodes::ShowAt);
+  ChatWindow chat("x");
+  ColourCodeHelp codes;
+  QObject::connect(&chat, &ChatWindow::ColorCodeHelpRequested, &codes, &ColourCodeHelp::ShowAt);
   chat.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&chat));
 
@@ -256,7 +256,7 @@ TEST(ChatWindow, KeysOfTheInputLine) {
 
 TEST(ChatWindow, SaveChatAppendsRtfAndReportsAFailedWrite) {
   WriteConfig("[Chat]\nNick=me\n");
-  Tf_chat chat("x");
+  ChatWindow chat("x");
   QTemporaryDir dir;
   ASSERT_TRUE(chat.SaveChat(dir.filePath("log")));
   EXPECT_TRUE(QFile::exists(dir.filePath("log.rtf")));
@@ -278,7 +278,7 @@ TEST(ChatWindow, ARefusedConnectShowsTheErrorAndNoConnection) {
   ScriptedPeer closed;
   closed.stopListening();
   WriteConfig("[Chat]\nNick=me\nServer=127.0.0.1\nPort=" + closed.portText() + "\n");
-  Tf_chat chat("x");
+  ChatWindow chat("x");
   chat.Verbinden1->trigger();
   EXPECT_TRUE(WaitForLine(chat, "*** Fehler: #10061")) << ViewLines(chat).join("\n");
   EXPECT_FALSE(ViewLines(chat).contains("*** Verbindung mit IRC aufgebaut"));
@@ -289,7 +289,7 @@ TEST(ChatWindow, AProxyThatRefusesShowsItsCode) {
   ScriptedPeer proxy;
   WriteConfig("[Chat]\nNick=me\nServer=127.0.0.1\nPort=6667\nSOCKS-Server=127.0.0.1\nSOCKS-Port=" +
               proxy.portText() + "\n");
-  Tf_chat chat("x");
+  ChatWindow chat("x");
   chat.Verbinden1->trigger();
   ASSERT_TRUE(proxy.accept());
   EXPECT_EQ(proxy.receive(3), QByteArray("\x05\x01\x00", 3));

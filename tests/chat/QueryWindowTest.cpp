@@ -17,19 +17,19 @@
 #include <functional>
 
 #include "ChatWindowFixture.h"
-#include "daveda.h"
-#include "f_irc_query_.h"
+#include "IrcClient.h"
+#include "QueryWindow.h"
 
 namespace {
 
-QStringList Tabs(const Tf_irc_query& query) {
+QStringList Tabs(const QueryWindow& query) {
   QStringList tabs;
   for (int i = 0; i < query.t_user->count(); ++i) tabs << query.t_user->item(i)->text();
   return tabs;
 }
 
 // The shown lines without their time prefix.
-QStringList Shown(const Tf_irc_query& query) {
+QStringList Shown(const QueryWindow& query) {
   static const QRegularExpression prefix(QStringLiteral("^\\([^)]*\\) "));
   QStringList lines = query.m_text->toPlainText().split(u'\n', Qt::SkipEmptyParts);
   for (QString& line : lines) line.remove(prefix);
@@ -50,8 +50,8 @@ QString AnswerMessageBox(const std::function<void()>& call) {
 }
 
 TEST(QueryWindow, TabRules) {
-  TDaveda engine;
-  Tf_irc_query query(&engine);
+  IrcClient engine;
+  QueryWindow query(&engine);
   EXPECT_EQ(query.windowTitle(), "Querys");
   EXPECT_EQ(query.e_chat->palette().color(QPalette::Base), QColor(255, 251, 240));
   const auto message = [&](const char* nick, const char* text) {
@@ -95,8 +95,8 @@ TEST(QueryWindow, TabRules) {
 
 TEST(QueryWindow, SendingOfflineAddsTheLineAndTheChatShowsTheRefusal) {
   WriteConfig("[Chat]\nNick=me\n");
-  Tf_chat chat("x");
-  Tf_irc_query query(chat.irc);
+  ChatWindow chat("x");
+  QueryWindow query(chat.irc);
   query.AddQueryMessage("bob", "hi");
   query.e_chat->setText(QString::fromUtf8("grüß dich"));
   QTest::keyClick(query.e_chat, Qt::Key_Return);
@@ -106,8 +106,8 @@ TEST(QueryWindow, SendingOfflineAddsTheLineAndTheChatShowsTheRefusal) {
 }
 
 TEST(QueryWindow, SaveWritesTheShownLinesInUtf8WithoutFormattingCodes) {
-  TDaveda engine;
-  Tf_irc_query query(&engine);
+  IrcClient engine;
+  QueryWindow query(&engine);
   EXPECT_FALSE(query.SaveQuery("nothing selected"));
   query.AddQueryMessage("bob", "hi \xe4 \x02" "fett\x02 \x03" "4,1rot\ttab");  // not UTF-8
   query.AddQueryMessage("bob", "zwei");

@@ -21,7 +21,7 @@ class ConfigTest : public testing::Test {
 };
 
 TEST_F(ConfigTest, DefaultsOfAnEmptyFolder) {
-  const KvConfig config(dir_.path());
+  const ProgramSettings config(dir_.path());
   EXPECT_EQ(config.volume(), 95);
   EXPECT_EQ(config.visu(), 2);
   EXPECT_EQ(config.streamAutoPlay(), -1);
@@ -50,7 +50,7 @@ TEST_F(ConfigTest, DefaultsOfAnEmptyFolder) {
   EXPECT_EQ(config.socksPassword(), "");
   EXPECT_EQ(config.chatNick(), std::nullopt);
 
-  const KvUrls urls(dir_.path());
+  const StationUrls urls(dir_.path());
   EXPECT_TRUE(urls.dsl().startsWith("http://"));
   EXPECT_TRUE(urls.dsl().endsWith(":8008/"));
   EXPECT_EQ(urls.modem(), urls.dsl());
@@ -61,12 +61,12 @@ TEST_F(ConfigTest, DefaultsOfAnEmptyFolder) {
 TEST_F(ConfigTest, PresentEmptyValuesAreNotDefaults) {
   put("kvconfig.ini", "[programm]\r\nskin=\r\nUpdateLastVGot=\r\n[chat]\r\nnick=\r\nchannel=\r\n");
   put("kvurls.ini", "[STREAM]\r\ndsl=\r\n");
-  const KvConfig config(dir_.path());
+  const ProgramSettings config(dir_.path());
   EXPECT_EQ(config.skinForOptions(), "");
   EXPECT_EQ(config.updateLastVGot(), "");
   EXPECT_EQ(config.chatNick(), QByteArray(""));
   EXPECT_EQ(config.chatChannel(), "");
-  const KvUrls urls(dir_.path());
+  const StationUrls urls(dir_.path());
   EXPECT_EQ(urls.dsl(), "");
   EXPECT_EQ(urls.dslForOptions(), QByteArray(""));
   EXPECT_NE(urls.modem(), "");
@@ -74,7 +74,7 @@ TEST_F(ConfigTest, PresentEmptyValuesAreNotDefaults) {
 
 TEST_F(ConfigTest, UpdateIdIsCutToSixteenCharacters) {
   put("kvconfig.ini", "[Programm]\r\nUpdateID=0123456789abcdefXYZ\r\n");
-  KvConfig config(dir_.path());
+  ProgramSettings config(dir_.path());
   EXPECT_EQ(config.updateId(), "0123456789abcdef");
   ASSERT_TRUE(config.setUpdateId(config.updateId()));
   EXPECT_EQ(contents("kvconfig.ini"), "[Programm]\r\nUpdateID=0123456789abcdef\r\n");
@@ -85,7 +85,7 @@ TEST_F(ConfigTest, UpdateIdIsCutToSixteenCharacters) {
 TEST_F(ConfigTest, WritesKeepTheStationBrandingAndArePrivate) {
   const QByteArray radio = "[Radio]\r\nname=Mein Radio\r\nurl=http://example.org/\r\nupdate-at-startup=1\r\n";
   put("kvconfig.ini", radio);
-  KvConfig config(dir_.path());
+  ProgramSettings config(dir_.path());
   ASSERT_TRUE(config.setVolume(40));
   ASSERT_TRUE(config.setVisu(-1));
   ASSERT_TRUE(config.setPlayerPosition(10, 20));
@@ -98,7 +98,7 @@ TEST_F(ConfigTest, WritesKeepTheStationBrandingAndArePrivate) {
   EXPECT_EQ(config.plY(0), 20);
 
   QTemporaryDir fresh;
-  KvConfig created(fresh.path());
+  ProgramSettings created(fresh.path());
   OptionsSettings withPassword;
   withPassword.socksPassword = "geheim";
   ASSERT_TRUE(created.setOptions(withPassword));
@@ -109,7 +109,7 @@ TEST_F(ConfigTest, LinksAreTheSectionsWithAUrlKeyInFileOrder) {
   put("kvurls.ini",
       "[Stream]\r\nDSL=http://a/\r\nModem=http://b/\r\nurl=http://stream-link/\r\n"
       "[News]\r\nURL=http://news/\r\n[Ohne Link]\r\nx=1\r\n[Leer]\r\nurl=\r\n[Zweimal]\r\nurl=1\r\n[zweimal]\r\nurl=2\r\n");
-  const QList<LinkSection> links = KvUrls(dir_.path()).links();
+  const QList<LinkSection> links = StationUrls(dir_.path()).links();
   ASSERT_EQ(links.size(), 4);
   EXPECT_EQ(links[0].caption, "Stream");
   EXPECT_EQ(links[0].url, "http://stream-link/");
@@ -121,7 +121,7 @@ TEST_F(ConfigTest, LinksAreTheSectionsWithAUrlKeyInFileOrder) {
 
 TEST_F(ConfigTest, OptionsOkWithoutStreamKeysWritesThemEmpty) {
   put("kvurls.ini", "[News]\r\nurl=http://news/\r\n");
-  KvUrls urls(dir_.path());
+  StationUrls urls(dir_.path());
   ASSERT_TRUE(urls.setStreams(urls.dslForOptions().value_or(QByteArray()), urls.modemForOptions().value_or(QByteArray())));
   EXPECT_EQ(urls.dsl(), "");
   EXPECT_EQ(urls.modem(), "");

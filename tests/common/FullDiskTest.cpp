@@ -83,7 +83,7 @@ class FullDiskTest : public testing::Test {
   }
   // What the main window writes at exit, then what the options dialog writes.
   void expectConfigWritesFail() const {
-    KvConfig config(folder_);
+    ProgramSettings config(folder_);
     EXPECT_FALSE(config.setVolume(40) && config.setVisu(2) && config.setPlayerPosition(1, 2) &&
                  config.setPlayKlick(0) && config.setUpdateId("0123456789abcdef") &&
                  config.setUpdateLastVGot("1.2"));
@@ -91,10 +91,10 @@ class FullDiskTest : public testing::Test {
     OptionsSettings options;
     options.socksPassword = "neu";
     EXPECT_FALSE(config.setOptions(options));
-    EXPECT_EQ(KvConfig(folder_).volume(), 80);
+    EXPECT_EQ(ProgramSettings(folder_).volume(), 80);
   }
   void expectUrlsWriteFails() const {
-    KvUrls urls(folder_);
+    StationUrls urls(folder_);
     EXPECT_FALSE(urls.setStreams("http://neu/", "http://neu/modem"));
     EXPECT_TRUE(urls.errorString().contains("kvurls.ini")) << urls.errorString().toStdString();
   }
@@ -112,10 +112,10 @@ TEST_F(FullDiskTest, NoRoomLeftKeepsTheOldFiles) {
 
   // With room again the same writes go through.
   ASSERT_TRUE(QFile::remove(path("filler")));
-  KvConfig config(folder_);
+  ProgramSettings config(folder_);
   ASSERT_TRUE(config.setVolume(40)) << config.errorString().toStdString();
-  EXPECT_EQ(KvConfig(folder_).volume(), 40);
-  EXPECT_EQ(KvConfig(folder_).socksPassword(), "geheim");
+  EXPECT_EQ(ProgramSettings(folder_).volume(), 40);
+  EXPECT_EQ(ProgramSettings(folder_).socksPassword(), "geheim");
   EXPECT_EQ(mode("kvconfig.ini"), 0600);
 }
 

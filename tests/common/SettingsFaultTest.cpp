@@ -157,7 +157,7 @@ TEST(SettingsFaults, TheNewFileIsSyncedBeforeTheRenameAndTheFolderAfterIt) {
   put(folder + "/kvconfig.ini", kFirstConfig);
   QStringList calls;
   syncCalls = &calls;
-  const bool written = KvConfig(folder).setVolume(40);
+  const bool written = ProgramSettings(folder).setVolume(40);
   syncCalls = nullptr;
   ASSERT_TRUE(written);
 
@@ -220,7 +220,7 @@ TEST(SettingsFaults, AFolderPathWithBlanksAndUmlautsIsWrittenLikeAnyOther) {
   EXPECT_EQ(writer.exitCode(), 0);
   EXPECT_EQ(snapshot(folder).config, snapshot(dir.filePath("plain")).config);
   EXPECT_EQ(snapshot(folder).urls, snapshot(dir.filePath("plain")).urls);
-  EXPECT_EQ(KvConfig(folder).socksPassword(), "geheim");
+  EXPECT_EQ(ProgramSettings(folder).socksPassword(), "geheim");
   EXPECT_EQ(leftovers(folder), QStringList());
 }
 

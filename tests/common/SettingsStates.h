@@ -10,8 +10,8 @@
 // Writes set `which` (0 or 1) into kvconfig.ini and kvurls.ini of folder;
 // false with the reason in *error when a write failed.
 inline bool writeSettingsState(const QString& folder, int which, QString* error) {
-  KvConfig config(folder);
-  KvUrls urls(folder);
+  ProgramSettings config(folder);
+  StationUrls urls(folder);
   OptionsSettings options;
   options.zeigeStart = which == 0;
   options.volumeMaus = which == 1;

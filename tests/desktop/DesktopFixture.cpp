@@ -26,7 +26,7 @@ void DesktopTest::serveStation(const QStringList& titles) {
   ASSERT_TRUE(server.listen());
 }
 
-TForm1& DesktopTest::createPlayer(const QByteArray& programSettings) {
+PlayerWindow& DesktopTest::createPlayer(const QByteArray& programSettings) {
   const QByteArray url = QByteArray::fromStdString(server.url("/stream"));
   writeFile("kvurls.ini", "[Stream]\nDSL=" + url + "\nModem=" + url + "\n");
   writeFile("kvconfig.ini", "[Programm]\nPlayKlick=0\n" + programSettings);

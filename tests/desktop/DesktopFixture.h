@@ -15,7 +15,7 @@ class DesktopTest : public PlayerTest {
   // the last one for good.
   void serveStation(const QStringList& titles);
   // Makes the windows with the station's stream behind Play.
-  TForm1& createPlayer(const QByteArray& programSettings = {});
+  PlayerWindow& createPlayer(const QByteArray& programSettings = {});
 
   // Runs a program to its end while the event loop runs (the player in this
   // process answers the bus meanwhile); its output without the final line

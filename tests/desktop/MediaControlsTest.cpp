@@ -11,7 +11,7 @@ using MediaControlsTest = DesktopTest;
 
 TEST_F(MediaControlsTest, PlayerctlPlaysPausesAndStopsTheStreamAndSeesItsTitle) {
   serveStation({"A - B"});
-  TForm1& f = createPlayer("Volume=40\n");
+  PlayerWindow& f = createPlayer("Volume=40\n");
   EXPECT_EQ(run("busctl", {"--user", "get-property", "org.mpris.MediaPlayer2.davozazu", "/org/mpris/MediaPlayer2",
                            "org.mpris.MediaPlayer2", "Identity"}),
             "s \"daVozazu\"");
@@ -62,7 +62,7 @@ TEST_F(MediaControlsTest, PlayAfterAPauseResumesThePausedStationWithoutAsking) {
   const QByteArray url = QByteArray::fromStdString(server.url("/stream"));
   writeFile("kvurls.ini", "[Stream]\nDSL=" + url + "\nModem=http://127.0.0.1:9/\n");
   writeFile("kvconfig.ini", "[Programm]\nPlayKlick=-1\nStream_Auto_Play=0\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   ASSERT_TRUE(waitUntil([&] { return playerctl({"status"}) == "Playing"; }));
   playerctl({"pause"});
   ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(f.StreamHandle) == CHANNEL_PAUSED; }));
@@ -77,7 +77,7 @@ TEST_F(MediaControlsTest, PlayAfterAPauseResumesThePausedStationWithoutAsking) {
 
 TEST_F(MediaControlsTest, VolumeGoesBothWays) {
   serveStation({"A - B"});
-  TForm1& f = createPlayer();
+  PlayerWindow& f = createPlayer();
   f.b_play->click();
   ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(f.StreamHandle) == CHANNEL_PLAYING; }));
 
@@ -98,7 +98,7 @@ TEST_F(MediaControlsTest, VolumeGoesBothWays) {
 // PropertiesChanged signal.
 TEST_F(MediaControlsTest, ChangesMadeInTheWindowReachTheDesktopUnasked) {
   serveStation({"Eins", "Zwei"});
-  TForm1& f = createPlayer("Volume=80\n");
+  PlayerWindow& f = createPlayer("Volume=80\n");
   QProcess follower;
   follower.start("playerctl", {"--player=davozazu", "--follow", "metadata", "--format",
                                "{{status}}|{{title}}|{{album}}|{{volume * 100}}"});
@@ -124,7 +124,7 @@ TEST_F(MediaControlsTest, ChangesMadeInTheWindowReachTheDesktopUnasked) {
 
 TEST_F(MediaControlsTest, RaiseShowsTheHiddenWindow) {
   serveStation({"A - B"});
-  TForm1& f = createPlayer();
+  PlayerWindow& f = createPlayer();
   f.hide();
   run("dbus-send", {"--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.davozazu", "/org/mpris/MediaPlayer2",
                     "org.mpris.MediaPlayer2.Raise"});

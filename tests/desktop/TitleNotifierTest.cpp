@@ -3,7 +3,7 @@
 #include "DesktopFixture.h"
 
 #include "TitleNotifier.h"
-#include "f_optionen_.h"
+#include "OptionsDialog.h"
 
 #include <QAccessible>
 #include <QDBusConnection>
@@ -58,7 +58,7 @@ using TitleNotifierTest = DesktopTest;
 TEST_F(TitleNotifierTest, EachNewTitleReplacesThePreviousNotification) {
   NotificationServer server({"body", "body-markup"});
   serveStation({"Eins", "Zwei"});
-  TForm1& f = createPlayer("TitelMeldung=1\n");
+  PlayerWindow& f = createPlayer("TitelMeldung=1\n");
   f.b_play->click();
   ASSERT_TRUE(waitUntil([&] { return server.received.size() == 2; })) << server.received.size();
   EXPECT_EQ(server.received[0].appName, "daVozazu");
@@ -102,7 +102,7 @@ TEST_F(TitleNotifierTest, TitleMarkupAndLineBreaksStayText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.capabilities.join(',').toStdString());
     NotificationServer server(c.capabilities);
-    TForm1& f = createPlayer("TitelMeldung=1\n");
+    PlayerWindow& f = createPlayer("TitelMeldung=1\n");
     f.b_play->click();
     ASSERT_TRUE(waitUntil([&] { return !server.received.isEmpty(); }));
     EXPECT_EQ(server.received[0].summary, c.summary);
@@ -114,17 +114,17 @@ TEST_F(TitleNotifierTest, TitleMarkupAndLineBreaksStayText) {
 TEST_F(TitleNotifierTest, OffUntilTurnedOnInTheOptions) {
   NotificationServer server({"body"});
   serveStation({"Eins", "Zwei"});
-  TForm1& f = createPlayer();
+  PlayerWindow& f = createPlayer();
   f.b_play->click();
   ASSERT_TRUE(waitUntil([&] { return f.Tags.InfoText.endsWith("Eins"); })) << f.Tags.InfoText.constData();
 
   f.b_cfg->click();
-  ASSERT_TRUE(f_optionen->isVisible());
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(f_optionen->c_titelmeldung)->text(QAccessible::Name),
+  ASSERT_TRUE(optionsDialog->isVisible());
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(optionsDialog->c_titelmeldung)->text(QAccessible::Name),
             "Neuen Titel als Desktop-Meldung anzeigen");
-  EXPECT_FALSE(f_optionen->c_titelmeldung->isChecked());
-  f_optionen->c_titelmeldung->setChecked(true);
-  f_optionen->Button2->click();
+  EXPECT_FALSE(optionsDialog->c_titelmeldung->isChecked());
+  optionsDialog->c_titelmeldung->setChecked(true);
+  optionsDialog->Button2->click();
   EXPECT_TRUE(readFile("kvconfig.ini").contains("TitelMeldung=1"));
 
   // The title seen while it was off is not told late; the next one is, and
@@ -135,15 +135,15 @@ TEST_F(TitleNotifierTest, OffUntilTurnedOnInTheOptions) {
   EXPECT_EQ(server.received.size(), 1);
 
   f.b_cfg->click();
-  EXPECT_TRUE(f_optionen->c_titelmeldung->isChecked());
-  f_optionen->Button1->click();
+  EXPECT_TRUE(optionsDialog->c_titelmeldung->isChecked());
+  optionsDialog->Button1->click();
 }
 
 // Without a notification server the player goes on playing and keeps
 // asking at each new title.
 TEST_F(TitleNotifierTest, NoNotificationServerCostsNothing) {
   serveStation({"Eins", "Zwei"});
-  TForm1& f = createPlayer("TitelMeldung=1\n");
+  PlayerWindow& f = createPlayer("TitelMeldung=1\n");
   f.b_play->click();
   ASSERT_TRUE(waitUntil([&] { return f.Tags.InfoText.endsWith("Eins"); }));
   NotificationServer server({"body"});

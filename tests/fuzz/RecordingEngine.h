@@ -6,11 +6,11 @@
 #include <QList>
 
 #include "FuzzSupport.h"
-#include "daveda.h"
+#include "IrcClient.h"
 
 namespace fuzz {
 
-class RecordingEngine : public TDaveda {
+class RecordingEngine : public IrcClient {
  public:
   QList<QByteArray> Sent;
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <random>
 
-#include "AsyncSocket.h"
+#include "ClientSocket.h"
 #include "FuzzSupport.h"
 
 namespace {
@@ -46,13 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QList<QByteArray> lines;
   bool closed = false;
   {
-    TAsyncSocket socket;
+    ClientSocket socket;
     socket.SetLineMode(true);
     socket.SetLineEnd(lineEnd);
-    socket.OnDataAvailable = [&](TCustomAsyncSocket*, quint16) {
+    socket.OnDataAvailable = [&](AsyncSocket*, quint16) {
       if (const QByteArray line = socket.ReceiveText(); !line.isEmpty()) lines.append(line);
     };
-    socket.OnSessionClosed = [&](TCustomAsyncSocket*, quint16) { closed = true; };
+    socket.OnSessionClosed = [&](AsyncSocket*, quint16) { closed = true; };
     socket.Dup(pair[0]);
 
     // Each piece is read before the next one is sent, so that it arrives

@@ -10,7 +10,7 @@
 
 #include "DesignLayout.h"
 #include "FuzzSupport.h"
-#include "skin.h"
+#include "Skin.h"
 
 namespace {
 

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   poll.Homepage = "http://radio.example/";
   const TagTick tick = poll.Tick(source, visuMode);
 
-  for (const TKey& key : poll.TagList) {
+  for (const TagKey& key : poll.TagList) {
     FUZZ_CHECK(!key.Value.contains(';'));
     FUZZ_CHECK(poll.TagDump.contains(key.Name + " = " + key.Value + "\r\n"));
   }

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool toFile = data[0] & 1;
   server->SetAnswer(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
 
-  THttpFetch fetch;
+  HttpFetch fetch;
   fetch.URL = UpdateRequestUrl("http://update.invalid/", "0123456789abcdef", "1.1a");
   fetch.WaitThread = true;
   fetch.BinaryData = data[0] & 2;

@@ -1,6 +1,6 @@
 // Line mode: lines cut from reads split anywhere, the line limit, the half
 // line at close, LineEnd and LineMode changed while lines are delivered.
-#include "AsyncSocket.h"
+#include "ClientSocket.h"
 #include "ScriptedPeer.h"
 #include "SocketProbe.h"
 
@@ -27,7 +27,7 @@ struct LineSession {
   }
 
   ScriptedPeer peer;
-  TAsyncSocket s;
+  ClientSocket s;
   SocketProbe probe;
 };
 
@@ -76,7 +76,7 @@ TEST(AsyncSocketLine, OverlongLineIsDroppedOrKeptByHandler) {
     LineSession t;
     QList<int> reported;
     if (handler)
-      t.s.OnLineLimitExceeded = [&](TCustomAsyncSocket*, int length, bool& clear) {
+      t.s.OnLineLimitExceeded = [&](AsyncSocket*, int length, bool& clear) {
         reported << length;
         clear = false;
       };
@@ -145,7 +145,7 @@ TEST(AsyncSocketLine, LineModeSwitchedOnBeforeReading) {
   LineSession t;
   t.s.SetLineMode(false);
   QList<QByteArray> lines;
-  t.s.OnDataAvailable = [&](TCustomAsyncSocket* s, quint16) {
+  t.s.OnDataAvailable = [&](AsyncSocket* s, quint16) {
     if (!t.s.LineMode()) {
       t.s.SetLineMode(true);
       return;
@@ -176,7 +176,7 @@ TEST(AsyncSocketLine, ReaderThatLeavesALineDoesNotStallTheSocket) {
   LineSession t;
   QList<QByteArray> taken;
   int calls = 0;
-  t.s.OnDataAvailable = [&](TCustomAsyncSocket* s, quint16) {
+  t.s.OnDataAvailable = [&](AsyncSocket* s, quint16) {
     ++calls;
     if (calls == 1) return;  // leaves the first line unread
     char buf[3];

@@ -1,6 +1,6 @@
 // The plain socket: lifecycle and states, connect checks and name
 // resolution, property rules, sending, listening and accepting, errors.
-#include "AsyncSocket.h"
+#include "ClientSocket.h"
 #include "SocketResolver.h"
 #include "RealPeers.h"
 #include "ScriptedPeer.h"
@@ -21,7 +21,7 @@ using namespace sockpeers;
 
 namespace {
 
-void target(TAsyncSocket& s, const ScriptedPeer& peer) {
+void target(ClientSocket& s, const ScriptedPeer& peer) {
   s.SetAddr("127.0.0.1");
   s.SetPort(peer.portText());
 }
@@ -30,10 +30,10 @@ void target(TAsyncSocket& s, const ScriptedPeer& peer) {
 
 TEST(AsyncSocket, LifecycleStatesAndDefaultsAfterClose) {
   ScriptedPeer peer;
-  TAsyncSocket s;
+  ClientSocket s;
   SocketProbe probe(s);
   QStringList states;
-  s.OnChangeState = [&](TCustomAsyncSocket*, TSocketState from, TSocketState to) {
+  s.OnChangeState = [&](AsyncSocket*, SocketState from, SocketState to) {
     states << QStringLiteral("%1>%2").arg(from).arg(to);
   };
   EXPECT_EQ(s.State(), wsClosed);
@@ -75,7 +75,7 @@ TEST(AsyncSocket, SocketOptionsAreApplied) {
   for (const bool noDelay : {false, true}) {
     SCOPED_TRACE(noDelay);
     ScriptedPeer peer;
-    TAsyncSocket s;
+    ClientSocket s;
     if (noDelay) s.SetComponentOptions(wsoTcpNoDelay);
     target(s, peer);
     s.Connect();
@@ -98,7 +98,7 @@ TEST(AsyncSocket, SocketOptionsAreApplied) {
 
 TEST(AsyncSocket, DestroyingAConnectedSocketClosesItSilently) {
   ScriptedPeer peer;
-  auto s = std::make_unique<TAsyncSocket>();
+  auto s = std::make_unique<ClientSocket>();
   SocketProbe probe(*s);
   QStringList events;
   target(*s, peer);
@@ -106,7 +106,7 @@ TEST(AsyncSocket, DestroyingAConnectedSocketClosesItSilently) {
   ASSERT_TRUE(peer.accept());
   ASSERT_TRUE(probe.waitFor("connected 0"));
   s->SendText("pending");
-  s->OnSessionClosed = [&](TCustomAsyncSocket*, quint16) { events << "closed"; };
+  s->OnSessionClosed = [&](AsyncSocket*, quint16) { events << "closed"; };
   s.reset();
   EXPECT_TRUE(peer.waitClosed());
   EXPECT_TRUE(events.isEmpty());
@@ -137,7 +137,7 @@ TEST(AsyncSocket, ConnectChecksAndResolverMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.toStdString());
-    TAsyncSocket s;
+    ClientSocket s;
     s.SetAddr(c.addr);
     s.SetPort(c.port);
     s.SetProto(c.proto);
@@ -152,7 +152,7 @@ TEST(AsyncSocket, ConnectChecksAndResolverMessages) {
     // With OnError the handler is called instead, and the error the socket
     // found itself leaves LastError alone.
     int calls = 0, seen = -1;
-    s.OnError = [&](TCustomAsyncSocket* sender) {
+    s.OnError = [&](AsyncSocket* sender) {
       ++calls;
       seen = sender->LastError();
     };
@@ -165,7 +165,7 @@ TEST(AsyncSocket, ConnectChecksAndResolverMessages) {
 TEST(AsyncSocket, ServiceNameAndHostNameAreResolved) {
   // "ircd" is the service name of 6667/tcp; "localhost" a host name.
   ScriptedPeer peer;
-  TAsyncSocket s;
+  ClientSocket s;
   SocketProbe probe(s);
   s.SetAddr("localhost");
   s.SetPort("ircd");
@@ -183,10 +183,10 @@ TEST(AsyncSocket, RefusedConnectReportsCodeThenCloses) {
   for (const bool sendFromHandler : {false, true}) {
     SCOPED_TRACE(sendFromHandler);
     const quint16 port = freePort();  // nobody listens there
-    TAsyncSocket s;
+    ClientSocket s;
     SocketProbe probe(s);
     if (sendFromHandler)  // as the chat does in its connected step
-      s.OnSessionConnected = [&](TCustomAsyncSocket*, quint16 e) {
+      s.OnSessionConnected = [&](AsyncSocket*, quint16 e) {
         probe.add("connected", e);
         probe.add("sent", s.SendText("NICK x\r\n"));
       };
@@ -204,7 +204,7 @@ TEST(AsyncSocket, RefusedConnectReportsCodeThenCloses) {
 
 TEST(AsyncSocket, PropertiesRefuseChangesUnlessClosed) {
   ScriptedPeer peer;
-  TAsyncSocket s;
+  ClientSocket s;
   target(s, peer);
   s.SetSocksLevel("4");
   s.Connect();
@@ -250,7 +250,7 @@ TEST(AsyncSocket, PropertiesRefuseChangesUnlessClosed) {
 TEST(AsyncSocket, SendWhenNotConnectedIsError10057) {
   for (const bool withHandler : {false, true}) {
     SCOPED_TRACE(withHandler);
-    TAsyncSocket s;
+    ClientSocket s;
     SocketProbe probe(s, withHandler);
     int result = 0;
     const QString text = raised([&] { result = s.SendText("PRIVMSG x\r\n"); });
@@ -267,10 +267,10 @@ TEST(AsyncSocket, SendWhenNotConnectedIsError10057) {
 
 TEST(AsyncSocket, LargeSendArrivesIntactAndDataSentFiresOnceEmptied) {
   ScriptedPeer peer;
-  TAsyncSocket s;
+  ClientSocket s;
   SocketProbe probe(s);
   int dataSent = 0;
-  s.OnDataSent = [&](TCustomAsyncSocket*, quint16 e) {
+  s.OnDataSent = [&](AsyncSocket*, quint16 e) {
     EXPECT_EQ(e, 0);
     ++dataSent;
   };
@@ -297,7 +297,7 @@ TEST(AsyncSocket, LargeSendArrivesIntactAndDataSentFiresOnceEmptied) {
 // what was still queued reaches the peer before the connection ends.
 TEST(AsyncSocket, CloseAfterSendingDeliversTheQueueThenEnds) {
   ScriptedPeer peer;
-  TAsyncSocket s;
+  ClientSocket s;
   SocketProbe probe(s);
   target(s, peer);
   s.Connect();
@@ -318,7 +318,7 @@ TEST(AsyncSocket, CloseAfterSendingDeliversTheQueueThenEnds) {
 }
 
 TEST(AsyncSocket, SendBufferKeepsFixedBlocks) {
-  TBufferList list(1460);
+  SendBuffer list(1460);
   QByteArray data(3000, 'x');
   list.Write(data.constData(), 3000);
   EXPECT_EQ(list.BlockCount(), 3);
@@ -332,21 +332,21 @@ TEST(AsyncSocket, SendBufferKeepsFixedBlocks) {
   list.Remove(80);
   EXPECT_TRUE(list.Empty());
   EXPECT_EQ(list.First(), nullptr);
-  EXPECT_EQ(TBuffer(0).Size(), 1514);
-  EXPECT_EQ(TBuffer(-3).Size(), 1514);
+  EXPECT_EQ(SendBlock(0).Size(), 1514);
+  EXPECT_EQ(SendBlock(-3).Size(), 1514);
 }
 
 TEST(AsyncSocket, ListenAcceptDupAnswersLikeTheIdentResponder) {
-  TAsyncSocket listener;
+  ClientSocket listener;
   const quint16 port = freePort();
   listener.SetAddr("127.0.0.1");
   listener.SetPort(QByteArray::number(port));
-  std::unique_ptr<TAsyncSocket> query;
+  std::unique_ptr<ClientSocket> query;
   QList<QByteArray> asked;
-  listener.OnSessionAvailable = [&](TCustomAsyncSocket* sender, quint16) {
-    query = std::make_unique<TAsyncSocket>();
+  listener.OnSessionAvailable = [&](AsyncSocket* sender, quint16) {
+    query = std::make_unique<ClientSocket>();
     query->SetLineMode(true);
-    query->OnDataAvailable = [&](TCustomAsyncSocket* q, quint16) {
+    query->OnDataAvailable = [&](AsyncSocket* q, quint16) {
       const QByteArray line = q->ReceiveText();
       asked << line;
       q->SendText(line.trimmed() + " : USERID : UNIX : davo\r\n");
@@ -377,7 +377,7 @@ TEST(AsyncSocket, ListenAcceptDupAnswersLikeTheIdentResponder) {
 }
 
 TEST(AsyncSocket, ListenAcceptAndDupErrors) {
-  TAsyncSocket s;
+  ClientSocket s;
   s.SetAddr("0.0.0.0");
   EXPECT_EQ(raised([&] { s.Listen(); }), "listen: port not assigned");
   EXPECT_EQ(s.LastError(), 10022);
@@ -401,7 +401,7 @@ TEST(AsyncSocket, ListenAcceptAndDupErrors) {
 
 TEST(AsyncSocket, PeerResetIsReportedAsClosedWith10054) {
   ScriptedPeer peer;
-  TAsyncSocket s;
+  ClientSocket s;
   SocketProbe probe(s);
   s.SetLineMode(true);
   target(s, peer);
@@ -420,13 +420,13 @@ TEST(AsyncSocket, ExceptionsFromHandlersGoToBgExceptionOrEndReading) {
   for (const bool canClose : {true, false}) {
     SCOPED_TRACE(canClose);
     ScriptedPeer peer;
-    TAsyncSocket s;
+    ClientSocket s;
     SocketProbe probe(s);
     QString seen;
-    s.OnSessionConnected = [&](TCustomAsyncSocket*, quint16) {
+    s.OnSessionConnected = [&](AsyncSocket*, quint16) {
       throw std::runtime_error("handler failed");
     };
-    s.OnBgException = [&](TCustomAsyncSocket*, const std::exception& e, bool& close) {
+    s.OnBgException = [&](AsyncSocket*, const std::exception& e, bool& close) {
       seen = e.what();
       close = canClose;
     };
@@ -457,11 +457,11 @@ TEST(AsyncSocket, ExceptionsFromHandlersGoToBgExceptionOrEndReading) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedPeer peer;
-    TAsyncSocket s;
+    ClientSocket s;
     SocketProbe probe(s);
     s.SetLineMode(true);
     bool bgCalled = false;
-    s.OnBgException = [&](TCustomAsyncSocket*, const std::exception&, bool&) { bgCalled = true; };
+    s.OnBgException = [&](AsyncSocket*, const std::exception&, bool&) { bgCalled = true; };
     probe.OnData = [](const QByteArray& line) {
       if (line.startsWith("boom")) throw std::runtime_error("bad line");
     };

@@ -1,6 +1,6 @@
 // Chat sessions through the real dante and microsocks servers to a real
 // IRC server, and their refusals, all on loopback.
-#include "AsyncSocket.h"
+#include "ClientSocket.h"
 #include "NgircdServer.h"
 #include "RealPeers.h"
 #include "SocketProbe.h"
@@ -38,7 +38,7 @@ class SocksRealPeers : public testing::Test {
   void SetUp() override { ASSERT_TRUE(servers->problem.isEmpty()) << servers->problem.toStdString(); }
 
   // A socket set up as the chat sets up its connection: line mode with LF.
-  static void prepare(TAsyncSocket& s, const RealServer& proxy, const QByteArray& Level,
+  static void prepare(ClientSocket& s, const RealServer& proxy, const QByteArray& Level,
                       const QByteArray& Target, const QByteArray& Port, bool Login = false,
                       const QByteArray& Password = kSocksPassword) {
     s.SetLineMode(true);
@@ -80,10 +80,10 @@ TEST_F(SocksRealPeers, ChatSessionThroughEachProxy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QByteArray nick = "sockstest" + QByteArray::number(++n);
-    TAsyncSocket s;
+    ClientSocket s;
     SocketProbe probe(s);
     prepare(s, *c.proxy, c.level, c.target, servers->irc.portText(), c.login);
-    s.OnSessionConnected = [&](TCustomAsyncSocket*, quint16 e) {
+    s.OnSessionConnected = [&](AsyncSocket*, quint16 e) {
       probe.add("connected", e);
       if (e == 0) s.SendText("NICK " + nick + "\r\nUSER davo 0 * :daVozazu test\r\n");
     };
@@ -129,7 +129,7 @@ TEST_F(SocksRealPeers, RefusalsOfTheRealProxies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TAsyncSocket s;
+    ClientSocket s;
     SocketProbe probe(s);
     prepare(s, *c.proxy, c.level, "127.0.0.1", c.port, c.login, c.password);
     s.Connect();

@@ -1,6 +1,6 @@
 // SOCKS negotiation against a scripted proxy: the exact request bytes,
 // every reply and error, replies split anywhere, data behind the reply.
-#include "AsyncSocket.h"
+#include "ClientSocket.h"
 #include "ScriptedPeer.h"
 #include "SocketProbe.h"
 
@@ -45,7 +45,7 @@ struct SocksSession {
   }
 
   ScriptedPeer proxy;
-  TAsyncSocket s;
+  ClientSocket s;
   SocketProbe probe;
 };
 
@@ -325,7 +325,7 @@ TEST(Socks, ProxyThatClosesOrResetsDuringNegotiation) {
 TEST(Socks, ProxyThatRefusesTheConnection) {
   SocksSession t;
   QList<int> socksConnected;
-  t.s.OnSocksConnected = [&](TCustomAsyncSocket*, quint16 e) { socksConnected << e; };
+  t.s.OnSocksConnected = [&](AsyncSocket*, quint16 e) { socksConnected << e; };
   t.proxy.stopListening();
   t.s.Connect();
   ASSERT_TRUE(t.probe.waitFor("closed 0"));
@@ -335,7 +335,7 @@ TEST(Socks, ProxyThatRefusesTheConnection) {
 
 TEST(Socks, WithoutServerNoSocksByteIsSentAndSettingsResetOnClose) {
   ScriptedPeer target;
-  TAsyncSocket s;
+  ClientSocket s;
   SocketProbe probe(s);
   s.SetAddr("127.0.0.1");
   s.SetPort(target.portText());
@@ -361,7 +361,7 @@ TEST(Socks, WithoutServerNoSocksByteIsSentAndSettingsResetOnClose) {
   EXPECT_EQ(s.SocksPassword(), "pw");
   EXPECT_EQ(s.SocksAuthentication(), socksAuthenticateUsercode);
 
-  TAsyncSocket u;
+  ClientSocket u;
   u.SetAddr("hosta");
   u.SetPort("6667");
   u.SetProto("udp");

@@ -8,7 +8,7 @@
 #include "NgircdServer.h"
 #include "PlayerFixture.h"
 #include "RealProgram.h"
-#include "daveda.h"
+#include "IrcClient.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -162,7 +162,7 @@ TEST_F(ChatEndToEndTest, ALineNamingTheUserInTheBackgroundAndALinkInIt) {
   ASSERT_TRUE(atspi("press", player, {kChat, "Verbinden"}));
   ASSERT_TRUE(atspi("text", player, {kChat, "text:0", ".*\\*\\*\\* #e2e: @dora.*"}));
 
-  TDaveda bob;
+  IrcClient bob;
   bool bobJoined = false;
   bob.IrcServer = "127.0.0.1";
   bob.IrcPort = irc.portText();

@@ -10,7 +10,7 @@
 #include "RealProgram.h"
 #include "SingleInstance.h"
 #include "TestAudio.h"
-#include "daveda.h"
+#include "IrcClient.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -230,7 +230,7 @@ TEST_F(EndToEndTest, AUserChatsInTheChannelAndTheEndPartsIt) {
   ircpeer::NgircdServer irc;
   ASSERT_TRUE(irc.start()) << irc.error().toStdString();
   QStringList seen;  // by the other client, one text per event
-  TDaveda other;
+  IrcClient other;
   other.IrcServer = "127.0.0.1";
   other.IrcPort = irc.portText();
   other.IrcNick = other.IrcUser = "bob";

@@ -48,7 +48,7 @@ class PlaybackTest : public PlayerTest {
 TEST_F(PlaybackTest, PlaysTheChosenStreamAndShowsItsTags) {
   writeUrls(url("/dsl"), url("/modem"));
   writeFile("kvconfig.ini", "[Programm]\nPlayKlick=0\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   f.b_play->click();
   EXPECT_EQ(f.l_status->text(), "Verbinde...");
   ASSERT_TRUE(openEnded(f));
@@ -101,7 +101,7 @@ TEST_F(PlaybackTest, PlaysTheChosenStreamAndShowsItsTags) {
 TEST_F(PlaybackTest, WithTheSpectrumOffTheSkinShowsInItsBox) {
   writeUrls(url("/dsl"), url("/modem"));
   writeFile("kvconfig.ini", "[Programm]\nVisu=-1\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   f.b_dsl->click();
   ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text();
   QTest::qWait(200);  // many spectrum periods
@@ -114,7 +114,7 @@ TEST_F(PlaybackTest, WithTheSpectrumOffTheSkinShowsInItsBox) {
 TEST_F(PlaybackTest, OneDisplayTimerServesBothBoxesWhileAStreamPlays) {
   writeUrls(url("/dsl"), url("/modem"));
   writeFile("kvconfig.ini", "[Programm]\nVisu=2\nReconnect=0\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   using Timers = std::pair<bool, bool>;  // the spectrum's, the ticker's
   const auto running = [&] { return Timers(f.tmrSpectrum->isActive(), f.tmrScrollText->isActive()); };
   EXPECT_EQ(running(), Timers(false, true));
@@ -166,7 +166,7 @@ double recentLevel() {
 
 TEST_F(PlaybackTest, TheVolumeReachesThePlayingAndTheNextStream) {
   writeUrls(url("/dsl"), url("/modem"));
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   f.b_dsl->click();
   ASSERT_TRUE(waitUntil([] { return recentLevel() > 1000; })) << recentLevel();
   f.Stumm01->trigger();
@@ -190,7 +190,7 @@ TEST_F(PlaybackTest, TheVolumeReachesThePlayingAndTheNextStream) {
 TEST_F(PlaybackTest, AnAudiocastStreamIsDescribedByItsHttpHeaders) {
   writeUrls(url("/audiocast"), "");
   writeFile("kvconfig.ini", "[Programm]\nVisu=-1\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   f.b_dsl->click();
   ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text().toStdString();
   EXPECT_EQ(f.Tags.InfoText, "N * D * G");
@@ -206,7 +206,7 @@ TEST_F(PlaybackTest, AStreamThatCannotPlayIsReportedWithTheLibraryError) {
       {url("/page"), "[ #6: unsupported format ]"},
   };
   writeUrls(url("/dsl"), "");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   for (const auto& [badUrl, error] : cases) {
     f.b_dsl->click();
     ASSERT_TRUE(openEnded(f));
@@ -237,7 +237,7 @@ TEST_F(PlaybackTest, AutoplayStartsTheConfiguredStream) {
   int dsl = 0, modem = 0;
   for (const auto& [value, dslStarts, modemStarts] : cases) {
     writeFile("kvconfig.ini", QByteArray("[Programm]\nStream_Auto_Play=") + value + "\n");
-    TForm1& f = createForm();
+    PlayerWindow& f = createForm();
     ASSERT_TRUE(openEnded(f));
     dsl += dslStarts;
     modem += modemStarts;

@@ -2,7 +2,7 @@
 
 #include "ProgramFolder.h"
 #include "TestAudio.h"
-#include "f_select_.h"
+#include "StreamTypeDialog.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -56,7 +56,7 @@ void ModalAnswerer::poll() {
     if (!(box->windowTitle() == "Error" && box->text() == "already initialized"))
       boxes.append({box->icon(), box->windowTitle(), box->text()});
     box->button(QMessageBox::Ok)->click();
-  } else if (auto* select = qobject_cast<Tf_select*>(modal)) {
+  } else if (auto* select = qobject_cast<StreamTypeDialog*>(modal)) {
     ++selectShown;
     QPushButton* buttons[] = {select->dxButton1, select->dxButton2, select->dxButton3};
     if (selectAnswer >= 1 && selectAnswer <= 3)
@@ -88,9 +88,9 @@ QByteArray PlayerTest::readFile(const QString& name) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TForm1& PlayerTest::createForm() {
-  program = std::make_unique<Forms>();
-  return *Form1;
+PlayerWindow& PlayerTest::createForm() {
+  program = std::make_unique<AppWindows>();
+  return *playerWindow;
 }
 
 void PlayerTest::destroyForm() { program.reset(); }

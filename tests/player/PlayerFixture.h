@@ -3,9 +3,9 @@
 // the stream-selection dialog that the window raises.
 #pragma once
 
-#include "Forms.h"
+#include "AppWindows.h"
 #include "IcyServer.h"
-#include "Unit1.h"
+#include "PlayerWindow.h"
 #include "Waiting.h"
 
 #include <QMessageBox>
@@ -30,7 +30,7 @@ class ModalAnswerer : public QObject {
 
   ModalAnswerer();
   QList<Box> boxes;
-  int selectAnswer = 0;  // the Tf_select button to press: 1, 2 or 3
+  int selectAnswer = 0;  // the StreamTypeDialog button to press: 1, 2 or 3
   int selectShown = 0;
 
  private:
@@ -40,7 +40,7 @@ class ModalAnswerer : public QObject {
 
 // Waits until the stream the user started has opened or failed (the
 // window's event loop runs meanwhile: a failure's box is answered).
-inline testing::AssertionResult openEnded(TForm1& f) {
+inline testing::AssertionResult openEnded(PlayerWindow& f) {
   if (waitUntil([&] { return !f.Opening.running(); }, 60000)) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "the stream is still being opened";
 }
@@ -55,10 +55,10 @@ class PlayerTest : public testing::Test {
   static QByteArray readFile(const QString& name);
 
   // The program's windows made as at start-up; returns the main window.
-  TForm1& createForm();
+  PlayerWindow& createForm();
   // Destroys the windows as at exit (settings written).
   void destroyForm();
 
   ModalAnswerer answers;
-  std::unique_ptr<Forms> program;
+  std::unique_ptr<AppWindows> program;
 };

@@ -2,18 +2,18 @@
 #include "Config.h"
 #include "PlayerFixture.h"
 #include "TimerHold.h"
-#include "f_about_.h"
-#include "f_aktuelles_upd_.h"
-#include "f_bilder_.h"
-#include "f_browser_.h"
-#include "f_chat_.h"
-#include "f_irc_query_.h"
-#include "f_irccodes_.h"
-#include "f_optionen_.h"
-#include "f_select_.h"
-#include "f_strminfo_.h"
-#include "f_splash_.h"
-#include "f_update_.h"
+#include "AboutWindow.h"
+#include "LinkUpdateWindow.h"
+#include "CreditsWindow.h"
+#include "BrowserWindow.h"
+#include "ChatWindow.h"
+#include "QueryWindow.h"
+#include "ColourCodeHelp.h"
+#include "OptionsDialog.h"
+#include "StreamTypeDialog.h"
+#include "StreamInfoWindow.h"
+#include "SplashWindow.h"
+#include "UpdateNotice.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -70,8 +70,8 @@ TEST(AudioErrors, TextsOfTheCodes) {
   for (const auto& [code, text] : cases) EXPECT_EQ(AudioErrorText(code), text) << code;
 }
 
-TEST(Tf_splash, FadesInAndOut) {
-  Tf_splash splash;
+TEST(SplashWindow, FadesInAndOut) {
+  SplashWindow splash;
   EXPECT_EQ(splash.size(), QSize(462, 271));
   EXPECT_EQ(splash.windowTitle(), "Lade...");
   EXPECT_EQ(splash.Image1->geometry(), QRect(0, 0, 462, 245));
@@ -88,7 +88,7 @@ TEST(Tf_splash, FadesInAndOut) {
 
 TEST_F(PlayerTest, ControlsSitAtTheirDesignPlacesWithTheirHints) {
   writeFile("kvurls.ini", "[Stream]\nDSL=http://127.0.0.1:1/\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   EXPECT_EQ(f.windowTitle(), "davozazu");
   EXPECT_TRUE(f.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_EQ(f.size(), QSize(300, 110));
@@ -142,7 +142,7 @@ TEST_F(PlayerTest, StartUpShowsIdleTextsAndTheMenus) {
   writeFile("kvconfig.ini",
             "[Radio]\nname=Radio <b>Eins</b>\nurl=http://www.radio-eins.de/\nplayer-name=Eins<i>Player</i> & Co\n");
   writeFile("kvurls.ini", "[Stream]\nDSL=http://127.0.0.1:1/dsl\nModem=http://127.0.0.1:1/modem\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   EXPECT_EQ(f.l_status->text(), "bereit");
   EXPECT_EQ(f.l_progress->text(), "www.radio-eins.de");
   EXPECT_EQ(f.Tags.InfoText, "[ Eins<i>Player</i> & Co ] powered & coded by www.davozazu.de");
@@ -192,7 +192,7 @@ TEST_F(PlayerTest, VolumeAndVisuComeFromTheFileAndAreClamped) {
   writeFile("kvurls.ini", "[Stream]\n");
   for (const auto& [lines, volume, visu] : cases) {
     writeFile("kvconfig.ini", QByteArray("[Programm]\n") + lines);
-    TForm1& f = createForm();
+    PlayerWindow& f = createForm();
     EXPECT_EQ(f.b_vol->Position(), volume) << lines;
     EXPECT_EQ(f.VisuMode, visu) << lines;
     destroyForm();
@@ -204,13 +204,13 @@ TEST_F(PlayerTest, ExitWritesThePlayerSettingsAndLeavesTheRest) {
   const QByteArray radio = "[Radio]\nname=R\nupdate-url=http://u/\n";
   writeFile("kvconfig.ini", radio + "[Programm]\nUpdateID=0123456789abcdefXYZ\nStream_Auto_Play=7\nZeige_Start=1\n");
   writeFile("kvurls.ini", "[Stream]\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   EXPECT_EQ(f.UpdateID, "0123456789abcdef");
   EXPECT_TRUE(f.m_akt_upd->isEnabled());
   EXPECT_EQ(f.StreamHandle, 0u);  // Stream_Auto_Play 7 starts nothing
   f.move(123, 45);
   destroyForm();
-  KvConfig config(folder());
+  ProgramSettings config(folder());
   EXPECT_EQ(config.volume(), 95);
   EXPECT_EQ(config.visu(), 2);
   EXPECT_EQ(config.plX(-1), 123);
@@ -244,7 +244,7 @@ TEST_F(PlayerTest, LinksBecomeTheAktuellesMenu) {
   writeFile("kvurls.ini",
             "[Stream]\nDSL=http://a/\nurl=http://stream-link/\n[News]\nurl=http://news/\n[Leer]\nurl=\n"
             "[NoLink]\nfoo=bar\n[Chat & <i>Raum</i>]\nurl=http://chat/\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   EXPECT_TRUE(answers.boxes.isEmpty());
   EXPECT_EQ(menuCaptions(f.p_aktuelles), QStringList({"Links updaten...", "-", "Stream", "-", "News", "-", "Leer", "-",
                                                       "Chat && <i>Raum</i>"}));
@@ -273,7 +273,7 @@ TEST_F(PlayerTest, WithoutALinkFileNoStreamCanBeStarted) {
       QFile::remove(folder() + "/kvurls.ini");
     else
       writeFile("kvurls.ini", urls);
-    TForm1& f = createForm();
+    PlayerWindow& f = createForm();
     ASSERT_EQ(answers.boxes.size(), 1);
     EXPECT_EQ(answers.boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(answers.boxes[0].text, kLinkFileError);
@@ -297,7 +297,7 @@ TEST_F(PlayerTest, WithoutALinkFileNoStreamCanBeStarted) {
 
 TEST_F(PlayerTest, PlayAsksForTheConnectionUntilAnswered) {
   writeFile("kvurls.ini", "[Stream]\nDSL=\nModem=\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   answers.selectAnswer = 3;  // "Keine"
   f.b_play->click();
   EXPECT_EQ(answers.selectShown, 1);
@@ -326,12 +326,12 @@ TEST_F(PlayerTest, PlayAsksForTheConnectionUntilAnswered) {
   f.DSLStream1->trigger();
   EXPECT_EQ(answers.selectShown, 3);
   destroyForm();
-  EXPECT_EQ(KvConfig(folder()).playKlick(), 1);
+  EXPECT_EQ(ProgramSettings(folder()).playKlick(), 1);
 }
 
 TEST_F(PlayerTest, PauseAndStopSetTheirWordUntilTheNextTick) {
   writeFile("kvurls.ini", "[Stream]\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   f.b_pause->setEnabled(true);
   f.b_stop->setEnabled(true);
   f.b_pause->click();
@@ -383,7 +383,7 @@ TEST_F(PlayerTest, VolumeFollowsTheMouse) {
                                   .arg(c.start)
                                   .arg(c.volumeMaus ? 1 : 0)
                                   .toLatin1());
-    TForm1& f = createForm();
+    PlayerWindow& f = createForm();
     const int y = f.b_vol->height() / 2;
     for (const VolumeStep& step : c.steps) {
       const QPoint at(step.x, y);
@@ -408,20 +408,20 @@ TEST_F(PlayerTest, VolumeFollowsTheMouse) {
 
 TEST_F(PlayerTest, VolumeMenuSetsTheBar) {
   writeFile("kvurls.ini", "[Stream]\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   const std::pair<QAction*, int> items[] = {{f.N251, 25}, {f.N1001, 100}, {f.N501, 50}, {f.N751, 75}, {f.Stumm01, 0}};
   for (const auto& [item, volume] : items) {
     item->trigger();
     EXPECT_EQ(f.b_vol->Position(), volume) << item->text().toStdString();
   }
   destroyForm();
-  EXPECT_EQ(KvConfig(folder()).volume(), 0);
+  EXPECT_EQ(ProgramSettings(folder()).volume(), 0);
 }
 
 TEST_F(PlayerTest, TheWheelTurnsTheVolumeFivePerNotch) {
   writeFile("kvurls.ini", "[Stream]\n");
   writeFile("kvconfig.ini", "[Programm]\nVolume=50\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   const auto turn = [&](QObject* target, int angleDelta) {
     const QPointF at(10, f.b_vol->height() / 2);
     QWheelEvent wheel(at, f.b_vol->mapToGlobal(at), {}, {0, angleDelta}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
@@ -447,7 +447,7 @@ TEST_F(PlayerTest, TheWheelTurnsTheVolumeFivePerNotch) {
 TEST_F(PlayerTest, CloseHidesToTheTrayOrMinimisesWithoutOne) {
   writeFile("kvconfig.ini", "[Programm]\nVisu=-1\n");
   writeFile("kvurls.ini", "[Stream]\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   f.HasTray = true;
   f.b_close->click();
   EXPECT_FALSE(f.isVisible());
@@ -476,7 +476,7 @@ TEST_F(PlayerTest, StartUpKeepsTheWindowInTheTrayOnlyWhenAsked) {
       {"1", true, true}, {"1", false, true}, {"0", true, false}, {"0", false, true}};
   for (const auto& [zeigeStart, tray, shown] : cases) {
     writeFile("kvconfig.ini", QByteArray("[Programm]\nZeige_Start=") + zeigeStart + "\n");
-    TForm1& f = createForm();
+    PlayerWindow& f = createForm();
     EXPECT_EQ(f.isVisible(), QByteArray(zeigeStart) == "1") << "during creation, Zeige_Start=" << zeigeStart;
     f.HasTray = tray;
     f.ShowAtStartUp();
@@ -487,7 +487,7 @@ TEST_F(PlayerTest, StartUpKeepsTheWindowInTheTrayOnlyWhenAsked) {
 
 TEST_F(PlayerTest, BeendenEndsTheEventLoop) {
   writeFile("kvurls.ini", "[Stream]\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   QTimer::singleShot(0, f.Beenden1, &QAction::trigger);
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_FALSE(f.isVisible());
@@ -495,22 +495,22 @@ TEST_F(PlayerTest, BeendenEndsTheEventLoop) {
 
 TEST_F(PlayerTest, WindowsAreMadeInTheirOrderWiredAndDestroyedOnceInReverse) {
   writeFile("kvurls.ini", "[Stream]\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   const QStringList order = program->CreatedWindows();
   EXPECT_EQ(order, QStringList({"TForm1", "Tf_about", "Tf_chat", "Tf_optionen", "Tf_strminfo", "Tf_browser",
                                 "Tf_aktuelles_upd", "Tf_irccodes", "Tf_irc_query", "Tf_select", "Tf_update",
                                 "Tf_bilder"}));
-  EXPECT_EQ(Form1, &f);
+  EXPECT_EQ(playerWindow, &f);
 
   // The stream info window shows what the main window's double click asks for.
   f.Tags.TagDump = "icy-name = Radio X\r\n";
   f.p_infoDblClick();
-  ASSERT_TRUE(f_strminfo->isVisible());
-  EXPECT_EQ(f_strminfo->m_info->toPlainText(), "icy-name = Radio X\n");
+  ASSERT_TRUE(streamInfoWindow->isVisible());
+  EXPECT_EQ(streamInfoWindow->m_info->toPlainText(), "icy-name = Radio X\n");
 
   QStringList destroyed;
-  const QList<QWidget*> windows{Form1,      f_about,     f_chat,   f_optionen, f_strminfo, f_browser, f_aktuelles_upd,
-                                f_irccodes, f_irc_query, f_select, f_update,   f_bilder};
+  const QList<QWidget*> windows{playerWindow,      aboutWindow,     chatWindow,   optionsDialog, streamInfoWindow, browserWindow, linkUpdateWindow,
+                                colourCodeHelp, queryWindow, streamTypeDialog, updateNotice,   creditsWindow};
   for (QWidget* window : windows)
     QObject::connect(window, &QObject::destroyed, [&destroyed, name = window->metaObject()->className()] {
       destroyed << name;
@@ -519,10 +519,10 @@ TEST_F(PlayerTest, WindowsAreMadeInTheirOrderWiredAndDestroyedOnceInReverse) {
   EXPECT_EQ(destroyed, QStringList({"Tf_bilder", "Tf_update", "Tf_select", "Tf_irc_query", "Tf_irccodes",
                                     "Tf_aktuelles_upd", "Tf_browser", "Tf_strminfo", "Tf_optionen", "Tf_chat",
                                     "Tf_about", "TForm1"}));
-  EXPECT_EQ(Form1, nullptr);
-  EXPECT_EQ(f_optionen, nullptr);
-  EXPECT_EQ(f_strminfo, nullptr);
-  EXPECT_EQ(f_select, nullptr);
+  EXPECT_EQ(playerWindow, nullptr);
+  EXPECT_EQ(optionsDialog, nullptr);
+  EXPECT_EQ(streamInfoWindow, nullptr);
+  EXPECT_EQ(streamTypeDialog, nullptr);
 }
 
 TEST_F(PlayerTest, TheOptionsDialogChangesWhatTheMainWindowUses) {
@@ -536,25 +536,25 @@ TEST_F(PlayerTest, TheOptionsDialogChangesWhatTheMainWindowUses) {
   ASSERT_TRUE(wide.save(folder() + "/skins/breit/kvskin.bmp", "BMP"));
   ASSERT_TRUE(QDir().mkpath(folder() + "/skins/standard"));
   ASSERT_TRUE(wide.scaled(300, 110).save(folder() + "/skins/standard/kvskin.bmp", "BMP"));
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   ASSERT_EQ(f.size(), QSize(300, 110));
   f.b_cfg->click();
-  ASSERT_TRUE(f_optionen->isVisible());
+  ASSERT_TRUE(optionsDialog->isVisible());
 
   // "Skin übernehmen" shows the skin at once, "Abbrechen" takes it back.
-  f_optionen->l_skins->setCurrentRow(0);
-  f_optionen->Button4->click();
+  optionsDialog->l_skins->setCurrentRow(0);
+  optionsDialog->Button4->click();
   EXPECT_EQ(f.size(), QSize(340, 120));
-  f_optionen->Button1->click();
+  optionsDialog->Button1->click();
   EXPECT_EQ(f.size(), QSize(300, 110));
 
   // OK: the main window reads the settings and the stream URLs again.
   f.Optionen1->trigger();
-  f_optionen->l_skins->setCurrentRow(0);
-  f_optionen->g_play_modem->setChecked(true);
-  f_optionen->GroupBox2Click();
-  f_optionen->e_dsl_stream->setText("http://neu/");
-  f_optionen->Button2->click();
+  optionsDialog->l_skins->setCurrentRow(0);
+  optionsDialog->g_play_modem->setChecked(true);
+  optionsDialog->GroupBox2Click();
+  optionsDialog->e_dsl_stream->setText("http://neu/");
+  optionsDialog->Button2->click();
   EXPECT_EQ(f.size(), QSize(340, 120));
   EXPECT_EQ(f.Skin, "breit");
   EXPECT_EQ(f.PlayKlick, 1);
@@ -565,12 +565,12 @@ TEST_F(PlayerTest, TheOptionsDialogChangesWhatTheMainWindowUses) {
 
 TEST_F(PlayerTest, TheMenuBannerFitsTheMenuOrIsLeftOut) {
   writeFile("kvurls.ini", "[Stream]\nDSL=http://a/\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   // The "aktuelles" menu with one item is too short for its banner text.
-  for (TBannerMenu* menu : {f.p_aktuelles, f.BarPopupMenu1}) {
+  for (BannerMenu* menu : {f.p_aktuelles, f.BarPopupMenu1}) {
     menu->popup(QPoint(10, 10));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-    const std::optional<QFont> font = TBannerMenu::BannerFont(menu->BannerText(), menu->height());
+    const std::optional<QFont> font = BannerMenu::BannerFont(menu->BannerText(), menu->height());
     if (font) {
       EXPECT_LE(QFontMetrics(*font).horizontalAdvance(menu->BannerText()), menu->height()) << menu->BannerText();
     }
@@ -578,23 +578,23 @@ TEST_F(PlayerTest, TheMenuBannerFitsTheMenuOrIsLeftOut) {
   }
   // Fonts from 11 down to 7 pixels; none where even the smallest is too long.
   const QString text = "aktuelles";
-  const int wide = QFontMetrics(*TBannerMenu::BannerFont(text, 1000)).horizontalAdvance(text);
-  EXPECT_EQ(TBannerMenu::BannerFont(text, 1000)->pixelSize(), 11);
-  const std::optional<QFont> smaller = TBannerMenu::BannerFont(text, wide);
+  const int wide = QFontMetrics(*BannerMenu::BannerFont(text, 1000)).horizontalAdvance(text);
+  EXPECT_EQ(BannerMenu::BannerFont(text, 1000)->pixelSize(), 11);
+  const std::optional<QFont> smaller = BannerMenu::BannerFont(text, wide);
   ASSERT_TRUE(smaller);
   EXPECT_LT(smaller->pixelSize(), 11);
-  EXPECT_FALSE(TBannerMenu::BannerFont(text, 20));
+  EXPECT_FALSE(BannerMenu::BannerFont(text, 20));
 }
 
 TEST_F(PlayerTest, CommandsAskForTheirWindows) {
   writeFile("kvurls.ini", "[Stream]\n");
   for (const QByteArray& chatUrl : {QByteArray("http://chat.example/"), QByteArray()}) {
     writeFile("kvconfig.ini", "[Radio]\nChatURL=" + chatUrl + "\n");
-    TForm1& f = createForm();
-    QSignalSpy chat(&f, &TForm1::ChatRequested);
-    QSignalSpy webChat(&f, &TForm1::ChatInBrowserRequested);
-    QSignalSpy options(&f, &TForm1::OptionsRequested);
-    QSignalSpy about(&f, &TForm1::AboutRequested);
+    PlayerWindow& f = createForm();
+    QSignalSpy chat(&f, &PlayerWindow::ChatRequested);
+    QSignalSpy webChat(&f, &PlayerWindow::ChatInBrowserRequested);
+    QSignalSpy options(&f, &PlayerWindow::OptionsRequested);
+    QSignalSpy about(&f, &PlayerWindow::AboutRequested);
     f.b_chat->click();
     f.Chat1->trigger();
     if (chatUrl.isEmpty()) {

@@ -48,13 +48,13 @@ class ReconnectTest : public PlayerTest {
     for (const std::string& request : server->requests()) count += request.starts_with("GET " + path + " ");
     return count;
   }
-  TForm1& playing() {
-    TForm1& f = createForm();
+  PlayerWindow& playing() {
+    PlayerWindow& f = createForm();
     f.b_dsl->click();
     EXPECT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text();
     return f;
   }
-  bool connecting(TForm1& f) {
+  bool connecting(PlayerWindow& f) {
     return waitUntil([&] { return f.l_status->text() == QString("Verbinde..."); }, 20000);
   }
 
@@ -63,7 +63,7 @@ class ReconnectTest : public PlayerTest {
 };
 
 TEST_F(ReconnectTest, TheStreamComesBackOnItsOwnWithoutBlockingTheWindow) {
-  TForm1& f = playing();
+  PlayerWindow& f = playing();
   const AudioHandle dropped = f.StreamHandle;
   killServer();
   ASSERT_TRUE(connecting(f)) << f.l_status->text();
@@ -93,19 +93,19 @@ TEST_F(ReconnectTest, StopAnotherStreamOrTheSettingEndTheAttempts) {
   struct Case {
     const char* name;
     QByteArray config;
-    std::function<void(TForm1&)> userAction;
+    std::function<void(PlayerWindow&)> userAction;
     const char* status;
   };
   const Case cases[] = {
-      {"Stop during the pause", "", [](TForm1& f) { f.b_stop->click(); }, "bereit"},
+      {"Stop during the pause", "", [](PlayerWindow& f) { f.b_stop->click(); }, "bereit"},
       {"another stream", "",
-       [&](TForm1& f) { f.StartStream(QByteArray::fromStdString(other.url("/other"))); }, "abspielen"},
+       [&](PlayerWindow& f) { f.StartStream(QByteArray::fromStdString(other.url("/other"))); }, "abspielen"},
       {"Reconnect off", "[Programm]\nReconnect=0\n", nullptr, "bereit"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile("kvconfig.ini", c.config);
-    TForm1& f = playing();
+    PlayerWindow& f = playing();
     killServer();
     if (c.userAction) {
       ASSERT_TRUE(connecting(f)) << f.l_status->text();
@@ -147,7 +147,7 @@ TEST_F(ReconnectTest, PlaylistEntriesAreTriedInOrderUntilOnePlays) {
       {"/dead.m3u8", failure + "[ #31: no internet connection could be opened ]"},
       {"/missing.pls", failure + "[ #31: no internet connection could be opened ]"},
   };
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   for (const auto& [path, message] : cases) {
     SCOPED_TRACE(path);
     const int liveBefore = requestsFor("/live");
@@ -242,17 +242,17 @@ TEST_F(DeadServersTest, APlaylistHasOneDeadlineAndACapOnTheEntriesTried) {
 TEST_F(DeadServersTest, StopOrAnotherStreamGivesUpAHangingOpen) {
   struct Case {
     const char* name;
-    std::function<void(TForm1&)> action;
+    std::function<void(PlayerWindow&)> action;
     const char* status;
   };
   const Case cases[] = {
-      {"Stop", [](TForm1& f) { f.b_stop->click(); }, "gestoppt"},
-      {"Pause", [](TForm1& f) { f.b_pause->setEnabled(true); f.b_pause->click(); }, "pausiert"},
-      {"another stream", [this](TForm1& f) { f.StartStream(url("/live")); }, "Verbinde..."},
+      {"Stop", [](PlayerWindow& f) { f.b_stop->click(); }, "gestoppt"},
+      {"Pause", [](PlayerWindow& f) { f.b_pause->setEnabled(true); f.b_pause->click(); }, "pausiert"},
+      {"another stream", [this](PlayerWindow& f) { f.StartStream(url("/live")); }, "Verbinde..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TForm1& f = createForm();
+    PlayerWindow& f = createForm();
     const size_t before = attempts();
     f.StartStream(url("/dead.pls"));
     EXPECT_EQ(f.l_status->text(), "Verbinde...");

@@ -41,17 +41,17 @@ class StreamFaultTest : public PlayerTest {
   }
   // Serves fault, makes the windows with /fault as the DSL stream and
   // presses Play.
-  TForm1& playFault(IcyServer& server, const IcyResponse& fault) {
+  PlayerWindow& playFault(IcyServer& server, const IcyResponse& fault) {
     serve(server, 0, fault);
     writeUrls(server, "/fault");
     // Without the automatic reconnect (tested on its own), so that each
     // fault's own status word stays and the user's next Play is what plays.
     writeFile("kvconfig.ini", "[Programm]\nPlayKlick=0\nReconnect=0\n");
-    TForm1& f = createForm();
+    PlayerWindow& f = createForm();
     f.b_play->click();
     return f;
   }
-  static testing::AssertionResult statusBecomes(TForm1& f, const QString& word, int timeoutMs = 20000) {
+  static testing::AssertionResult statusBecomes(PlayerWindow& f, const QString& word, int timeoutMs = 20000) {
     if (waitUntil([&] { return f.l_status->text() == word; }, timeoutMs)) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "the status reads " << f.l_status->text().toStdString() << ", not "
                                        << word.toStdString();
@@ -65,7 +65,7 @@ class StreamFaultTest : public PlayerTest {
 
 TEST_F(StreamFaultTest, ServerKilledInMidStreamAndStartedAgain) {
   auto server = std::make_unique<IcyServer>();
-  TForm1& f = playFault(*server, station(kHead));
+  PlayerWindow& f = playFault(*server, station(kHead));
   const uint16_t port = server->port();
   ASSERT_TRUE(statusBecomes(f, "abspielen"));
 
@@ -92,7 +92,7 @@ TEST_F(StreamFaultTest, ServerStalledForTwentySeconds) {
   IcyResponse stalling = station(kHead);
   stalling.stallAfter = 64 * 1024;  // after the burst and a few seconds
   IcyServer server;
-  TForm1& f = playFault(server, stalling);
+  PlayerWindow& f = playFault(server, stalling);
   ASSERT_TRUE(statusBecomes(f, "abspielen"));
 
   // A stalled stream is still the playing one until the audio library
@@ -124,7 +124,7 @@ TEST_F(StreamFaultTest, GarbageAfterAGoodStart) {
   QRandomGenerator(17).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
   garbage.audio += noise.toStdString();
   IcyServer server;
-  TForm1& f = playFault(server, garbage);
+  PlayerWindow& f = playFault(server, garbage);
   ASSERT_TRUE(statusBecomes(f, "abspielen"));
   // The noise is played out or skipped; then the stream has ended.
   EXPECT_TRUE(statusBecomes(f, "bereit", 60000));

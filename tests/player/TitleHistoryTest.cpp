@@ -38,7 +38,7 @@ TEST_F(PlayerTest, TitleHistoryListsCopiesAndKeepsThePlayedTitles) {
   writeFile("kvurls.ini", QByteArray("[Stream]\nDSL=") + server.url("/dsl").c_str() + "\nModem=\n");
   writeFile("kvconfig.ini", "[Programm]\nPlayKlick=0\n");
 
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   TitleHistoryWindow* window = historyWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(window->isVisible());

@@ -8,10 +8,10 @@
 #include "ProgramFolder.h"
 #include "StreamTags.h"
 #include "VisuDrawing.h"
-#include "Unit1.h"
-#include "f_strminfo_.h"
+#include "PlayerWindow.h"
+#include "StreamInfoWindow.h"
 #include "WindowShape.h"
-#include "skin.h"
+#include "Skin.h"
 
 #include <QCursor>
 #include <QDir>
@@ -80,10 +80,10 @@ class Screen : public testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktop));
   }
 
-  TForm1& open(const QByteArray& skin, const QByteArray& dsl = "http://127.0.0.1:1/") {
+  PlayerWindow& open(const QByteArray& skin, const QByteArray& dsl = "http://127.0.0.1:1/") {
     writeConfig("Skin=" + skin, dsl);
-    form = std::make_unique<TForm1>();
-    QObject::connect(form.get(), &TForm1::TagDumpRequested, strminfo.get(), &Tf_strminfo::showTagDump);
+    form = std::make_unique<PlayerWindow>();
+    QObject::connect(form.get(), &PlayerWindow::TagDumpRequested, strminfo.get(), &StreamInfoWindow::showTagDump);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     return *form;
   }
@@ -94,7 +94,7 @@ class Screen : public testing::Test {
     server.route("/dsl", station(std::string("ICY 200 OK\r\nicy-name:Radio X\r\nicy-br:") + bitrate +
                                  "\r\ncontent-type:audio/mpeg\r\n\r\n"));
     ASSERT_TRUE(server.listen());
-    KvUrls(ProgramFolder::path()).setStreams(QByteArray::fromStdString(server.url("/dsl")), QByteArray());
+    StationUrls(ProgramFolder::path()).setStreams(QByteArray::fromStdString(server.url("/dsl")), QByteArray());
   }
 
   // The screen as device pixels, and how many of them make one pixel.
@@ -129,14 +129,14 @@ class Screen : public testing::Test {
   const QColor kDesktop{0, 200, 0};
   QWidget desktop;
   ModalAnswerer answers;
-  std::unique_ptr<Tf_strminfo> strminfo = std::make_unique<Tf_strminfo>();
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<StreamInfoWindow> strminfo = std::make_unique<StreamInfoWindow>();
+  std::unique_ptr<PlayerWindow> form;
 };
 
 TEST_F(Screen, PixelsOutsideTheShapeShowTheDesktopAndInsideTheSkinPixelForPixel) {
   for (const char* skin : {"kapsel", "standard"}) {
     SCOPED_TRACE(skin);
-    TForm1& f = open(skin);
+    PlayerWindow& f = open(skin);
     QImage picture(ProgramFolder::file(QString("skins/%1/kvskin.bmp").arg(skin)));
     ASSERT_EQ(f.size(), picture.size());
     QImage shaped = picture;
@@ -184,7 +184,7 @@ TEST_F(Screen, PixelsOutsideTheShapeShowTheDesktopAndInsideTheSkinPixelForPixel)
 }
 
 TEST_F(Screen, DraggingThePictureMovesTheWindowAndSnapsItToTheWorkArea) {
-  TForm1& f = open("standard");
+  PlayerWindow& f = open("standard");
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   const QPoint grip(170, 100);  // skin picture, no control over it
   ASSERT_EQ(f.childAt(grip), f.i_skin);
@@ -220,7 +220,7 @@ TEST_F(Screen, DraggingThePictureMovesTheWindowAndSnapsItToTheWorkArea) {
 }
 
 TEST_F(Screen, HiddenWindowRunsNoDisplayTimerAndShowingResumesTheTicker) {
-  TForm1& f = open("standard");
+  PlayerWindow& f = open("standard");
   EXPECT_TRUE(waitUntil([&] { return f.ScrollOffset > 3; }));
   EXPECT_TRUE(f.tmrScrollText->isActive());
   f.hide();
@@ -236,14 +236,14 @@ TEST_F(Screen, HiddenWindowRunsNoDisplayTimerAndShowingResumesTheTicker) {
 
 TEST_F(Screen, WindowKeptInTheTrayAtStartDrawsNothing) {
   writeConfig("Skin=standard\r\nZeige_Start=0");
-  form = std::make_unique<TForm1>();
+  form = std::make_unique<PlayerWindow>();
   ASSERT_FALSE(form->isVisible());
   EXPECT_FALSE(form->tmrScrollText->isActive());
   EXPECT_FALSE(form->tmrSpectrum->isActive());
 }
 
 TEST_F(Screen, DoubleClicksStepTheSpectrumAndOpenTheStreamInfo) {
-  TForm1& f = open("standard");
+  PlayerWindow& f = open("standard");
   f.Tags.TagDump = "icy-name = Radio X\r\nicy-br = 128\r\n";
   QTest::mouseDClick(f.p_info, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_TRUE(strminfo->isVisible());
@@ -267,12 +267,12 @@ TEST_F(Screen, ShippedSkinsShowTheWholeHomepageAndBitrateLine) {
     SCOPED_TRACE(skin);
     QFile::remove(ProgramFolder::file("kvconfig.ini"));
     ASSERT_TRUE(QFile::copy(shippedConfig, ProgramFolder::file("kvconfig.ini")));
-    KvConfig config(ProgramFolder::path());
+    ProgramSettings config(ProgramFolder::path());
     ASSERT_TRUE(config.file().writeString("Programm", "Skin", skin));
     ASSERT_TRUE(config.setVisu(6));
     IcyServer server;
     play(server, "320");
-    form = std::make_unique<TForm1>();
+    form = std::make_unique<PlayerWindow>();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
 
     const QLabel* progress = form->l_progress;
@@ -292,7 +292,7 @@ TEST_F(Screen, DoubleClickOnTheSpectrumShowsTheNewVisuNumberAtOnce) {
   writeConfig("Skin=standard\r\nVisu=4");
   IcyServer server;
   play(server, "128");
-  form = std::make_unique<TForm1>();
+  form = std::make_unique<PlayerWindow>();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   form->b_dsl->click();
   const QLabel* progress = form->l_progress;
@@ -312,7 +312,7 @@ TEST_F(Screen, WhilePlayingTheSpectrumDrawsBarsOnScreenAndStopWipesThem) {
   IcyServer server;
   server.route("/dsl", station("ICY 200 OK\r\nicy-name:Radio X\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n"));
   ASSERT_TRUE(server.listen());
-  TForm1& f = open("standard", QByteArray::fromStdString(server.url("/dsl")));
+  PlayerWindow& f = open("standard", QByteArray::fromStdString(server.url("/dsl")));
   ASSERT_EQ(f.VisuMode, 2);
   f.b_dsl->click();
   ASSERT_TRUE(waitUntil([&] { return f.StreamHandle != 0u; }, 20000)) << f.l_status->text();

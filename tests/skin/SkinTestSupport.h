@@ -1,7 +1,7 @@
 // Skin folders written on the fly for the skin tests.
 #pragma once
 
-#include "skin.h"
+#include "Skin.h"
 
 #include <QDir>
 #include <QFile>

@@ -44,7 +44,7 @@ TEST(JoinTagList, JoinsEveryStringWithASemicolon) {
 struct ParseCase {
   const char* text;
   char separator;
-  TKeys expected;
+  TagKeys expected;
 };
 
 void PrintTo(const ParseCase& c, std::ostream* out) {
@@ -56,7 +56,7 @@ class ParseTagsTable : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseTagsTable, Pairs) {
   const ParseCase& c = GetParam();
-  TKeys keys{{"old", "pair"}};
+  TagKeys keys{{"old", "pair"}};
   SCOPED_TRACE(testing::PrintToString(c));
   ParseTags(c.text, keys, c.separator, true, ';');
   ASSERT_EQ(keys.size(), c.expected.size());
@@ -93,21 +93,21 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"a:1;b:2", ':', {{"a", "1"}}}));
 
 TEST(ParseTags, AppendsWithoutClearing) {
-  TKeys keys{{"icy-name", "N"}};
+  TagKeys keys{{"icy-name", "N"}};
   ParseTags("StreamTitle='T';", keys, '=', false, ';');
   ASSERT_EQ(keys.size(), 2);
   EXPECT_EQ(keys[1].Value, "T");
 }
 
 TEST(FindTag, MatchesNamesWithoutRegardToCase) {
-  const TKeys keys{{"ICY-NAME", "first"}, {"icy-name", "second"}};
+  const TagKeys keys{{"ICY-NAME", "first"}, {"icy-name", "second"}};
   EXPECT_EQ(FindTag("icy-name", keys).Value, "first");
   // only ASCII letters fold: Latin-1 and UTF-8 umlauts keep their case
-  const TKeys umlauts{{"\xC4", "latin1"}, {"\xC3\x84", "utf8"}};
+  const TagKeys umlauts{{"\xC4", "latin1"}, {"\xC3\x84", "utf8"}};
   EXPECT_TRUE(FindTag("\xE4", umlauts).Value.isEmpty());
   EXPECT_TRUE(FindTag("\xC3\xA4", umlauts).Value.isEmpty());
   EXPECT_EQ(FindTag("\xC4", umlauts).Value, "latin1");
-  const TKey none = FindTag("icy-genre", keys);
+  const TagKey none = FindTag("icy-genre", keys);
   EXPECT_TRUE(none.Name.isEmpty());
   EXPECT_TRUE(none.Value.isEmpty());
 }

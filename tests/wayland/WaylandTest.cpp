@@ -6,7 +6,7 @@
 #include "../player/PlayerFixture.h"
 #include "../player/RealProgram.h"
 #include "NgircdServer.h"
-#include "daveda.h"
+#include "IrcClient.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -85,7 +85,7 @@ TEST(WaylandSession, ThePlayerShowsItsWindowThroughXwaylandPlaysChatsAndEndsClea
   ircpeer::NgircdServer irc;
   ASSERT_TRUE(irc.start()) << irc.error().toStdString();
   QStringList seen;  // by another client in the channel
-  TDaveda other;
+  IrcClient other;
   other.IrcServer = "127.0.0.1";
   other.IrcPort = irc.portText();
   other.IrcNick = other.IrcUser = "bob";

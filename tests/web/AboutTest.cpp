@@ -2,8 +2,8 @@
 // program folder.
 #include "LinkLabel.h"
 #include "ProgramFolder.h"
-#include "f_about_.h"
-#include "f_bilder_.h"
+#include "AboutWindow.h"
+#include "CreditsWindow.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -50,7 +50,7 @@ TEST_F(AboutTest, NamesTheStationWithItsHomepageAndLogo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write("kvconfig.ini", c.config);
-    Tf_about about;
+    AboutWindow about;
     EXPECT_EQ(about.l_radiopage->text(), c.caption);
     EXPECT_EQ(about.l_radiopage->Url(), QUrl(c.url));
     EXPECT_EQ(about.i_radiologo->pixmap().size(), QSize(418, 60));
@@ -58,7 +58,7 @@ TEST_F(AboutTest, NamesTheStationWithItsHomepageAndLogo) {
 }
 
 TEST_F(AboutTest, TheDescriptionAndTheLinks) {
-  Tf_about about;
+  AboutWindow about;
   EXPECT_EQ(about.windowTitle(), "About....");
   EXPECT_EQ(about.size(), QSize(418, 318));
   const QStringList lines = about.Memo1->toPlainText().split('\n');
@@ -77,9 +77,9 @@ TEST_F(AboutTest, TheDescriptionAndTheLinks) {
   EXPECT_EQ(about.l_forum->Url(), QUrl("http://www.davozazu.de/forum/"));
   EXPECT_FALSE(about.Image1->pixmap().isNull());
   for (const char* library : {"Qt 6", "mpg123", "FAAD2", "Vorbis", "Opus", "FLAC", "libcurl", "SDL2", "KissFFT"})
-    EXPECT_TRUE(Tf_about::LicenceText().contains(library)) << library;
+    EXPECT_TRUE(AboutWindow::LicenceText().contains(library)) << library;
 
-  QSignalSpy credits(&about, &Tf_about::CreditsRequested);
+  QSignalSpy credits(&about, &AboutWindow::CreditsRequested);
   about.dxButton1->click();
   EXPECT_EQ(credits.count(), 1);
   about.b_licences->click();
@@ -106,7 +106,7 @@ TEST_F(AboutTest, TheLogoIsShownWholeAtItsOwnSize) {
     QImage logo(c.logo, QImage::Format_RGB32);
     logo.fill(QColor(200, 0, 0));
     ASSERT_TRUE(logo.save(ProgramFolder::file("kvrlg.jpg"), "JPG"));
-    Tf_about about;
+    AboutWindow about;
     EXPECT_EQ(about.size(), QSize(418, c.windowHeight));
     EXPECT_EQ(about.i_radiologo->pixmap().size(), c.shown);
     // On the window's face: every pixel of the logo, centred, and nothing
@@ -125,9 +125,9 @@ TEST_F(AboutTest, TheLogoIsShownWholeAtItsOwnSize) {
 // A link label turns navy while the pointer is on it (its text then shows
 // blue pixels, none before or after).
 TEST_F(AboutTest, LinkLabelsTurnNavyUnderThePointer) {
-  Tf_about about;
+  AboutWindow about;
   about.show();
-  TLinkLabel* link = about.l_homepage;
+  LinkLabel* link = about.l_homepage;
   const auto navyPixels = [&] {
     const QImage face = link->grab().toImage();
     int count = 0;
@@ -152,13 +152,13 @@ TEST_F(AboutTest, LinkLabelsTurnNavyUnderThePointer) {
 TEST_F(AboutTest, AMissingOrBrokenLogoLeavesItsPlaceEmpty) {
   for (const QByteArray& bytes : {QByteArray(), QByteArray("\xff\xd8 not a picture")}) {
     if (!bytes.isEmpty()) write("kvrlg.jpg", bytes);
-    Tf_about about;
+    AboutWindow about;
     EXPECT_TRUE(about.i_radiologo->pixmap().isNull()) << bytes;
   }
 }
 
 TEST_F(AboutTest, TheCreditsWindow) {
-  Tf_bilder credits;
+  CreditsWindow credits;
   EXPECT_EQ(credits.size(), QSize(562, 286));
   EXPECT_NEAR(credits.windowOpacity(), 235 / 255.0, 0.01);
   const QImage face = credits.grab().toImage();
@@ -167,8 +167,8 @@ TEST_F(AboutTest, TheCreditsWindow) {
 }
 
 TEST_F(AboutTest, EveryControlHasAnAccessibleName) {
-  Tf_about about;
-  Tf_bilder credits;
+  AboutWindow about;
+  CreditsWindow credits;
   for (QWidget* window : std::initializer_list<QWidget*>{&about, &credits})
     for (QWidget* control : window->findChildren<QWidget*>()) {
       if (!control->inherits("QLabel") && !control->inherits("QAbstractButton") && !control->inherits("QPlainTextEdit"))

@@ -7,9 +7,9 @@
 #include "BrowserProtocol.h"
 #include "HttpPeer.h"
 #include "PageProgramServer.h"
-#include "TWebBrowser.h"
-#include "f_browser_.h"
-#include "f_chat_.h"
+#include "PageView.h"
+#include "BrowserWindow.h"
+#include "ChatWindow.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -84,7 +84,7 @@ int pixelsOf(const QImage& shot, const QColor& colour, QRect region = {}) {
   return count;
 }
 
-QRect pageArea() { return onScreen(f_browser->webbrowser); }
+QRect pageArea() { return onScreen(browserWindow->webbrowser); }
 
 // The page area shows nothing but colour, and nothing else on the screen has
 // it.
@@ -96,7 +96,7 @@ bool pageFillsPageArea(const QColor& colour) {
 }
 
 bool showsPage(const Page& page) {
-  return f_browser->Label1->text() == QString::fromStdString(page.title) && pageFillsPageArea(page.colour);
+  return browserWindow->Label1->text() == QString::fromStdString(page.title) && pageFillsPageArea(page.colour);
 }
 
 class BrowserTest : public PlayerTest {
@@ -124,9 +124,9 @@ class BrowserTest : public PlayerTest {
   QByteArray url(const Page& page) const { return QByteArray::fromStdString(server.url(page.path)); }
 
   // Shows page from the first link of a link file naming it.
-  TForm1& openGreenPage() {
+  PlayerWindow& openGreenPage() {
     writeFile("kvurls.ini", "[Stream]\n[Grün]\nurl=" + url(kGreen) + "\n");
-    TForm1& f = createForm();
+    PlayerWindow& f = createForm();
     f.LinkEntries[1].MenuItem->trigger();
     return f;
   }
@@ -143,7 +143,7 @@ class BrowserTest : public PlayerTest {
 }  // namespace
 
 TEST(BrowserWindow, StartsEmptyAtTheTopLeftWithFourFifthsOfTheScreen) {
-  Tf_browser window;
+  BrowserWindow window;
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   EXPECT_EQ(window.geometry(), QRect(0, 0, qRound(0.8 * screen.width()), qRound(0.8 * screen.height())));
   EXPECT_EQ(window.windowTitle(), "Browser");
@@ -213,73 +213,73 @@ TEST(PageProgramServer, LetsInOnlyTheAdmittedProcessOnceAndDropsEndlessLines) {
 
 TEST_F(BrowserTest, NewsLinkShowsPagesWithHistoryAndComesBackAfterThePageProgramEnded) {
   writeFile("kvurls.ini", "[Stream]\n[News]\nurl=" + url(kFirst) + "\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   ASSERT_EQ(f.LinkEntries[1].Caption, "News");
   const long playerBefore = ResidentKilobytes(QCoreApplication::applicationPid());
 
   f.LinkEntries[1].MenuItem->trigger();
-  EXPECT_EQ(f_browser->windowTitle(), "Browser - News");
-  EXPECT_TRUE(f_browser->isVisible());
-  ASSERT_TRUE(waitUntil([] { return showsPage(kFirst); })) << f_browser->Label1->text().toStdString();
-  EXPECT_TRUE(waitUntil([] { return f_browser->pb1->isHidden() && !f_browser->StopCtrl->isEnabled(); }));
-  EXPECT_FALSE(f_browser->backctrl->isEnabled());
-  EXPECT_EQ(f_browser->windowTitle(), "Browser - News");  // the page does not change the caption
+  EXPECT_EQ(browserWindow->windowTitle(), "Browser - News");
+  EXPECT_TRUE(browserWindow->isVisible());
+  ASSERT_TRUE(waitUntil([] { return showsPage(kFirst); })) << browserWindow->Label1->text().toStdString();
+  EXPECT_TRUE(waitUntil([] { return browserWindow->pb1->isHidden() && !browserWindow->StopCtrl->isEnabled(); }));
+  EXPECT_FALSE(browserWindow->backctrl->isEnabled());
+  EXPECT_EQ(browserWindow->windowTitle(), "Browser - News");  // the page does not change the caption
 
   // The page engine's memory is the page program's, not the player's.
   const long playerAfter = ResidentKilobytes(QCoreApplication::applicationPid());
-  const long pageProgram = ResidentKilobytes(f_browser->webbrowser->ProcessId());
+  const long pageProgram = ResidentKilobytes(browserWindow->webbrowser->ProcessId());
   std::printf("resident memory: player %ld kB before, %ld kB after the page; page program %ld kB, with the"
               " engine's helper processes %ld kB\n",
-              playerBefore, playerAfter, pageProgram, treeResidentKb(f_browser->webbrowser->ProcessId()));
+              playerBefore, playerAfter, pageProgram, treeResidentKb(browserWindow->webbrowser->ProcessId()));
   EXPECT_LT(playerAfter - playerBefore, 20 * 1024);
 
-  f_browser->webbrowser->Navigate(QUrl(QString::fromLatin1(url(kSecond))));
+  browserWindow->webbrowser->Navigate(QUrl(QString::fromLatin1(url(kSecond))));
   ASSERT_TRUE(waitUntil([] { return showsPage(kSecond); }));
-  EXPECT_TRUE(waitUntil([] { return f_browser->backctrl->isEnabled(); }));
-  EXPECT_FALSE(f_browser->FrwrdCtrl->isEnabled());
-  f_browser->backctrl->click();
+  EXPECT_TRUE(waitUntil([] { return browserWindow->backctrl->isEnabled(); }));
+  EXPECT_FALSE(browserWindow->FrwrdCtrl->isEnabled());
+  browserWindow->backctrl->click();
   ASSERT_TRUE(waitUntil([] { return showsPage(kFirst); }));
-  EXPECT_TRUE(waitUntil([] { return f_browser->FrwrdCtrl->isEnabled(); }));
+  EXPECT_TRUE(waitUntil([] { return browserWindow->FrwrdCtrl->isEnabled(); }));
 
-  f_browser->close();
-  EXPECT_FALSE(f_browser->isVisible());
+  browserWindow->close();
+  EXPECT_FALSE(browserWindow->isVisible());
 
-  const qint64 pid = f_browser->webbrowser->ProcessId();
+  const qint64 pid = browserWindow->webbrowser->ProcessId();
   ASSERT_GT(pid, 0);
   ::kill(pid_t(pid), SIGKILL);
-  ASSERT_TRUE(waitUntil([] { return !f_browser->webbrowser->Running(); }));
+  ASSERT_TRUE(waitUntil([] { return !browserWindow->webbrowser->Running(); }));
   f.LinkEntries[1].MenuItem->trigger();
-  EXPECT_TRUE(f_browser->isVisible());
+  EXPECT_TRUE(browserWindow->isVisible());
   EXPECT_TRUE(waitUntil([] { return showsPage(kFirst); }));
-  EXPECT_NE(f_browser->webbrowser->ProcessId(), pid);
+  EXPECT_NE(browserWindow->webbrowser->ProcessId(), pid);
 
   // The page program ends with the player.
-  const qint64 last = f_browser->webbrowser->ProcessId();
+  const qint64 last = browserWindow->webbrowser->ProcessId();
   destroyForm();
   EXPECT_TRUE(waitUntil([last] { return !QFile::exists(QStringLiteral("/proc/%1").arg(last)); }));
 }
 
 TEST_F(BrowserTest, PageLivesInThePageAreaOfTheWindow) {
   openGreenPage();
-  ASSERT_TRUE(waitUntil([] { return showsPage(kGreen); })) << f_browser->Label1->text().toStdString();
-  EXPECT_EQ(pixelsOf(screenShot(), kGreen.colour, onScreen(f_browser->FlatPanel2)), 0) << "the toolbar is covered";
-  EXPECT_EQ(pixelsOf(screenShot(), kGreen.colour, onScreen(f_browser->FlatPanel1)), 0) << "the status line is covered";
+  ASSERT_TRUE(waitUntil([] { return showsPage(kGreen); })) << browserWindow->Label1->text().toStdString();
+  EXPECT_EQ(pixelsOf(screenShot(), kGreen.colour, onScreen(browserWindow->FlatPanel2)), 0) << "the toolbar is covered";
+  EXPECT_EQ(pixelsOf(screenShot(), kGreen.colour, onScreen(browserWindow->FlatPanel1)), 0) << "the status line is covered";
 
   // The frame, title bar included, starts at the top-left corner of the
   // screen; under a window manager the title bar shows above the window.
-  EXPECT_TRUE(waitUntil([] { return f_browser->frameGeometry().topLeft() == QPoint(0, 0); }))
-      << f_browser->frameGeometry().x() << "," << f_browser->frameGeometry().y();
+  EXPECT_TRUE(waitUntil([] { return browserWindow->frameGeometry().topLeft() == QPoint(0, 0); }))
+      << browserWindow->frameGeometry().x() << "," << browserWindow->frameGeometry().y();
   if (underWindowManager()) {
-    ASSERT_GT(f_browser->geometry().top(), 0);
-    const QRect titleBar(0, 0, f_browser->frameGeometry().width(), f_browser->geometry().top());
+    ASSERT_GT(browserWindow->geometry().top(), 0);
+    const QRect titleBar(0, 0, browserWindow->frameGeometry().width(), browserWindow->geometry().top());
     const QImage withTitle = screenShot().copy(titleBar);
-    const QColor background = screenShot().pixelColor(f_browser->frameGeometry().right() + 10, 10);
+    const QColor background = screenShot().pixelColor(browserWindow->frameGeometry().right() + 10, 10);
     EXPECT_LT(pixelsOf(withTitle, background), titleBar.width() * titleBar.height() / 2) << "no title bar on screen";
   }
 
   // Moved, the window takes its page along.
   const QRect before = pageArea();
-  f_browser->move(160, 120);
+  browserWindow->move(160, 120);
   EXPECT_TRUE(waitUntil([&] { return pageArea() != before && pageFillsPageArea(kGreen.colour); }))
       << pixelsOf(screenShot(), kGreen.colour, before) << " page pixels left at the old place";
 
@@ -293,14 +293,14 @@ TEST_F(BrowserTest, PageLivesInThePageAreaOfTheWindow) {
   ASSERT_TRUE(waitUntil([&] { return other.isActiveWindow() && inputFocus() == other.winId(); }));
   type("ab");
   ASSERT_TRUE(waitUntil([&] { return other.text() == "ab"; })) << other.text().toStdString();
-  EXPECT_EQ(f_browser->Label1->text(), QString::fromStdString(kGreen.title)) << "the page took keys of another window";
-  f_browser->activateWindow();
-  EXPECT_TRUE(waitUntil([] { return f_browser->isActiveWindow() && inputFocus() == f_browser->webbrowser->PageWindow(); }))
-      << inputFocus() << " has the keyboard, not the page " << f_browser->webbrowser->PageWindow();
+  EXPECT_EQ(browserWindow->Label1->text(), QString::fromStdString(kGreen.title)) << "the page took keys of another window";
+  browserWindow->activateWindow();
+  EXPECT_TRUE(waitUntil([] { return browserWindow->isActiveWindow() && inputFocus() == browserWindow->webbrowser->PageWindow(); }))
+      << inputFocus() << " has the keyboard, not the page " << browserWindow->webbrowser->PageWindow();
 
   // Closed, nothing of the page stays on the screen.
   other.close();
-  f_browser->close();
+  browserWindow->close();
   EXPECT_TRUE(waitUntil([] { return pixelsOf(screenShot(), kGreen.colour) == 0; }))
       << pixelsOf(screenShot(), kGreen.colour) << " page pixels left";
 }
@@ -325,27 +325,27 @@ TEST_F(BrowserTest, OpensWebPagesOnly) {
   QByteArray links = "[Stream]\n[Grün]\nurl=" + url(kGreen) + "\n";
   for (int i = 0; i < int(std::size(refused)); ++i) links += "[Link" + QByteArray::number(i) + "]\nurl=" + refused[i].url + "\n";
   writeFile("kvurls.ini", links);
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   f.LinkEntries[1].MenuItem->trigger();
   ASSERT_TRUE(waitUntil([] { return showsPage(kGreen); }));
-  ASSERT_TRUE(waitUntil([] { return f_browser->FlatPanel1->text() == " Fertig"; }));
+  ASSERT_TRUE(waitUntil([] { return browserWindow->FlatPanel1->text() == " Fertig"; }));
 
   for (int i = 0; i < int(std::size(refused)); ++i) {
     f.LinkEntries[2 * i + 3].MenuItem->trigger();
-    EXPECT_EQ(f_browser->FlatPanel1->text(), " Diese Adresse wird nicht geöffnet: " + refused[i].shown)
+    EXPECT_EQ(browserWindow->FlatPanel1->text(), " Diese Adresse wird nicht geöffnet: " + refused[i].shown)
         << refused[i].url.toStdString();
   }
   // Still the same page: reloaded, it is the green one again.
-  f_browser->FlatSpeedButton4->click();
-  EXPECT_TRUE(waitUntil([] { return f_browser->FlatPanel1->text() == " Fertig" && showsPage(kGreen); }));
-  EXPECT_FALSE(f_browser->backctrl->isEnabled());
+  browserWindow->FlatSpeedButton4->click();
+  EXPECT_TRUE(waitUntil([] { return browserWindow->FlatPanel1->text() == " Fertig" && showsPage(kGreen); }));
+  EXPECT_FALSE(browserWindow->backctrl->isEnabled());
 
   // The page is one link to a local file.
   const QPoint middle = pageArea().center();
   QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(middle.x()),
                                                  QString::number(middle.y()), QStringLiteral("click"), QStringLiteral("1")});
-  EXPECT_TRUE(waitUntil([] { return f_browser->FlatPanel1->text() == " Diese Adresse wird nicht geöffnet: file:"; }))
-      << f_browser->FlatPanel1->text().toStdString();
+  EXPECT_TRUE(waitUntil([] { return browserWindow->FlatPanel1->text() == " Diese Adresse wird nicht geöffnet: file:"; }))
+      << browserWindow->FlatPanel1->text().toStdString();
   EXPECT_TRUE(showsPage(kGreen));
   EXPECT_EQ(pixelsOf(screenShot(), kRed), 0);
 }
@@ -354,7 +354,7 @@ TEST_F(BrowserTest, OpensWebPagesOnly) {
 TEST_F(BrowserTest, OtherConnectionsToThePageProgramSocketAreRefused) {
   openGreenPage();
   ASSERT_TRUE(waitUntil([] { return showsPage(kGreen); }));
-  const qint64 pageProgram = f_browser->webbrowser->ProcessId();
+  const qint64 pageProgram = browserWindow->webbrowser->ProcessId();
   const QString path = browserSocketPath(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
                                          QCoreApplication::applicationPid());
   const long playerBefore = ResidentKilobytes(QCoreApplication::applicationPid());
@@ -381,28 +381,28 @@ TEST_F(BrowserTest, OtherConnectionsToThePageProgramSocketAreRefused) {
   EXPECT_LT(ResidentKilobytes(QCoreApplication::applicationPid()) - playerBefore, 16 * 1024);
 
   // The page program goes on as before.
-  f_browser->webbrowser->Navigate(QUrl(QString::fromLatin1(url(kSecond))));
+  browserWindow->webbrowser->Navigate(QUrl(QString::fromLatin1(url(kSecond))));
   EXPECT_TRUE(waitUntil([] { return showsPage(kSecond); }));
-  EXPECT_EQ(f_browser->webbrowser->ProcessId(), pageProgram);
-  EXPECT_EQ(f_browser->windowTitle(), "Browser - Grün");
+  EXPECT_EQ(browserWindow->webbrowser->ProcessId(), pageProgram);
+  EXPECT_EQ(browserWindow->windowTitle(), "Browser - Grün");
 }
 
 TEST_F(BrowserTest, WebChatOpensInTheBrowser) {
   writeFile("kvurls.ini", "[Stream]\n");
   writeFile("kvconfig.ini", "[Radio]\nChatURL=" + url(kSecond) + "\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   f.b_chat->click();
-  EXPECT_EQ(f_browser->windowTitle(), "Browser - CHAT");
+  EXPECT_EQ(browserWindow->windowTitle(), "Browser - CHAT");
   EXPECT_TRUE(waitUntil([] { return showsPage(kSecond); }));
-  EXPECT_FALSE(f_chat->isVisible());
+  EXPECT_FALSE(chatWindow->isVisible());
 }
 
 TEST_F(BrowserTest, WebChatOpensWebPagesOnly) {
   writeFile("kvurls.ini", "[Stream]\n");
   writeFile("kvconfig.ini", "[Radio]\nChatURL=javascript:void(document.title='geladen')\n");
-  TForm1& f = createForm();
+  PlayerWindow& f = createForm();
   f.b_chat->click();
-  EXPECT_EQ(f_browser->FlatPanel1->text(), " Diese Adresse wird nicht geöffnet: javascript:");
-  EXPECT_FALSE(f_browser->webbrowser->Running());
-  EXPECT_FALSE(f_chat->isVisible());
+  EXPECT_EQ(browserWindow->FlatPanel1->text(), " Diese Adresse wird nicht geöffnet: javascript:");
+  EXPECT_FALSE(browserWindow->webbrowser->Running());
+  EXPECT_FALSE(chatWindow->isVisible());
 }

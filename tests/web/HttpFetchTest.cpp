@@ -23,7 +23,7 @@ struct Outcome {
   int events = 0;
 };
 
-void record(THttpFetch& fetch, Outcome& outcome) {
+void record(HttpFetch& fetch, Outcome& outcome) {
   fetch.OnProgress = [&outcome](QObject* Sender, qint64 TotalSize, qint64 Readed) {
     outcome.progress.append({TotalSize, Readed});
     outcome.progressSenders.append(Sender);
@@ -59,7 +59,7 @@ class HttpFetchTest : public testing::Test {
 
   // Runs one download of `url` to the end.
   Outcome fetch(const std::string& url, bool toFile, bool binaryData) {
-    THttpFetch fetch;
+    HttpFetch fetch;
     Outcome outcome;
     record(fetch, outcome);
     fetch.URL = QByteArray::fromStdString(url);
@@ -84,7 +84,7 @@ class HttpFetchTest : public testing::Test {
 
 TEST_F(HttpFetchTest, RequestHeadOfAGet) {
   server.route("/a", httpAnswer("200 OK", "x"));
-  THttpFetch fetch;
+  HttpFetch fetch;
   fetch.URL = QByteArray::fromStdString(server.url("/a"));
   fetch.Agent = "daVozazu 1.1a";
   fetch.Referer = "http://from.example/";
@@ -117,7 +117,7 @@ TEST_F(HttpFetchTest, RequestHeadOfAGet) {
 
 TEST_F(HttpFetchTest, RequestOfAPost) {
   server.route("/form", httpAnswer("200 OK", "thanks"));
-  THttpFetch fetch;
+  HttpFetch fetch;
   Outcome outcome;
   record(fetch, outcome);
   fetch.URL = QByteArray::fromStdString(server.url("/form"));
@@ -148,7 +148,7 @@ TEST_F(HttpFetchTest, SuccessAndFailureRules) {
   IcyResponse badLength = httpAnswer("200 OK", "");
   badLength.head = "HTTP/1.0 200 OK\r\nContent-Length: 12abc\r\n\r\n";
   badLength.audio = "twelve bytes";
-  const std::string tooLong = sampleBody(THttpFetchThread::kMaxStringSize + 1);
+  const std::string tooLong = sampleBody(HttpFetchThread::kMaxStringSize + 1);
   const RuleCase cases[] = {
       {"length, file", httpAnswer("200 OK", body), true, true, Outcome::File, body},
       {"too long, string", httpAnswer("200 OK", tooLong), false, false, Outcome::Error, {}},
@@ -230,7 +230,7 @@ TEST_F(HttpFetchTest, AddressesAndRedirects) {
 
 TEST_F(HttpFetchTest, AFileThatCannotBeWrittenFails) {
   server.route("/a", httpAnswer("200 OK", "data"));
-  THttpFetch fetch;
+  HttpFetch fetch;
   Outcome outcome;
   record(fetch, outcome);
   fetch.URL = QByteArray::fromStdString(server.url("/a"));
@@ -255,7 +255,7 @@ TEST_F(HttpFetchTest, Https) {
 TEST_F(HttpFetchTest, ProgressComesInBlocksInOrderFromTheWorker) {
   const std::string body = sampleBody(5000);
   server.route("/a", httpAnswer("200 OK", body));
-  THttpFetch fetch;
+  HttpFetch fetch;
   Outcome outcome;
   record(fetch, outcome);
   fetch.URL = QByteArray::fromStdString(server.url("/a"));
@@ -285,7 +285,7 @@ TEST_F(HttpFetchTest, AbortMidTransferAndASecondStartIgnored) {
   old.write("old");
   old.close();
 
-  THttpFetch fetch;
+  HttpFetch fetch;
   Outcome outcome;
   record(fetch, outcome);
   fetch.URL = QByteArray::fromStdString(server.url("/slow"));
@@ -322,7 +322,7 @@ TEST_F(HttpFetchTest, DestroyingARunningDownloadEndsItWithoutEvents) {
   server.route("/silent", httpAnswer("200 OK", "never"));
   Outcome outcome;
   {
-    THttpFetch fetch;
+    HttpFetch fetch;
     record(fetch, outcome);
     fetch.URL = QByteArray::fromStdString(server.url("/slow"));
     fetch.GetString();
@@ -330,7 +330,7 @@ TEST_F(HttpFetchTest, DestroyingARunningDownloadEndsItWithoutEvents) {
   }
   {
     // Waiting in the progress hand-over: its worker is released too.
-    THttpFetch fetch;
+    HttpFetch fetch;
     fetch.URL = QByteArray::fromStdString(server.url("/slow"));
     bool progressed = false;
     fetch.OnProgress = [&](QObject*, qint64, qint64) { progressed = true; };

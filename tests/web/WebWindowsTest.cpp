@@ -1,18 +1,18 @@
 // The update check and the link-file update on the program's real windows,
 // made and wired as at start-up, against a local server.
 #include "BrowserProtocol.h"
-#include "Forms.h"
+#include "AppWindows.h"
 #include "HttpPeer.h"
 #include "ProgramFolder.h"
 #include "TestAudio.h"
-#include "Unit1.h"
+#include "PlayerWindow.h"
 #include "UpdateCheck.h"
 #include "Version.h"
 #include "Waiting.h"
-#include "f_about_.h"
-#include "f_aktuelles_upd_.h"
-#include "f_browser_.h"
-#include "f_update_.h"
+#include "AboutWindow.h"
+#include "LinkUpdateWindow.h"
+#include "BrowserWindow.h"
+#include "UpdateNotice.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -87,8 +87,8 @@ class WebWindows : public testing::Test {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
   }
   void start() {
-    program = std::make_unique<Forms>();
-    ASSERT_TRUE(waitUntil([] { return !f_update->HttpFetch1->Running(); }));
+    program = std::make_unique<AppWindows>();
+    ASSERT_TRUE(waitUntil([] { return !updateNotice->HttpFetch1->Running(); }));
   }
   void askTheServer() { qputenv("DAVOZAZU_UPDATE_URL", QByteArray::fromStdString(server.url(""))); }
   // The answer to the update check of the installation kId.
@@ -100,13 +100,13 @@ class WebWindows : public testing::Test {
   }
   static QStringList menuTexts() {
     QStringList texts;
-    for (QAction* action : Form1->p_aktuelles->actions()) texts << (action->isSeparator() ? "-" : action->text());
+    for (QAction* action : playerWindow->p_aktuelles->actions()) texts << (action->isSeparator() ? "-" : action->text());
     return texts;
   }
 
   IcyServer server;
   BoxAnswerer boxes;
-  std::unique_ptr<Forms> program;
+  std::unique_ptr<AppWindows> program;
 };
 
 const QByteArray kOldLinks = "[Stream]\nDSL=http://old/dsl\nModem=http://old/modem\n[News]\nurl=http://old/news\n";
@@ -118,34 +118,34 @@ TEST_F(WebWindows, LinkUpdateReplacesTheFileAndRebuildsTheMenu) {
   writeFile("kvconfig.ini", "[Radio]\nupdate-url=" + QByteArray::fromStdString(server.url("/kvurls.ini")) + "\n");
   writeFile("kvurls.ini", kOldLinks);
   start();
-  EXPECT_FALSE(f_aktuelles_upd->isVisible());
-  EXPECT_EQ(f_aktuelles_upd->windowTitle(), "Links / Stream-Server - Update");
-  EXPECT_EQ(f_aktuelles_upd->p_info->text(), " bereit...");
-  ASSERT_TRUE(Form1->m_akt_upd->isEnabled());
+  EXPECT_FALSE(linkUpdateWindow->isVisible());
+  EXPECT_EQ(linkUpdateWindow->windowTitle(), "Links / Stream-Server - Update");
+  EXPECT_EQ(linkUpdateWindow->p_info->text(), " bereit...");
+  ASSERT_TRUE(playerWindow->m_akt_upd->isEnabled());
   EXPECT_EQ(menuTexts(), QStringList({"Links updaten...", "-", "News"}));
 
-  Form1->m_akt_upd->trigger();
-  EXPECT_TRUE(f_aktuelles_upd->isVisible());
-  ASSERT_TRUE(waitUntil([] { return !f_aktuelles_upd->HttpFetch1->Running(); }));
-  EXPECT_EQ(f_aktuelles_upd->p_info->text(), " Fertig! || Links wurden geupdated!!");
-  EXPECT_EQ(f_aktuelles_upd->pb_1->value(), 100);
+  playerWindow->m_akt_upd->trigger();
+  EXPECT_TRUE(linkUpdateWindow->isVisible());
+  ASSERT_TRUE(waitUntil([] { return !linkUpdateWindow->HttpFetch1->Running(); }));
+  EXPECT_EQ(linkUpdateWindow->p_info->text(), " Fertig! || Links wurden geupdated!!");
+  EXPECT_EQ(linkUpdateWindow->pb_1->value(), 100);
   EXPECT_EQ(readFile("kvurls.ini"), kNewLinks);
-  EXPECT_EQ(Form1->DslUrl, "http://new/dsl");
-  EXPECT_EQ(Form1->ModemUrl, "http://new/modem");
+  EXPECT_EQ(playerWindow->DslUrl, "http://new/dsl");
+  EXPECT_EQ(playerWindow->ModemUrl, "http://new/modem");
   EXPECT_EQ(menuTexts(), QStringList({"Links updaten...", "-", "News", "-", "Charts"}));
   const std::string request = server.requests().back();
   EXPECT_NE(request.find("\r\nUser-Agent: daVozazu 1.1a\r\n"), std::string::npos) << request;
 
   // The new link opens in the built-in browser, not the desktop's.
   LinkCatcher links;
-  Form1->p_aktuelles->actions().last()->trigger();
-  EXPECT_EQ(f_browser->windowTitle(), "Browser - Charts");
-  EXPECT_TRUE(f_browser->isVisible());
+  playerWindow->p_aktuelles->actions().last()->trigger();
+  EXPECT_EQ(browserWindow->windowTitle(), "Browser - Charts");
+  EXPECT_TRUE(browserWindow->isVisible());
   EXPECT_EQ(links.opened, QList<QUrl>{});
 
   // A click on the panel hides the window.
-  QTest::mouseClick(f_aktuelles_upd->p_info, Qt::LeftButton);
-  EXPECT_FALSE(f_aktuelles_upd->isVisible());
+  QTest::mouseClick(linkUpdateWindow->p_info, Qt::LeftButton);
+  EXPECT_FALSE(linkUpdateWindow->isVisible());
   EXPECT_EQ(boxes.texts, QStringList());
 }
 
@@ -182,13 +182,13 @@ TEST_F(WebWindows, AFailedLinkUpdateLeavesTheFileAsItWas) {
     writeFile("kvconfig.ini", "[Radio]\nupdate-url=" + QByteArray::fromStdString(server.url("/kvurls.ini")) + "\n");
     writeFile("kvurls.ini", kOldLinks);
     start();
-    Form1->m_akt_upd->trigger();
-    ASSERT_TRUE(waitUntil([] { return !f_aktuelles_upd->HttpFetch1->Running(); }));
-    EXPECT_EQ(f_aktuelles_upd->p_info->text(), " Ein Fehler ist beim Download aufgetreten!!");
+    playerWindow->m_akt_upd->trigger();
+    ASSERT_TRUE(waitUntil([] { return !linkUpdateWindow->HttpFetch1->Running(); }));
+    EXPECT_EQ(linkUpdateWindow->p_info->text(), " Ein Fehler ist beim Download aufgetreten!!");
     EXPECT_EQ(readFile("kvurls.ini"), kOldLinks);
     EXPECT_EQ(QDir(ProgramFolder::path()).entryList({"*kvurls*"}, QDir::Files | QDir::Hidden),
               QStringList{"kvurls.ini"});
-    EXPECT_EQ(Form1->DslUrl, "http://old/dsl");
+    EXPECT_EQ(playerWindow->DslUrl, "http://old/dsl");
     EXPECT_EQ(menuTexts(), QStringList({"Links updaten...", "-", "News"}));
     program.reset();
   }
@@ -200,8 +200,8 @@ TEST_F(WebWindows, UpdateAtStartUpRunsHidden) {
                                 QByteArray::fromStdString(server.url("/kvurls.ini")) + "\n");
   writeFile("kvurls.ini", kOldLinks);
   start();
-  ASSERT_TRUE(waitUntil([] { return !f_aktuelles_upd->HttpFetch1->Running(); }));
-  EXPECT_FALSE(f_aktuelles_upd->isVisible());
+  ASSERT_TRUE(waitUntil([] { return !linkUpdateWindow->HttpFetch1->Running(); }));
+  EXPECT_FALSE(linkUpdateWindow->isVisible());
   EXPECT_EQ(readFile("kvurls.ini"), kNewLinks);
   EXPECT_EQ(menuTexts(), QStringList({"Links updaten...", "-", "News", "-", "Charts"}));
   program.reset();
@@ -211,10 +211,10 @@ TEST_F(WebWindows, UpdateAtStartUpRunsHidden) {
   writeFile("kvconfig.ini", "[Radio]\nupdate-at-startup=1\n");
   writeFile("kvurls.ini", kOldLinks);
   start();
-  EXPECT_FALSE(Form1->m_akt_upd->isEnabled());
-  ASSERT_TRUE(waitUntil([] { return !f_aktuelles_upd->HttpFetch1->Running(); }));
-  EXPECT_FALSE(f_aktuelles_upd->isVisible());
-  EXPECT_EQ(f_aktuelles_upd->p_info->text(), " Ein Fehler ist beim Download aufgetreten!!");
+  EXPECT_FALSE(playerWindow->m_akt_upd->isEnabled());
+  ASSERT_TRUE(waitUntil([] { return !linkUpdateWindow->HttpFetch1->Running(); }));
+  EXPECT_FALSE(linkUpdateWindow->isVisible());
+  EXPECT_EQ(linkUpdateWindow->p_info->text(), " Ein Fehler ist beim Download aufgetreten!!");
   EXPECT_EQ(readFile("kvurls.ini"), kOldLinks);
 }
 
@@ -226,24 +226,24 @@ TEST_F(WebWindows, AClickDuringAnUpdateResetsTheWindowWithoutASecondDownload) {
   writeFile("kvurls.ini", kOldLinks);
   start();
   const size_t before = server.requests().size();
-  Form1->m_akt_upd->trigger();
-  ASSERT_TRUE(waitUntil([] { return f_aktuelles_upd->pb_1->value() > 0; }));
-  EXPECT_EQ(f_aktuelles_upd->p_info->text(),
+  playerWindow->m_akt_upd->trigger();
+  ASSERT_TRUE(waitUntil([] { return linkUpdateWindow->pb_1->value() > 0; }));
+  EXPECT_EQ(linkUpdateWindow->p_info->text(),
             QString("Downloaden... || geladen: 50/%1 bytes").arg(kNewLinks.size()));
-  f_aktuelles_upd->hide();
-  Form1->m_akt_upd->trigger();
-  EXPECT_TRUE(f_aktuelles_upd->isVisible());
-  EXPECT_EQ(f_aktuelles_upd->p_info->text(), " baue Verbindung auf...");
-  EXPECT_EQ(f_aktuelles_upd->pb_1->value(), 0);
+  linkUpdateWindow->hide();
+  playerWindow->m_akt_upd->trigger();
+  EXPECT_TRUE(linkUpdateWindow->isVisible());
+  EXPECT_EQ(linkUpdateWindow->p_info->text(), " baue Verbindung auf...");
+  EXPECT_EQ(linkUpdateWindow->pb_1->value(), 0);
   server.release();
-  ASSERT_TRUE(waitUntil([] { return !f_aktuelles_upd->HttpFetch1->Running(); }));
+  ASSERT_TRUE(waitUntil([] { return !linkUpdateWindow->HttpFetch1->Running(); }));
   EXPECT_EQ(readFile("kvurls.ini"), kNewLinks);
   EXPECT_EQ(server.requests().size(), before + 1);
 
   // Progress of 512 of 1024 bytes.
-  f_aktuelles_upd->HttpFetch1Progress(nullptr, 1024, 512);
-  EXPECT_EQ(f_aktuelles_upd->p_info->text(), "Downloaden... || geladen: 512/1024 bytes");
-  EXPECT_EQ(f_aktuelles_upd->pb_1->value(), 50);
+  linkUpdateWindow->HttpFetch1Progress(nullptr, 1024, 512);
+  EXPECT_EQ(linkUpdateWindow->p_info->text(), "Downloaden... || geladen: 512/1024 bytes");
+  EXPECT_EQ(linkUpdateWindow->pb_1->value(), 50);
 }
 
 TEST_F(WebWindows, UpdateAnswers) {
@@ -278,7 +278,7 @@ TEST_F(WebWindows, UpdateAnswers) {
     start();
     ASSERT_TRUE(waitUntil([&] { return boxes.texts.size() >= c.boxes.size(); }));
     QTest::qWait(50);
-    EXPECT_EQ(f_update->isVisible(), c.window);
+    EXPECT_EQ(updateNotice->isVisible(), c.window);
     EXPECT_EQ(boxes.texts, c.boxes);
     program.reset();
   }
@@ -286,7 +286,7 @@ TEST_F(WebWindows, UpdateAnswers) {
   qputenv("DAVOZAZU_UPDATE_URL", "http://127.0.0.1:" + QByteArray::number(freeLoopbackPort()));
   boxes.texts.clear();
   start();
-  EXPECT_FALSE(f_update->isVisible());
+  EXPECT_FALSE(updateNotice->isVisible());
   EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
@@ -298,9 +298,9 @@ TEST_F(WebWindows, WithoutAnUpdateServerNothingIsAsked) {
   EXPECT_EQ(UpdateServer(), QByteArray());
   writeFile("kvurls.ini", kOldLinks);
   start();
-  EXPECT_FALSE(f_update->HttpFetch1->Running());
-  EXPECT_TRUE(f_update->HttpFetch1->URL.isEmpty());
-  EXPECT_FALSE(f_update->isVisible());
+  EXPECT_FALSE(updateNotice->HttpFetch1->Running());
+  EXPECT_TRUE(updateNotice->HttpFetch1->URL.isEmpty());
+  EXPECT_FALSE(updateNotice->isVisible());
   program.reset();
   EXPECT_TRUE(readFile("kvconfig.ini").contains("UpdateID=")) << "the installation keeps its ID";
 }
@@ -309,42 +309,42 @@ TEST_F(WebWindows, TheNoticeWindow) {
   answerUpdate(httpAnswer("200 OK", "0"));
   writeFile("kvurls.ini", kOldLinks);
   start();
-  ASSERT_TRUE(f_update->isVisible());
-  EXPECT_EQ(f_update->windowTitle(), "Update verfügbar!");
-  EXPECT_EQ(f_update->size(), QSize(289, 173));
-  EXPECT_EQ(f_update->Memo1->toPlainText(),
+  ASSERT_TRUE(updateNotice->isVisible());
+  EXPECT_EQ(updateNotice->windowTitle(), "Update verfügbar!");
+  EXPECT_EQ(updateNotice->size(), QSize(289, 173));
+  EXPECT_EQ(updateNotice->Memo1->toPlainText(),
             "Eine neue Version des Players ist \nverfügbar!\n\nSchauen Sie auf der Homepage des \n"
             "Internetradios (Link im Info-Dialog), ob \ndieses schon eine \naktualisierte Version zum Download \n"
             "bereitstellt!");
-  EXPECT_TRUE(f_update->Memo1->isReadOnly());
-  EXPECT_EQ(f_update->Panel1->height(), 53);
-  EXPECT_EQ(f_update->Panel1->palette().color(QPalette::Window), QColor(214, 233, 214));
-  EXPECT_EQ(f_update->dxButton1->text(), "OK");
-  EXPECT_EQ(f_update->dxButton2->text(), "Info-Dialog");
-  EXPECT_EQ(f_update->CheckBox1->text(), "Dieses Fenster für dieses Update nicht mehr anzeigen");
-  f_update->dxButton2->click();
-  EXPECT_TRUE(f_about->isVisible());
+  EXPECT_TRUE(updateNotice->Memo1->isReadOnly());
+  EXPECT_EQ(updateNotice->Panel1->height(), 53);
+  EXPECT_EQ(updateNotice->Panel1->palette().color(QPalette::Window), QColor(214, 233, 214));
+  EXPECT_EQ(updateNotice->dxButton1->text(), "OK");
+  EXPECT_EQ(updateNotice->dxButton2->text(), "Info-Dialog");
+  EXPECT_EQ(updateNotice->CheckBox1->text(), "Dieses Fenster für dieses Update nicht mehr anzeigen");
+  updateNotice->dxButton2->click();
+  EXPECT_TRUE(aboutWindow->isVisible());
 }
 
 TEST_F(WebWindows, TheMuteHoldsAcrossRuns) {
   answerUpdate(httpAnswer("200 OK", "0"));
   writeFile("kvurls.ini", kOldLinks);
   start();
-  ASSERT_TRUE(f_update->isVisible());
-  f_update->dxButton1->click();  // not ticked: no mute
-  EXPECT_FALSE(f_update->isVisible());
+  ASSERT_TRUE(updateNotice->isVisible());
+  updateNotice->dxButton1->click();  // not ticked: no mute
+  EXPECT_FALSE(updateNotice->isVisible());
   program.reset();
   EXPECT_TRUE(readFile("kvconfig.ini").contains("UpdateLastVGot=?"));
 
   start();
-  ASSERT_TRUE(f_update->isVisible());
-  f_update->CheckBox1->setChecked(true);
-  f_update->dxButton1->click();
+  ASSERT_TRUE(updateNotice->isVisible());
+  updateNotice->CheckBox1->setChecked(true);
+  updateNotice->dxButton1->click();
   program.reset();
   EXPECT_TRUE(readFile("kvconfig.ini").contains("UpdateLastVGot=1.1a"));
 
   start();
-  EXPECT_FALSE(f_update->isVisible());
+  EXPECT_FALSE(updateNotice->isVisible());
 }
 
 TEST_F(WebWindows, TheInstallationId) {

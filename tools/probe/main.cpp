@@ -15,7 +15,7 @@
 
 #include "AudioErrorText.h"
 #include "StreamTags.h"
-#include "audio.h"
+#include "AudioApi.h"
 
 namespace {
 

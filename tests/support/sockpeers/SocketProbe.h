@@ -1,10 +1,10 @@
-// Records what a TAsyncSocket under test reports, in order, as short texts
+// Records what a ClientSocket under test reports, in order, as short texts
 // ("connected 0", "data <bytes>", "closed 10054", "error 10057",
 // "socks-error 20008 connection refused", "auth 1", "state 4"...).
 // Header only: the test programs link the socket library themselves.
 #pragma once
 
-#include "AsyncSocket.h"
+#include "ClientSocket.h"
 #include "ScriptedPeer.h"
 
 #include <QStringList>
@@ -14,10 +14,10 @@
 namespace sockpeers {
 
 struct SocketProbe {
-  explicit SocketProbe(TAsyncSocket& Socket, bool HandleErrors = true) : S(Socket) {
-    S.OnSessionConnected = [this](TCustomAsyncSocket*, quint16 e) { add("connected", e); };
-    S.OnSessionClosed = [this](TCustomAsyncSocket*, quint16 e) { add("closed", e); };
-    S.OnDataAvailable = [this](TCustomAsyncSocket*, quint16) {
+  explicit SocketProbe(ClientSocket& Socket, bool HandleErrors = true) : S(Socket) {
+    S.OnSessionConnected = [this](AsyncSocket*, quint16 e) { add("connected", e); };
+    S.OnSessionClosed = [this](AsyncSocket*, quint16 e) { add("closed", e); };
+    S.OnDataAvailable = [this](AsyncSocket*, quint16) {
       const QByteArray bytes = S.ReceiveText();
       if (bytes.isEmpty()) return;
       Data << bytes;
@@ -25,11 +25,11 @@ struct SocketProbe {
       if (OnData) OnData(bytes);
     };
     if (HandleErrors)
-      S.OnError = [this](TCustomAsyncSocket*) { add("error", S.LastError()); };
-    S.OnSocksError = [this](TCustomAsyncSocket*, int e, const QString& msg) {
+      S.OnError = [this](AsyncSocket*) { add("error", S.LastError()); };
+    S.OnSocksError = [this](AsyncSocket*, int e, const QString& msg) {
       Events << QStringLiteral("socks-error %1 %2").arg(e).arg(msg);
     };
-    S.OnSocksAuthState = [this](TCustomAsyncSocket*, TSocksAuthState a) { add("auth", a); };
+    S.OnSocksAuthState = [this](AsyncSocket*, SocksAuthState a) { add("auth", a); };
   }
 
   void add(const char* What, int Value) { Events << QStringLiteral("%1 %2").arg(What).arg(Value); }
@@ -51,17 +51,17 @@ struct SocketProbe {
         TimeoutMs);
   }
 
-  TAsyncSocket& S;
+  ClientSocket& S;
   QStringList Events;
   QList<QByteArray> Data;
   std::function<void(const QByteArray&)> OnData;  // runs after recording
 };
 
-// The text of the EAsyncSocketError that Fn raises; empty when none.
+// The text of the AsyncSocketError that Fn raises; empty when none.
 inline QString raised(const std::function<void()>& Fn) {
   try {
     Fn();
-  } catch (const EAsyncSocketError& e) {
+  } catch (const AsyncSocketError& e) {
     return e.Message();
   }
   return {};

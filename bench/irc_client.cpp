@@ -1,0 +1,55 @@
+// Lines per second through the IRC engine's server line handler, with a mix
+// recorded from a real server (channel messages, joins, parts, numerics) and
+// handlers that do nothing.
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <vector>
+
+#include "IrcClient.h"
+
+namespace {
+
+const std::vector<QByteArray> kMix = {
+    ":alice!~alice@127.0.0.1 PRIVMSG #dyn :hello channel\r\n",
+    ":bob!~bob@127.0.0.1 PRIVMSG #test :back in #test? yes, still joined\r\n",
+    ":alice!~alice@127.0.0.1 PRIVMSG #dyn :latin1 \xe9\xe8 and utf8 \xc3\xa9\r\n",
+    ":bob!~bob@127.0.0.1 JOIN :#test\r\n",
+    ":bobby!~bob@127.0.0.1 PART #dyn :Gone for tea\r\n",
+    ":irc.test.local 353 alice = #dyn :bob @alice\r\n",
+    ":irc.test.local 366 alice #dyn :End of NAMES list\r\n",
+    ":irc.test.local 322 alice #dyn 2 :allowed, new channels have no +t\r\n",
+    ":irc.test.local 332 alice #test :Predefined test channel topic\r\n",
+    ":alice!~alice@127.0.0.1 PRIVMSG bob :hello bob, private\r\n",
+    ":bob!~bob@127.0.0.1 NOTICE alice :private notice\r\n",
+    ":bobby!~bob@127.0.0.1 QUIT :\"Bye bye\"\r\n",
+};
+
+void BM_HandleServerLine(benchmark::State& state) {
+  IrcClient engine;
+  engine.IrcNick = "me";
+  engine.OnServer = [](const QByteArray&) {};
+  engine.OnChannelMsg = [](const QByteArray&, const QByteArray&, const QByteArray&,
+                           const QByteArray&, const QByteArray&) {};
+  engine.OnPrivMsg = [](const QByteArray&, const QByteArray&, const QByteArray&,
+                        const QByteArray&) {};
+  engine.OnJoin = [](const QByteArray&, const QByteArray&, const QByteArray&) {};
+  engine.OnPart = [](const QByteArray&, const QByteArray&, const QByteArray&,
+                     const QByteArray&) {};
+  engine.OnNames = [](const QByteArray&, const QByteArray&) {};
+  engine.OnList = [](const QByteArray&, const QByteArray&, int, bool) {};
+  engine.OnTopic = [](const QByteArray&, const QByteArray&, const QByteArray&) {};
+  engine.OnNotice = [](const QByteArray&, const QByteArray&) {};
+  engine.OnQuit = [](const QByteArray&, const QByteArray&) {};
+  std::size_t next = 0;
+  for (auto _ : state) {
+    engine.HandleServerLine(kMix[next]);
+    next = next + 1 == kMix.size() ? 0 : next + 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HandleServerLine);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,70 @@
+// The program's windows: made once at start-up in their fixed order, wired
+// to each other by their signals, and destroyed once at the end in the
+// reverse order, so that each window's shutdown runs exactly once.
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <memory>
+
+class MediaControls;
+class QWidget;
+class PlayerWindow;
+class AboutWindow;
+class ChatWindow;
+class CreditsWindow;
+class OptionsDialog;
+class StreamInfoWindow;
+class BrowserWindow;
+class LinkUpdateWindow;
+class ColourCodeHelp;
+class QueryWindow;
+class StreamTypeDialog;
+class UpdateNotice;
+class TitleHistory;
+class TitleHistoryWindow;
+class TitleNotifier;
+
+class AppWindows {
+ public:
+  // Makes the windows in their order; the main window's creation reads the
+  // settings the later windows use. A program told to end while the main
+  // window starts makes no further windows.
+  AppWindows();
+  ~AppWindows();
+  AppWindows(const AppWindows&) = delete;
+  AppWindows& operator=(const AppWindows&) = delete;
+
+  // Class names of the windows made, in the order they were made.
+  QStringList CreatedWindows() const;
+
+ private:
+  template <class Window, class... Arguments>
+  void Make(Window*& reference, const Arguments&... arguments);
+  // Media keys, desktop widgets and title notifications reach the player
+  // window through here.
+  void ConnectDesktop();
+  // The titles played go to the history, which the player's menu shows.
+  void ConnectTitleHistory();
+
+  QList<QWidget*> created_;  // newest last
+  // The player on the desktop's bus; gone before the windows are.
+  std::unique_ptr<MediaControls> mediaControls_;
+  std::unique_ptr<TitleNotifier> titleNotifier_;
+  std::unique_ptr<TitleHistory> titleHistory_;
+  std::unique_ptr<TitleHistoryWindow> titleHistoryWindow_;
+};
+
+// The program-wide windows; null before they are made and after the end.
+extern PlayerWindow* playerWindow;
+extern AboutWindow* aboutWindow;
+extern ChatWindow* chatWindow;
+extern OptionsDialog* optionsDialog;
+extern StreamInfoWindow* streamInfoWindow;
+extern BrowserWindow* browserWindow;
+extern LinkUpdateWindow* linkUpdateWindow;
+extern ColourCodeHelp* colourCodeHelp;
+extern QueryWindow* queryWindow;
+extern StreamTypeDialog* streamTypeDialog;
+extern CreditsWindow* creditsWindow;
+extern UpdateNotice* updateNotice;

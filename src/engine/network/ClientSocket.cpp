@@ -1,0 +1,3 @@
+#include "ClientSocket.h"
+
+ClientSocket::ClientSocket(QObject* AOwner) : LineSocket(AOwner) {}

@@ -1,0 +1,126 @@
+#include "StreamTags.h"
+
+#include <QString>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Blanks and control characters, as trimmed from both ends of a pair.
+bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+bool isBlankOnly(const QByteArray& text) {
+  return std::all_of(text.begin(), text.end(), isBlank);
+}
+
+}  // namespace
+
+QByteArray JoinTagList(const char* list) {
+  if (!list) return {};
+  QByteArray text;
+  // A NUL in first place is the empty string that ends the list; reading
+  // the byte after it would leave the list.
+  for (const char* p = list;; ++p) {
+    if (*p) {
+      text += *p;
+      continue;
+    }
+    text += ';';
+    if (p == list || p[1] == '\0') break;
+  }
+  return text;
+}
+
+void ParseTags(QByteArray text, TagKeys& keys, char separator, bool clearFirst, char terminator) {
+  // Drop leading entries without a separator, such as a status line.
+  for (;;) {
+    const qsizetype sep = text.indexOf(separator);
+    const qsizetype term = text.indexOf(terminator);
+    if (sep < 0 || term < 0 || term > sep) break;
+    text.remove(0, term + 1);
+  }
+  if (clearFirst) keys.clear();
+  while (text.contains(terminator)) {
+    TagKey key;
+    const qsizetype sep = text.indexOf(separator);
+    if (sep >= 0) {
+      key.Name = text.left(sep);
+      text.remove(0, sep + 1);
+    }
+    const qsizetype term = text.indexOf(terminator);
+    if (term >= 0) {
+      key.Value = text.left(term);
+      text.remove(0, term + 1);
+    }
+    if (key.Value.size() > 1 && key.Value.startsWith('\'') && key.Value.endsWith('\''))
+      key.Value = key.Value.mid(1, key.Value.size() - 2);
+    if (!isBlankOnly(key.Name) && !isBlankOnly(key.Value)) keys.append(key);
+  }
+}
+
+TagKey FindTag(const QByteArray& name, const TagKeys& keys) {
+  for (const TagKey& key : keys)
+    if (key.Name.compare(name, Qt::CaseInsensitive) == 0) return key;
+  return {};
+}
+
+QByteArray FormatElapsed(TagSource& source) {
+  const uint32_t position = source.bytesRead();
+  // The stream's byte count taken as decoded sample data, times ten: the
+  // way this player has always counted its play time.
+  double scaled = std::nearbyint(source.bytesToSeconds(position) * 10.0);
+  // A failed conversion (negative, or not a number when the stream's format
+  // is unknown) shows no time rather than a garbled one.
+  if (!(scaled >= 0 && scaled < 1e15)) scaled = 0;
+  const auto total = static_cast<long long>(scaled);
+  return QString::asprintf("%.2lld:%.2lld:%.2lld", total / 3600, total % 3600 / 60, total % 3600 % 60).toLatin1();
+}
+
+QByteArray ShortUrl(const QByteArray& url) {
+  QByteArray text = url.startsWith("http://") ? url.mid(7) : url;
+  if (text.endsWith('/')) text.chop(1);
+  return text;
+}
+
+QByteArray StreamTagPoll::CreditText() const {
+  return "[ " + PlayerName + " ] powered & coded by www.davozazu.de";
+}
+
+TagTick StreamTagPoll::Tick(TagSource& source, int visuMode) {
+  RawTagText = JoinTagList(source.icyTags());
+  IsAudiocast = RawTagText.isEmpty();
+  ParseTags(RawTagText, TagList, ':', true, ';');
+  if (IsAudiocast) {
+    RawTagText = JoinTagList(source.httpTags());
+    ParseTags(RawTagText, TagList, ':', true, ';');
+  }
+  if (const char* meta = source.metaTags()) ParseTags(QByteArray(meta) + ';', TagList, '=', false, ';');
+
+  TagDump.clear();
+  for (const TagKey& key : TagList) TagDump += key.Name + " = " + key.Value + "\r\n";
+
+  TagTick tick;
+  const int state = source.isActive();
+  if (state == 0) {
+    InfoText = CreditText();
+    tick.status = "bereit";
+    tick.progress = ShortUrl(Homepage);
+    return tick;
+  }
+  const auto value = [this](const char* name) { return FindTag(name, TagList).Value; };
+  if (IsAudiocast) {
+    InfoText = value("x-audiocast-name") + " * " + value("x-audiocast-description") + " * " +
+               value("x-audiocast-genre");
+    BitrateText = value("x-audiocast-bitrate") + " kbps";
+  } else {
+    InfoText = value("icy-name") + " * " + value("icy-genre") + " * " + value("StreamTitle");
+    BitrateText = value("icy-br") + " kbps";
+  }
+  if (visuMode >= 0) BitrateText += " - (Visu #" + QByteArray::number(visuMode + 1) + ")";
+  tick.playing = true;
+  // A paused stream is silent: the word set by Pause stands.
+  tick.status = state == kChannelPaused ? "pausiert" : "abspielen";
+  tick.progress = BitrateText;
+  tick.elapsed = FormatElapsed(source);
+  return tick;
+}

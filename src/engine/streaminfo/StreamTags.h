@@ -1,0 +1,77 @@
+// The stream tag poll: reads the current stream's header lists and title
+// metadata, parses them into name/value pairs and builds the texts the main
+// window shows (info line, bitrate, elapsed time, status word, tag list).
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <cstdint>
+
+struct TagKey {
+  QByteArray Name;
+  QByteArray Value;
+};
+using TagKeys = QList<TagKey>;
+
+// ChannelIsActive's answer for a paused channel.
+constexpr int kChannelPaused = 3;
+
+// What the poll reads of the current stream (the audio library in the
+// program; a stream without a handle answers with nothing).
+class TagSource {
+ public:
+  virtual ~TagSource() = default;
+  // Header lists: NUL-terminated strings ended by an empty one; the
+  // metadata: one NUL-terminated string. nullptr when there is none.
+  virtual const char* icyTags() = 0;
+  virtual const char* httpTags() = 0;
+  virtual const char* metaTags() = 0;
+  // As ChannelIsActive: 0 = stopped, kChannelPaused = paused, any other
+  // value = playing or stalled.
+  virtual int isActive() = 0;
+  virtual uint32_t bytesRead() = 0;
+  virtual float bytesToSeconds(uint64_t bytes) = 0;
+};
+
+// A list of NUL-terminated strings as one text, each string followed by ";".
+// nullptr gives "", the empty list ";".
+QByteArray JoinTagList(const char* list);
+// Splits text into pairs (name before the first separator of an entry,
+// value up to the terminator) and appends them to keys.
+void ParseTags(QByteArray text, TagKeys& keys, char separator, bool clearFirst, char terminator);
+// The first pair named name (ASCII case-insensitive); an empty pair when none.
+TagKey FindTag(const QByteArray& name, const TagKeys& keys);
+// Elapsed play time "hh:mm:ss" as the program has always counted it;
+// "00:00:00" when the stream cannot convert its bytes to seconds.
+QByteArray FormatElapsed(TagSource& source);
+// url without a leading "http://" and without one trailing "/".
+QByteArray ShortUrl(const QByteArray& url);
+
+// One tick's captions for the main window.
+struct TagTick {
+  bool playing = false;
+  QByteArray status;    // "bereit", "abspielen" or, while paused, "pausiert"
+  QByteArray progress;  // idle: the short homepage; playing: BitrateText
+  QByteArray elapsed;   // playing only
+};
+
+class StreamTagPoll {
+ public:
+  // [Radio] player-name and url.
+  QByteArray PlayerName;
+  QByteArray Homepage;
+
+  TagKeys TagList;
+  QByteArray RawTagText;
+  bool IsAudiocast = false;
+  QByteArray InfoText;
+  QByteArray BitrateText;
+  QByteArray TagDump;
+
+  // Reads the stream once and rebuilds the texts; visuMode numbers the
+  // visualisation in BitrateText (-1 = off).
+  TagTick Tick(TagSource& source, int visuMode);
+
+  // The idle info line.
+  QByteArray CreditText() const;
+};

@@ -1,3 +1,0 @@
-#include "AsyncSocket.h"
-
-TAsyncSocket::TAsyncSocket(QObject* AOwner) : TCustomLineSocket(AOwner) {}
