@@ -28,7 +28,7 @@ void ChatTextMemory(benchmark::State& state) {
     QApplication::processEvents();
     const long before = ResidentKilobytes();
     for (int i = 0; i < lines; ++i) {
-      for (const QByteArray& line : irc::ChatLines::ChannelMsg("talker", talkerLine(i)).lines) chat.AddChatLine(line);
+      for (const QByteArray& line : irc::ChatLines::ChannelMsg("talker", talkerLine(i), "listener").lines) chat.AddChatLine(line);
       // Long enough for the window to take the line into its view.
       for (QDeadlineTimer shown(25); !shown.hasExpired();) QApplication::processEvents(QEventLoop::AllEvents, 5);
     }

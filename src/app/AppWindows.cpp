@@ -82,8 +82,12 @@ void ConnectMainWindow() {
   });
 }
 
-// The news links and the web chat open in the built-in browser.
+// The news links, the web chat and the links in chat and query lines open in
+// the built-in browser.
+void OpenChatLink(const QByteArray& url) { browserWindow->ShowPage(QStringLiteral("Browser - ") + displayLine(url), url); }
+
 void ConnectLinks() {
+  QObject::connect(chatWindow, &ChatWindow::LinkOpened, browserWindow, &OpenChatLink);
   QObject::connect(playerWindow, &PlayerWindow::LinkRequested, browserWindow, [](const QByteArray& caption, const QByteArray& url) {
     browserWindow->ShowPage(QStringLiteral("Browser - ") + displayLine(caption), url);
   });
@@ -123,6 +127,7 @@ void ConnectChatWindows() {
   QObject::connect(chatWindow, &ChatWindow::QueryWindowRequested, queryWindow, [] { Present(queryWindow); });
   QObject::connect(chatWindow, &ChatWindow::QueryMessage, queryWindow, &QueryWindow::AddQueryMessage);
   QObject::connect(chatWindow, &ChatWindow::QueryOpened, queryWindow, &QueryWindow::OpenQuery);
+  QObject::connect(queryWindow, &QueryWindow::LinkOpened, browserWindow, &OpenChatLink);
 }
 
 NowPlaying NowPlayingOf(int channelState, const QByteArray& title, const QByteArray& station) {
@@ -156,6 +161,11 @@ void AppWindows::ConnectDesktop() {
                    });
   QObject::connect(playerWindow, &PlayerWindow::VolumeChanged, controls, &MediaControls::SetVolume);
   QObject::connect(optionsDialog, &OptionsDialog::SettingsSaved, notifier, &TitleNotifier::ReadSettings);
+  // A chat line naming the user while the chat is in the background.
+  QObject::connect(chatWindow, &ChatWindow::Highlighted, notifier, &TitleNotifier::AnnounceChatHighlight);
+  QObject::connect(chatWindow, &ChatWindow::Highlighted, playerWindow,
+                   [](const QString& summary) { playerWindow->ShowChatHighlight(summary); });
+  QObject::connect(chatWindow, &ChatWindow::Activated, playerWindow, [] { playerWindow->ShowChatHighlight({}); });
   // Queued: the bus gets its answer at once, also while a stream connects
   // or Play asks for the connection type.
   const auto command = [controls](auto signal, auto slot) {

@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   // Desktops match the windows and notifications to the menu entry.
   QGuiApplication::setDesktopFileName(QStringLiteral("davozazu"));
   QApplication::setQuitOnLastWindowClosed(false);
+  Q_INIT_RESOURCE(player);  // linked from a static library
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/davozazu.png")));
 
   std::optional<AppWindows> forms;

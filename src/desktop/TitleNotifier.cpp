@@ -34,8 +34,19 @@ void TitleNotifier::SetNowPlaying(const NowPlaying& nowPlaying) {
   if (nowPlaying.status != PlaybackStatus::Playing || nowPlaying.title.isEmpty() || nowPlaying.title == lastTitle_)
     return;
   lastTitle_ = nowPlaying.title;
+  // Titles and station names come from the stream: one line each.
+  announce({displayLine(nowPlaying.title), displayLine(nowPlaying.station), &titleId_});
+}
+
+void TitleNotifier::AnnounceChatHighlight(const QString& summary, const QString& text) {
+  announce({summary, text, &chatId_});
+}
+
+void TitleNotifier::announce(Notification notification) {
   if (!enabled_ || !bus_.isConnected()) return;
-  pending_ = nowPlaying;
+  // A newer one of the same kind replaces one still waiting.
+  pending_.removeIf([&](const Notification& waiting) { return waiting.replaces == notification.replaces; });
+  pending_.append(std::move(notification));
   if (bodyMarkup_)
     send();
   else
@@ -53,7 +64,7 @@ void TitleNotifier::askCapabilities() {
     // Without a notification server there is nobody to tell; the next title
     // asks again.
     if (reply.isError()) {
-      pending_.reset();
+      pending_.clear();
       return;
     }
     bodyMarkup_ = reply.value().contains(QStringLiteral("body-markup"));
@@ -62,23 +73,22 @@ void TitleNotifier::askCapabilities() {
 }
 
 void TitleNotifier::send() {
-  if (!pending_) return;
-  // Titles and station names come from the stream: one line each, and
-  // escaped where the server reads markup (some read it in the summary too).
-  QString summary = displayLine(pending_->title);
-  QString body = displayLine(pending_->station);
-  if (*bodyMarkup_) {
-    summary = summary.toHtmlEscaped();
-    body = body.toHtmlEscaped();
+  for (Notification& notification : pending_) {
+    // Escaped where the server reads markup (some read it in the summary too).
+    if (*bodyMarkup_) {
+      notification.summary = notification.summary.toHtmlEscaped();
+      notification.body = notification.body.toHtmlEscaped();
+    }
+    QDBusMessage call = notificationCall(QStringLiteral("Notify"));
+    call << QStringLiteral("daVozazu") << *notification.replaces << QStringLiteral("davozazu") << notification.summary
+         << notification.body << QStringList()
+         << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("davozazu")}} << -1;
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, replaces = notification.replaces] {
+      watcher->deleteLater();
+      const QDBusPendingReply<uint> reply = *watcher;
+      if (!reply.isError()) *replaces = reply.value();
+    });
   }
-  QDBusMessage call = notificationCall(QStringLiteral("Notify"));
-  call << QStringLiteral("daVozazu") << notificationId_ << QStringLiteral("davozazu") << summary << body
-       << QStringList() << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("davozazu")}} << -1;
-  pending_.reset();
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
-    watcher->deleteLater();
-    const QDBusPendingReply<uint> reply = *watcher;
-    if (!reply.isError()) notificationId_ = reply.value();
-  });
+  pending_.clear();
 }

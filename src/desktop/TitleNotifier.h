@@ -1,13 +1,17 @@
-// Announces each new title of the playing stream as a desktop notification
-// (org.freedesktop.Notifications on the session bus), when the user asked
-// for it ([Programm] TitelMeldung in kvconfig.ini). A new title replaces the
-// previous notification instead of piling up beside it.
+// Announces each new title of the playing stream, and each chat line that
+// names the user while the chat is in the background, as a desktop
+// notification (org.freedesktop.Notifications on the session bus), when the
+// user asked for it ([Programm] TitelMeldung in kvconfig.ini). A new title
+// replaces the previous title's notification instead of piling up beside
+// it, a chat line the previous chat line's.
 #pragma once
 
 #include "PlaybackStatus.h"
 
 #include <QDBusConnection>
+#include <QList>
 #include <QObject>
+#include <QString>
 #include <optional>
 
 class TitleNotifier : public QObject {
@@ -27,8 +31,17 @@ class TitleNotifier : public QObject {
   // title, so playing it again announces it again; a title seen while the
   // setting was off is not announced later.
   void SetNowPlaying(const NowPlaying& nowPlaying);
+  // A chat line named the user: who and where ("<nick> in <channel>"), and
+  // the line's text without formatting codes.
+  void AnnounceChatHighlight(const QString& summary, const QString& text);
 
  private:
+  struct Notification {
+    QString summary;
+    QString body;
+    uint* replaces;  // the id of the notification it replaces, kept up to date
+  };
+  void announce(Notification notification);
   // Asks once whether the server reads markup in the body, where a station
   // name such as "Rock & Pop" then needs escaping.
   void askCapabilities();
@@ -39,7 +52,8 @@ class TitleNotifier : public QObject {
   QByteArray lastTitle_;
   std::optional<bool> bodyMarkup_;  // unknown until the server answered
   bool askingCapabilities_ = false;
-  // The notification waiting for the server's capabilities.
-  std::optional<NowPlaying> pending_;
-  uint notificationId_ = 0;  // the one to replace
+  // The notifications waiting for the server's capabilities.
+  QList<Notification> pending_;
+  uint titleId_ = 0;  // the ones to replace
+  uint chatId_ = 0;
 };

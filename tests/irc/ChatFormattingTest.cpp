@@ -21,6 +21,7 @@ struct Piece {
   QColor fore;
   QColor back = {};
   bool bold = false;
+  QString link = {};
 };
 
 // The pieces as runs after a black prefix (merged where formats match).
@@ -29,10 +30,10 @@ QList<ChatRun> Runs(const QList<Piece>& pieces) {
   int at = int(kPrefix.size());
   for (const Piece& p : pieces) {
     ChatRun& last = runs.last();
-    if (last.fore == p.fore && last.back == p.back && last.bold == p.bold)
+    if (last.fore == p.fore && last.back == p.back && last.bold == p.bold && p.link.isEmpty() && last.link.isEmpty())
       last.length += int(p.text.size());
     else
-      runs.append({at, int(p.text.size()), p.fore, p.back, p.bold});
+      runs.append({at, int(p.text.size()), p.fore, p.back, p.bold, p.link});
     at += int(p.text.size());
   }
   return runs;
@@ -83,6 +84,15 @@ INSTANTIATE_TEST_SUITE_P(
         // "ä" is two bytes of UTF-8 but one character: colours stay put.
         FormatCase{"MultiByteBeforeCode", "\xc3\xa4 \x03" "4rot", {{QString::fromUtf8("ä "), kBlack}, {"rot", kRed}}},
         FormatCase{"Windows1252Line", "\xe4\x03" "4rot\xe4", {{QString::fromUtf8("ä"), kBlack}, {QString::fromUtf8("rotä"), kRed}}},
+        FormatCase{"LinkInTheColourOfItsPlace", "\x03" "4,1http://a.de/x\x03 y",
+                   {{"http://a.de/x", kRed, kBlack, false, "http://a.de/x"}, {" y", kBlack}}},
+        FormatCase{"BoldLink", "\x02http://a.de\x02.", {{"http://a.de", kBlack, {}, true, "http://a.de"}, {".", kBlack}}},
+        FormatCase{"CodesEndALink", "http://a.de\x0Fx http://b.de\x1Fy",
+                   {{"http://a.de", kBlack, {}, false, "http://a.de"}, {"x ", kBlack},
+                    {"http://b.de", kBlack, {}, false, "http://b.de"}, {"y", kBlack}}},
+        FormatCase{"LinksApartOnlyByACode", "http://a.de\x02http://b.de",
+                   {{"http://a.de", kBlack, {}, false, "http://a.de"},
+                    {"http://b.de", kBlack, {}, true, "http://b.de"}}},
         FormatCase{"Banner", "\x03" "3,8daVozazu \x02software\x03" "4,15IRC-Client",
                    {{"daVozazu ", kGreen, kYellow}, {"software", kGreen, kYellow, true},
                     {"IRC-Client", kRed, kSilver, true}}}),

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"MotdEnd", L::Motd("End of MOTD", true),
                   {"** End of MOTD", "*** Ende der MOTD", "*** Joine Channel..."}, {}},
         EventCase{"NickInUse", L::NickInUse("bob"), {"*** Der Nickname bob wird bereits benutzt!"}, {}},
-        EventCase{"ChannelMsg", L::ChannelMsg("bob", "hi"), {"\x02" "bob\x02 > hi"}, {}},
+        EventCase{"ChannelMsg", L::ChannelMsg("bob", "hi", "alice"), {"\x02" "bob\x02 > hi"}, {}},
         EventCase{"Notice", L::Notice("bob", "psst"), {"** \x02" "bob\x02 -> psst"}, {}},
         EventCase{"Join", L::Join("bob", "~b@h", "#c"), {"** #c: \x02" "bob\x02 (~b@h) ist beigetreten"},
                   UserListChange::Adding({"bob"})},
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"Quit", L::Quit("bob", "\x93weg\x94"),
                   {"** \x02" "bob\x02 hat IRC verlassen! (\xe2\x80\x9cweg\xe2\x80\x9d)"},
                   UserListChange::Removing("bob")},
-        EventCase{"ChannelMsg", L::ChannelMsg("bob", "gr\xfc\xdf"), {"\x02" "bob\x02 > gr\xc3\xbc\xc3\x9f"}, {}}),
+        EventCase{"ChannelMsg", L::ChannelMsg("bob", "gr\xfc\xdf", "alice"), {"\x02" "bob\x02 > gr\xc3\xbc\xc3\x9f"}, {}}),
     [](const testing::TestParamInfo<EventCase>& info) { return info.param.name; });
 
 TEST(ChatEvent, MotdEndJoinsAndNamesMoveTheFocus) {
@@ -92,6 +92,16 @@ TEST(ChatEvent, MotdEndJoinsAndNamesMoveTheFocus) {
   EXPECT_TRUE(L::Motd("x", true).joinChatChannel);
   EXPECT_TRUE(L::Names("a", "#c").focusInput);
   EXPECT_FALSE(L::Joined("#c").focusInput);
+}
+
+TEST(ChatEvent, ChannelLinesOfOthersNamingTheUser) {
+  EXPECT_TRUE(L::ChannelMsg("bob", "hi Alice!", "alice").namesUser);
+  // The word as shown: formatting codes do not hide the nick, nor does a
+  // nick in Windows-1252.
+  EXPECT_TRUE(L::ChannelMsg("bob", "hi \x02" "alice\x02", "alice").namesUser);
+  EXPECT_TRUE(L::ChannelMsg("bob", "hallo J\xf6rg", "J\xc3\xb6rg").namesUser);
+  EXPECT_FALSE(L::ChannelMsg("bob", "hi alice2", "alice").namesUser);
+  EXPECT_FALSE(L::ChannelMsg("ALICE", "ich bin alice", "alice").namesUser);
 }
 
 struct RawCase {

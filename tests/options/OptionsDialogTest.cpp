@@ -227,6 +227,10 @@ TEST_F(OptionsTest, OkWritesTheKeysInTheirOrderAndSaysSo) {
             "Anmeldung beim Chat-Server (SASL): Passwort");
   dialog.e_chat_sasl_account->setText("radiofan");
   dialog.e_chat_sasl_pw->setText("s3cr\xc3\xa9t");
+  EXPECT_TRUE(dialog.c_chat_highlight->isChecked());
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog.c_chat_highlight)->text(QAccessible::Name),
+            "Zeilen mit meinem Nick hervorheben und melden");
+  dialog.c_chat_highlight->setChecked(false);
   click(dialog.GroupBox2);
   EXPECT_FALSE(dialog.e_dsl_stream->isReadOnly());
   dialog.e_dsl_stream->setText("http://dsl/");
@@ -236,7 +240,7 @@ TEST_F(OptionsTest, OkWritesTheKeysInTheirOrderAndSaysSo) {
             "[Programm]\r\nZeige_Start=1\r\nVolume_Maus=1\r\nStream_Auto_Play=-1\r\nSkin=kapsel\r\nPlayKlick=0\r\n"
             "Reconnect=1\r\nTitelMeldung=1\r\n"
             "[Chat]\r\nSOCKS-Server=proxy\r\nSOCKS-Port=1080\r\nSOCKS-PW=p\xc3\xa4sswort\r\nTLS=1\r\n"
-            "SASL-Account=radiofan\r\nSASL-Passwort=s3cr\xc3\xa9t\r\n");
+            "SASL-Account=radiofan\r\nSASL-Passwort=s3cr\xc3\xa9t\r\nHervorheben=0\r\n");
   EXPECT_EQ(read("kvurls.ini"), "[Stream]\r\nDSL=http://dsl/\r\nModem=\r\n[News]\r\nurl=http://news/\r\n");
   EXPECT_EQ(QFile::permissions(path("kvconfig.ini")) & (QFile::ReadOther | QFile::ReadGroup), 0);
   EXPECT_EQ(saved.count(), 1);
@@ -246,6 +250,7 @@ TEST_F(OptionsTest, OkWritesTheKeysInTheirOrderAndSaysSo) {
   EXPECT_TRUE(dialog.c_chat_tls->isChecked());
   EXPECT_EQ(dialog.e_chat_sasl_account->text(), "radiofan");
   EXPECT_EQ(dialog.e_chat_sasl_pw->text(), QString::fromUtf8("s3cr\xc3\xa9t"));
+  EXPECT_FALSE(dialog.c_chat_highlight->isChecked());
 }
 
 TEST_F(OptionsTest, ApplyAndCancelPutBackTheStoredSkinAndWriteNothing) {

@@ -1,5 +1,6 @@
 #include "ChatLines.h"
 
+#include "ChatLinks.h"
 #include "DisplayText.h"
 #include "IrcFormatting.h"
 #include "IrcParsing.h"
@@ -61,8 +62,12 @@ ChatReaction NickInUse(const QByteArray& nick) {
   return Lines({"*** Der Nickname " + Net(nick) + " wird bereits benutzt!"});
 }
 
-ChatReaction ChannelMsg(const QByteArray& nick, const QByteArray& content) {
-  return Lines({Bold(Net(nick)) + " > " + Net(content)});
+ChatReaction ChannelMsg(const QByteArray& nick, const QByteArray& content, const QByteArray& ownNick) {
+  ChatReaction reaction = Lines({Bold(Net(nick)) + " > " + Net(content)});
+  const QString own = displayText(ownNick);
+  reaction.namesUser = displayText(nick).compare(own, Qt::CaseInsensitive) != 0 &&
+                       NamesNick(PlainText(displayLine(content)), own);
+  return reaction;
 }
 
 ChatReaction Notice(const QByteArray& nick, const QByteArray& content) {

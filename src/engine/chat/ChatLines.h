@@ -26,6 +26,7 @@ struct ChatReaction {
   UserListChange users;
   bool joinChatChannel = false;  // join ChatChannel now
   bool focusInput = false;       // move the focus to the input line (when shown)
+  bool namesUser = false;        // another user's channel line names the user's nick
 };
 
 namespace ChatLines {
@@ -37,7 +38,8 @@ ChatReaction ServerError(const QByteArray& errorString);
 ChatReaction ServerPing();
 ChatReaction Motd(const QByteArray& line, bool endOfMotd);
 ChatReaction NickInUse(const QByteArray& nick);
-ChatReaction ChannelMsg(const QByteArray& nick, const QByteArray& content);
+// ownNick: the user's nick, which the line may name (NamesNick).
+ChatReaction ChannelMsg(const QByteArray& nick, const QByteArray& content, const QByteArray& ownNick);
 ChatReaction Notice(const QByteArray& nick, const QByteArray& content);
 ChatReaction Join(const QByteArray& nickname, const QByteArray& hostname, const QByteArray& channel);
 ChatReaction Joined(const QByteArray& channel);

@@ -7,7 +7,9 @@
 #include <QTime>
 #include <QTimer>
 #include <array>
+#include <numeric>
 
+#include "ChatLinks.h"
 #include "DisplayText.h"
 
 namespace irc {
@@ -41,7 +43,7 @@ int ReadNumber(const QString& s, qsizetype& index) {
 
 }  // namespace
 
-QList<ColorSpan> ParseColorCodes(QString& S, QList<bool>* along) {
+QList<ColorSpan> ParseColorCodes(QString& S, QList<int>* along) {
   QList<ColorSpan> spans;
   int lastBack = -1;
   qsizetype p = S.indexOf(QChar(kColor));
@@ -101,25 +103,78 @@ QString LineTimePrefix(const std::optional<QDateTime>& sent) {
   return ChatTimePrefix(sent ? sent->toLocalTime().time() : QTime::currentTime());
 }
 
-ChatLineText FormatChatLine(const QString& prefix, const QByteArray& line) {
-  QString shown = prefix + displayLine(line);
-  RemoveAll(shown, QChar(kPlain));
+QColor HighlightBackground() { return QColor(255, 228, 160); }
+
+namespace {
+
+// Per character of a line: whether it is bold, and which link it is part of.
+constexpr int kBoldBit = 1;
+int LinkNumber(int attributes) { return attributes >> 1; }  // 0: none, else index + 1
+
+// Runs over the characters of text, one per stretch of equal formats.
+QList<ChatRun> Runs(const QString& text, const QList<QColor>& fore, const QList<QColor>& back,
+                    const QList<int>& attributes, const QList<LinkSpan>& links) {
+  QList<ChatRun> runs;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const int link = LinkNumber(attributes[i]);
+    const QString address = link ? links[link - 1].address : QString();
+    const bool bold = attributes[i] & kBoldBit;
+    if (!runs.isEmpty()) {
+      ChatRun& last = runs.last();
+      if (last.fore == fore[i] && last.back == back[i] && last.bold == bold && last.link == address &&
+          (!link || LinkNumber(attributes[i - 1]) == link)) {
+        ++last.length;
+        continue;
+      }
+    }
+    runs.append(ChatRun{int(i), 1, fore[i], back[i], bold, address});
+  }
+  return runs;
+}
+
+// Marks the characters of each link in attributes.
+void MarkLinks(const QList<LinkSpan>& links, QList<int>& attributes) {
+  for (qsizetype n = 0; n < links.size(); ++n)
+    for (qsizetype i = links[n].start; i < links[n].start + links[n].length; ++i) attributes[i] |= int(n + 1) << 1;
+}
+
+// text with every character of its colour codes turned into the colour
+// character: the digits of a code are neither part of a link nor a word
+// before one.
+QString ColorCodesMasked(const QString& text) {
+  QString stripped = text;
+  QList<int> index(text.size());
+  std::iota(index.begin(), index.end(), 0);
+  ParseColorCodes(stripped, &index);
+  QString masked(text.size(), QChar(kColor));
+  for (const int kept : index) masked[kept] = text[kept];
+  return masked;
+}
+
+}  // namespace
+
+ChatLineText FormatChatLine(const QString& prefix, const QByteArray& line, bool highlighted) {
+  const QString shown = prefix + displayLine(line);
+  const QList<LinkSpan> links = FindLinks(ColorCodesMasked(shown));
+  QList<int> marks(shown.size(), 0);
+  MarkLinks(links, marks);
 
   // Bold by pairs of [B]: each character remembers whether it stands inside.
   QString text;
-  QList<bool> bold;
+  QList<int> attributes;
   text.reserve(shown.size());
-  bold.reserve(shown.size());
+  attributes.reserve(shown.size());
   bool inBold = false;
-  for (const QChar c : shown) {
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    const QChar c = shown[i];
     if (c == QChar(kBold)) {
       inBold = !inBold;
-    } else if (c != QChar(kUnderline)) {
+    } else if (c != QChar(kUnderline) && c != QChar(kPlain)) {
       text.append(c);
-      bold.append(inBold);
+      attributes.append(marks[i] | (inBold ? kBoldBit : 0));
     }
   }
-  const QList<ColorSpan> spans = ParseColorCodes(text, &bold);
+  const QList<ColorSpan> spans = ParseColorCodes(text, &attributes);
 
   // One colour per character, later spans over earlier ones.
   const QColor classColor = LineClassColor(line);
@@ -132,28 +187,28 @@ ChatLineText FormatChatLine(const QString& prefix, const QByteArray& line) {
       if (span.Back >= 0) back[i] = IrcColor(span.Back);
     }
   }
+  return ChatLineText{text, Runs(text, fore, back, attributes, links), highlighted};
+}
 
-  ChatLineText result{text, {}};
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (!result.runs.isEmpty()) {
-      ChatRun& last = result.runs.last();
-      if (last.fore == fore[i] && last.back == back[i] && last.bold == bold[i]) {
-        ++last.length;
-        continue;
-      }
-    }
-    result.runs.append(ChatRun{int(i), 1, fore[i], back[i], bool(bold[i])});
-  }
-  return result;
+ChatLineText LinkedLine(const QString& line) {
+  const QList<LinkSpan> links = FindLinks(line);
+  QList<int> attributes(line.size(), 0);
+  MarkLinks(links, attributes);
+  return ChatLineText{line, Runs(line, QList<QColor>(line.size()), QList<QColor>(line.size()), attributes, links)};
 }
 
 namespace {
 
 QTextCharFormat RunFormat(const ChatRun& run) {
   QTextCharFormat format;
-  format.setForeground(run.fore);
+  if (run.fore.isValid()) format.setForeground(run.fore);
   if (run.back.isValid()) format.setBackground(run.back);
   if (run.bold) format.setFontWeight(QFont::Bold);
+  if (!run.link.isEmpty()) {
+    format.setAnchor(true);
+    format.setAnchorHref(run.link);
+    format.setFontUnderline(true);
+  }
   return format;
 }
 
@@ -164,7 +219,12 @@ constexpr int kBatchMs = 16;
 // Inserts the line at the cursor, which stands at the document's end.
 template <typename FormatOf>
 void InsertLine(QTextCursor& cursor, const ChatLineText& line, FormatOf formatOf) {
-  if (!cursor.document()->isEmpty()) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  QTextBlockFormat block;
+  if (line.highlighted) block.setBackground(HighlightBackground());
+  if (cursor.document()->isEmpty())
+    cursor.setBlockFormat(block);
+  else
+    cursor.insertBlock(block, QTextCharFormat());
   for (const ChatRun& run : line.runs) cursor.insertText(line.text.mid(run.start, run.length), formatOf(run));
 }
 
@@ -193,7 +253,7 @@ void ChatDocumentWriter::Append(const ChatLineText& line) {
     cursor_.beginEditBlock();
     QTimer::singleShot(kBatchMs, &closer_, [this] { EndBatch(); });
   }
-  InsertLine(cursor_, line, [this](const ChatRun& run) -> const QTextCharFormat& { return Format(run); });
+  InsertLine(cursor_, line, [this](const ChatRun& run) { return Format(run); });
 }
 
 void ChatDocumentWriter::EndBatch() {
@@ -203,7 +263,8 @@ void ChatDocumentWriter::EndBatch() {
   if (afterBatch_) afterBatch_();
 }
 
-const QTextCharFormat& ChatDocumentWriter::Format(const ChatRun& run) {
+QTextCharFormat ChatDocumentWriter::Format(const ChatRun& run) {
+  if (!run.link.isEmpty()) return RunFormat(run);  // each address its own
   const quint64 key = quint64(run.fore.rgb() & 0xFFFFFF) | quint64(run.back.rgb() & 0xFFFFFF) << 24 |
                       quint64(run.back.isValid()) << 48 | quint64(run.bold) << 49;
   auto found = formats_.find(key);

@@ -48,7 +48,7 @@ struct ColorSpan {
 // the line; a bare [K] resets to black on the view's own background.
 // `along`, when given, holds one value per character of S and loses the
 // same characters.
-QList<ColorSpan> ParseColorCodes(QString& S, QList<bool>* along = nullptr);
+QList<ColorSpan> ParseColorCodes(QString& S, QList<int>* along = nullptr);
 
 // Deletes every occurrence of piece from text.
 void RemoveAll(QString& text, QChar piece);
@@ -56,21 +56,27 @@ void RemoveAll(QString& text, QChar piece);
 // The text without its formatting codes: what a line shows, unformatted.
 QString PlainText(QString text);
 
-// A stretch of a written line in one format; `back` is invalid where the
-// view's own background shows.
+// A stretch of a written line in one format; `fore` and `back` are invalid
+// where the view's own colours show. A stretch with an address is a link to
+// it, underlined in the colours of its place in the line.
 struct ChatRun {
   int start = 0;  // 0-based in ChatLineText::text
   int length = 0;
   QColor fore;
   QColor back;
   bool bold = false;
+  QString link;
   bool operator==(const ChatRun&) const = default;
 };
 
 struct ChatLineText {
   QString text;
   QList<ChatRun> runs;  // cover text from start to end, in order
+  bool highlighted = false;  // the line names the user: marked as a whole
 };
+
+// The background of a highlighted line where the line sets none.
+QColor HighlightBackground();
 
 // The colour of a line's text after its time prefix: navy for status lines
 // ("***"), maroon for event lines ("**"), black for messages.
@@ -84,9 +90,15 @@ QString ChatTimePrefix(const QTime& time = QTime::currentTime());
 QString LineTimePrefix(const std::optional<QDateTime>& sent);
 
 // One line as it is shown: prefix + line with its formatting codes turned
-// into formats, and every line break and other control character shown as
-// a mark (displayLine). The prefix is always plain black.
-ChatLineText FormatChatLine(const QString& prefix, const QByteArray& line);
+// into formats, its web addresses into links (FindLinks, before the codes
+// are removed, so no code is part of an address), and every line break and
+// other control character shown as a mark (displayLine). The prefix is
+// always plain black.
+ChatLineText FormatChatLine(const QString& prefix, const QByteArray& line, bool highlighted = false);
+
+// A line shown as it is, in the view's own colours, with its web addresses
+// as links.
+ChatLineText LinkedLine(const QString& line);
 
 // Appends the line as the document's new last block (the first line fills
 // the empty first block), as one undo step.
@@ -109,7 +121,7 @@ class ChatDocumentWriter {
 
  private:
   void EndBatch();
-  const QTextCharFormat& Format(const ChatRun& run);
+  QTextCharFormat Format(const ChatRun& run);
 
   QTextCursor cursor_;
   std::function<void()> afterBatch_;

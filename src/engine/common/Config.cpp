@@ -82,6 +82,7 @@ QByteArray ProgramSettings::socksPassword() const { return ini_.readString(kChat
 bool ProgramSettings::chatTls() const { return ini_.readBool(kChat, "TLS", false); }
 QByteArray ProgramSettings::saslAccount() const { return ini_.readString(kChat, "SASL-Account", QByteArray()); }
 QByteArray ProgramSettings::saslPassword() const { return ini_.readString(kChat, "SASL-Passwort", QByteArray()); }
+bool ProgramSettings::chatHighlight() const { return ini_.readBool(kChat, "Hervorheben", true); }
 
 bool ProgramSettings::setOptions(const OptionsSettings& s) {
   const auto number = [](int value) { return QByteArray::number(value); };
@@ -97,7 +98,8 @@ bool ProgramSettings::setOptions(const OptionsSettings& s) {
                             {kChat, "SOCKS-PW", s.socksPassword},
                             {kChat, "TLS", s.chatTls ? "1" : "0"},
                             {kChat, "SASL-Account", s.saslAccount},
-                            {kChat, "SASL-Passwort", s.saslPassword}});
+                            {kChat, "SASL-Passwort", s.saslPassword},
+                            {kChat, "Hervorheben", s.chatHighlight ? "1" : "0"}});
 }
 std::optional<QByteArray> ProgramSettings::chatNick() const { return ini_.value(kChat, "Nick"); }
 bool ProgramSettings::setChatNick(const QByteArray& value) { return ini_.writeString(kChat, "Nick", settingValue(value)); }

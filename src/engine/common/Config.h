@@ -43,6 +43,7 @@ struct OptionsSettings {
   bool chatTls = false;
   QByteArray saslAccount;
   QByteArray saslPassword;
+  bool chatHighlight = true;
 };
 
 // kvconfig.ini: [Programm], [Fenster], [Radio] (read only), [Chat].
@@ -104,6 +105,9 @@ class ProgramSettings {
   // (no login).
   QByteArray saslAccount() const;
   QByteArray saslPassword() const;
+  // Marks channel lines that name the user's nick and tells the user of
+  // them while the chat window is in the background; default on.
+  bool chatHighlight() const;
   std::optional<QByteArray> chatNick() const;  // only when the key exists
   bool setChatNick(const QByteArray& value);
 

@@ -32,6 +32,7 @@
 #include "ProgramFolder.h"
 #include "RtfWriter.h"
 #include "TlsSocket.h"
+#include "ViewLinks.h"
 #include "WindowPlacement.h"
 #include "IrcClient.h"
 
@@ -154,6 +155,7 @@ void ChatWindow::LoadChatSettings() {
   irc->UseTls = config.chatTls();
   irc->SaslAccount = config.saslAccount();
   irc->SaslPassword = config.saslPassword();
+  highlight_ = config.chatHighlight();
 }
 
 void ChatWindow::BuildMenus() {
@@ -248,6 +250,7 @@ void ChatWindow::BuildControls() {
   SetBase(l_chat, QColor(166, 202, 240));
   // The lines of one frame are written as one block and scrolled to once: a
   // burst of lines costs no layout for lines never shown.
+  OpenLinksOnClick(l_chat, [this](const QString& address) { emit LinkOpened(address.toUtf8()); });
   writer_ = std::make_unique<irc::ChatDocumentWriter>(*l_chat->document(), [this] {
     l_chat->moveCursor(QTextCursor::End);
     l_chat->ensureCursorVisible();
@@ -308,8 +311,8 @@ void ChatWindow::AssignEngineEvents() {
   };
   irc->OnMOTD = [this](const QByteArray& line, bool end) { Apply(L::Motd(line, end)); };
   irc->OnNickInUse = [this](const QByteArray& nick) { Apply(L::NickInUse(nick)); };
-  irc->OnChannelMsg = [this](const QByteArray&, const QByteArray& content, const QByteArray& nick,
-                             const QByteArray&, const QByteArray&) { Apply(L::ChannelMsg(nick, content)); };
+  irc->OnChannelMsg = [this](const QByteArray& channel, const QByteArray& content, const QByteArray& nick,
+                             const QByteArray&, const QByteArray&) { ChannelMessage(channel, nick, content); };
   irc->OnPrivMsg = [this](const QByteArray& nick, const QByteArray&, const QByteArray&, const QByteArray& content) {
     emit QueryMessage(nick, content);
   };
@@ -349,8 +352,16 @@ void ChatWindow::AssignEngineEvents() {
   irc->OnLoginFailed = [this](int numeric) { Apply(L::LoginFailed(numeric)); };
 }
 
+void ChatWindow::ChannelMessage(const QByteArray& channel, const QByteArray& nick, const QByteArray& content) {
+  const irc::ChatReaction reaction = L::ChannelMsg(nick, content, irc->CurrentNick());
+  Apply(reaction);
+  if (reaction.namesUser && highlight_ && !isActiveWindow())
+    emit Highlighted(displayLine(nick) + QStringLiteral(" in ") + displayLine(channel),
+                     irc::PlainText(displayLine(content)));
+}
+
 void ChatWindow::Apply(const irc::ChatReaction& reaction) {
-  for (const QByteArray& line : reaction.lines) AddChatLine(line);
+  for (const QByteArray& line : reaction.lines) AddChatLine(line, reaction.namesUser && highlight_);
   if (reaction.users.clear) {
     users_.Clear();
     l_user->clear();
@@ -368,8 +379,8 @@ void ChatWindow::Apply(const irc::ChatReaction& reaction) {
   if (reaction.focusInput && isVisible()) e_chat->setFocus();
 }
 
-void ChatWindow::AddChatLine(const QByteArray& text) {
-  writer_->Append(irc::FormatChatLine(irc::LineTimePrefix(irc->LineTime()), text));
+void ChatWindow::AddChatLine(const QByteArray& text, bool highlighted) {
+  writer_->Append(irc::FormatChatLine(irc::LineTimePrefix(irc->LineTime()), text, highlighted));
 }
 
 bool ChatWindow::SaveChat(const QString& chosen) {
@@ -537,6 +548,11 @@ void ChatWindow::showEvent(QShowEvent* event) {
     if (!storedPlace_ || !QGuiApplication::screenAt(geometry().center())) CentreOnScreen(this);
   }
   QMainWindow::showEvent(event);
+}
+
+void ChatWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) emit Activated();
 }
 
 void ChatWindow::closeEvent(QCloseEvent* event) {

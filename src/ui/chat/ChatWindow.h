@@ -39,8 +39,9 @@ class ChatWindow : public QMainWindow {
   // Reads the server, port, channel, SOCKS, TLS and login settings; they apply at the
   // next connect, the channel at once.
   void LoadChatSettings();
-  // Writes one line, time prefix and formatting codes applied.
-  void AddChatLine(const QByteArray& text);
+  // Writes one line, time prefix and formatting codes applied; a
+  // highlighted line is marked.
+  void AddChatLine(const QByteArray& text, bool highlighted = false);
   // Writes the view as RTF to chosen (".rtf" appended unless present); a
   // failure is shown in a message box. Returns whether it was written.
   bool SaveChat(const QString& chosen);
@@ -82,9 +83,17 @@ class ChatWindow : public QMainWindow {
   void ColorCodeHelpRequested(const QPoint& topLeft);
   // A line was sent: the colour-code help window goes away.
   void ColorCodeHelpDismissed();
+  // A link in the chat was clicked.
+  void LinkOpened(const QByteArray& address);
+  // Another user's channel line named the user's nick while this window
+  // was not active: who, where ("<nick> in <channel>") and the line's text.
+  void Highlighted(const QString& summary, const QString& text);
+  // The window became the active one: the user has seen what it shows.
+  void Activated();
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -94,6 +103,7 @@ class ChatWindow : public QMainWindow {
   void BuildControls();
   void AssignEngineEvents();
   void Apply(const irc::ChatReaction& reaction);
+  void ChannelMessage(const QByteArray& channel, const QByteArray& nick, const QByteArray& content);
   void AppendToInput(char control);
   void CaretToEnd();
   // The selected user without its status character; none when no entry is
@@ -116,6 +126,7 @@ class ChatWindow : public QMainWindow {
   QByteArray LastInput;
   irc::ChatUserList users_;
   irc::NickCompletion nickCompletion_;
+  bool highlight_ = true;  // mark and report lines naming the user
   bool shownBefore_ = false;
   bool storedPlace_ = false;  // kvconfig.ini holds the window's last place
   std::unique_ptr<irc::ChatDocumentWriter> writer_;  // writes l_chat

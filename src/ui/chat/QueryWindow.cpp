@@ -15,6 +15,7 @@
 #include "DisplayText.h"
 #include "IrcFormatting.h"
 #include "MessageBox.h"
+#include "ViewLinks.h"
 #include "WindowPlacement.h"
 #include "IrcClient.h"
 
@@ -76,6 +77,7 @@ void QueryWindow::BuildControls() {
   m_text->setUndoRedoEnabled(false);
   m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  OpenLinksOnClick(m_text, [this](const QString& address) { emit LinkOpened(address.toUtf8()); });
 
   e_chat = new QLineEdit;
   e_chat->setObjectName(QStringLiteral("e_chat"));
@@ -156,7 +158,7 @@ void QueryWindow::AppendLine(int tab, const QByteArray& nick, const QByteArray& 
   const QString line = irc::LineTimePrefix(irc_->LineTime()) + displayLine(nick) + QStringLiteral(" > ") + displayLine(text);
   QueryTexts_[tab].append(line);
   if (tab != t_user->currentRow()) return;
-  m_text->appendPlainText(line);
+  irc::AppendChatLine(*m_text->document(), irc::LinkedLine(line));
   m_text->moveCursor(QTextCursor::End);
   m_text->ensureCursorVisible();
 }
@@ -166,7 +168,7 @@ void QueryWindow::ShowSelectedText() {
   const int tab = t_user->currentRow();
   if (tab < 0) return;
   MarkUnread(t_user->item(tab), false);
-  m_text->setPlainText(QueryTexts_[tab].join(u'\n'));
+  for (const QString& line : QueryTexts_[tab]) irc::AppendChatLine(*m_text->document(), irc::LinkedLine(line));
   m_text->moveCursor(QTextCursor::End);
   m_text->ensureCursorVisible();
 }

@@ -44,6 +44,10 @@ class QueryWindow : public QWidget {
   QPushButton* dxButton1;  // "Query schließen"
   QPushButton* dxButton2;  // "Query speichern..."
 
+ signals:
+  // A link in a conversation was clicked.
+  void LinkOpened(const QByteArray& address);
+
  private:
   void BuildControls();
   // nick's tab, made when new; selected when select is set.

@@ -60,6 +60,7 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QWidget(parent, Qt::Dialog) {
   e_chat_s_port->setAccessibleName(Label4->text());
   e_chat_s_pw->setAccessibleName(Label5->text());
   c_chat_tls->setAccessibleName(c_chat_tls->text());
+  c_chat_highlight->setAccessibleName(c_chat_highlight->text());
   e_chat_sasl_account->setAccessibleName(GroupBox7->title() + QStringLiteral(": ") + Label7->text());
   e_chat_sasl_pw->setAccessibleName(GroupBox7->title() + QStringLiteral(": ") + Label8->text());
   l_skins->setAccessibleName(GroupBox5->title());
@@ -118,6 +119,7 @@ void OptionsDialog::FormShow() {
   c_chat_tls->setChecked(config.chatTls());
   SetField(e_chat_sasl_account, config.saslAccount());
   SetField(e_chat_sasl_pw, config.saslPassword());
+  c_chat_highlight->setChecked(config.chatHighlight());
 
   const StationUrls urls(ProgramFolder::path());
   SetField(e_dsl_stream, urls.dslForOptions().value_or(QByteArray()));
@@ -216,6 +218,7 @@ void OptionsDialog::Button2Click() {
   settings.chatTls = c_chat_tls->isChecked();
   settings.saslAccount = FieldBytes(e_chat_sasl_account);
   settings.saslPassword = FieldBytes(e_chat_sasl_pw);
+  settings.chatHighlight = c_chat_highlight->isChecked();
   const QByteArray dsl = FieldBytes(e_dsl_stream);
   const QByteArray modem = FieldBytes(e_modem_stream);
 

@@ -24,7 +24,12 @@
 #include <QWheelEvent>
 #include <utility>
 
+// The player's resources live in a static library: registered by hand.
+static void InitPlayerResources() { Q_INIT_RESOURCE(player); }
+
 namespace {
+
+const QString kTrayIcon = QStringLiteral(":/davozazu.png");
 
 const QString kTitle = QStringLiteral("daVozazu " DAVOZAZU_VERSION);
 
@@ -79,6 +84,7 @@ void setCaption(QLabel* label, const QByteArray& text) { label->setText(displayT
 
 PlayerWindow::PlayerWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), HasTray(QSystemTrayIcon::isSystemTrayAvailable()) {
+  InitPlayerResources();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("davozazu"));
   resize(kDesignClientSize);
@@ -199,7 +205,7 @@ void PlayerWindow::CreateMenus() {
   InfoAbout1 = item(BarPopupMenu1, "InfoAbout1", QStringLiteral("Info / About"), &PlayerWindow::b_infoClick);
   Beenden1 = item(BarPopupMenu1, "Beenden1", QStringLiteral("Beenden"), &PlayerWindow::Beenden1Click);
 
-  TrayIcon1 = new QSystemTrayIcon(QIcon(QStringLiteral(":/davozazu.png")), this);
+  TrayIcon1 = new QSystemTrayIcon(QIcon(kTrayIcon), this);
   TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
   TrayIcon1->setContextMenu(BarPopupMenu1);
   // An XEmbed tray hands wheel turns over the icon to the icon object.
@@ -247,8 +253,7 @@ void PlayerWindow::FormCreate() {
   ScrollFontColor = kDefaultScrollColor;
   ReadProgramSettings();
   ReadStreamUrls();
-  // Tooltips take markup when they look like it; the name is text.
-  TrayIcon1->setToolTip(Qt::convertFromPlainText(displayText(PlayerName), Qt::WhiteSpaceNormal));
+  ShowChatHighlight({});
   BarPopupMenu1->SetBannerText(displayText(RadioName));
   setCaption(l_progress, ShortUrl(RadioUrl));
   Tags.PlayerName = PlayerName;
@@ -633,6 +638,33 @@ void PlayerWindow::SetVolume(int volume) {
   b_vol->SetPosition(volume);
   ChannelSetVolume(StreamHandle, 0, b_vol->Position(), 0);
   emit VolumeChanged(b_vol->Position());
+}
+
+namespace {
+
+// The program's icon with an orange dot in its lower right corner.
+QIcon MarkedIcon() {
+  constexpr int kSize = 64;
+  QImage image = QImage(kTrayIcon)
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                     .scaled(kSize, kSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::white, 3));
+  painter.setBrush(QColor(255, 128, 0));
+  painter.drawEllipse(QRectF(kSize * 0.5, kSize * 0.5, kSize * 0.46, kSize * 0.46));
+  painter.end();
+  return QIcon(QPixmap::fromImage(image));
+}
+
+}  // namespace
+
+void PlayerWindow::ShowChatHighlight(const QString& summary) {
+  QString hint = displayText(PlayerName);
+  if (!summary.isEmpty()) hint += QStringLiteral("\nIm Chat angesprochen: ") + summary;
+  TrayIcon1->setIcon(summary.isEmpty() ? QIcon(kTrayIcon) : MarkedIcon());
+  // Tooltips take markup when they look like it; the name is text.
+  TrayIcon1->setToolTip(Qt::convertFromPlainText(hint, Qt::WhiteSpaceNormal));
 }
 
 void PlayerWindow::TrayIcon1DblClick() { Fensterzeigen1Click(); }

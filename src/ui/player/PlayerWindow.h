@@ -178,6 +178,11 @@ class PlayerWindow : public QWidget {
   void VolumeWheel(int angleDelta);
   void SetVolume(int volume);
 
+  // A chat line named the user while the chat window was in the
+  // background (summary: who and where); the tray icon carries a mark and
+  // its hint says so until the chat is looked at (an empty summary).
+  void ShowChatHighlight(const QString& summary);
+
   // Window commands.
   void TrayIcon1DblClick();
   void Fensterzeigen1Click();
