@@ -1,20 +1,20 @@
-// Latency of the audio library on loopback: StreamOpenUrl to the first
+// Latency of the audio library on loopback: streamOpenUrl to the first
 // sample handed to the output (from a server with an initial burst and
 // from one that sends at the stream's pace only), the time of
-// ChannelStop, and the hot paths (metadata demux, spectrum).
+// channelStop, and the hot paths (metadata demux, spectrum).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "AudioEngine.h"
+#include "FftAnalyser.h"
 #include "IcyDemux.h"
 #include "IcyServer.h"
-#include "FftAnalyser.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ const std::string& mp3() {
   static const std::string audio = [] {
     std::string file = "/tmp/davozazu-bench-" + std::to_string(getpid()) + ".mp3";
     std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i sine=frequency=440:duration=30 "
-                          "-ac 2 -c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 " + file;
+                          "-ac 2 -c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 " +
+                          file;
     if (std::system(command.c_str()) != 0) return std::string();
     std::ifstream in(file, std::ios::binary);
     std::stringstream bytes;
@@ -40,7 +41,7 @@ bool initOutput() {
   static bool ready = [] {
     setenv("SDL_AUDIODRIVER", "disk", 0);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);
-    return AudioInit(AUDIO_DEFAULT_DEVICE, 44100, 0) && AudioStart();
+    return audioInit(AUDIO_DEFAULT_DEVICE, 44100, 0) && audioStart();
   }();
   return ready;
 }
@@ -65,40 +66,40 @@ IcyServer& server() {
   return *instance;
 }
 
-void BM_OpenToFirstSample(benchmark::State& state, const char* path) {
+void bmOpenToFirstSample(benchmark::State& state, const char* path) {
   if (!initOutput() || mp3().empty()) return state.SkipWithError("no output or no ffmpeg");
   std::string url = server().url(path);
   for (auto _ : state) {
     auto start = Clock::now();
-    AudioHandle handle = StreamOpenUrl(url.c_str(), 0, STREAM_OPEN_METADATA, nullptr);
+    AudioHandle handle = streamOpenUrl(url.c_str(), 0, STREAM_OPEN_METADATA, nullptr);
     if (!handle) return state.SkipWithError("open failed");
-    StreamPlay(handle, true, 0);
-    while (ChannelFirstOutputNanos(handle) == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    auto first = Clock::time_point(Clock::duration(ChannelFirstOutputNanos(handle)));
+    streamPlay(handle, true, 0);
+    while (channelFirstOutputNanos(handle) == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    auto first = Clock::time_point(Clock::duration(channelFirstOutputNanos(handle)));
     state.SetIterationTime(std::chrono::duration<double>(first - start).count());
-    StreamFree(handle);
+    streamFree(handle);
   }
 }
-BENCHMARK_CAPTURE(BM_OpenToFirstSample, burst, "/burst")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_CAPTURE(BM_OpenToFirstSample, paced, "/paced")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(bmOpenToFirstSample, burst, "/burst")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(bmOpenToFirstSample, paced, "/paced")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_ChannelStop(benchmark::State& state) {
+void bmChannelStop(benchmark::State& state) {
   if (!initOutput() || mp3().empty()) return state.SkipWithError("no output or no ffmpeg");
   std::string url = server().url("/burst");
   for (auto _ : state) {
-    AudioHandle handle = StreamOpenUrl(url.c_str(), 0, STREAM_OPEN_METADATA, nullptr);
+    AudioHandle handle = streamOpenUrl(url.c_str(), 0, STREAM_OPEN_METADATA, nullptr);
     if (!handle) return state.SkipWithError("open failed");
-    StreamPlay(handle, true, 0);
-    while (ChannelFirstOutputNanos(handle) == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    streamPlay(handle, true, 0);
+    while (channelFirstOutputNanos(handle) == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
     auto start = Clock::now();
-    ChannelStop(handle);
+    channelStop(handle);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    StreamFree(handle);
+    streamFree(handle);
   }
 }
-BENCHMARK(BM_ChannelStop)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
+BENCHMARK(bmChannelStop)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
 
-void BM_IcyDemux(benchmark::State& state) {
+void bmIcyDemux(benchmark::State& state) {
   IcyResponse response;
   response.audio = std::string(1 << 20, 'a');
   response.metaint = 16000;
@@ -118,11 +119,11 @@ void BM_IcyDemux(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
 }
-BENCHMARK(BM_IcyDemux);
+BENCHMARK(bmIcyDemux);
 
 // Two windows in turn, so every call transforms (the analyser skips a window
 // it has just seen).
-void BM_Spectrum(benchmark::State& state) {
+void bmSpectrum(benchmark::State& state) {
   SpectrumAnalyser analyser;
   std::vector<float> samples(2 * SpectrumAnalyser::kSize), magnitudes(SpectrumAnalyser::kBins);
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(std::sin(double(i) * 0.0627));
@@ -132,7 +133,7 @@ void BM_Spectrum(benchmark::State& state) {
     benchmark::DoNotOptimize(magnitudes.data());
   }
 }
-BENCHMARK(BM_Spectrum)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bmSpectrum)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -47,10 +47,9 @@ IcyServer& server() {
     for (const Bitrate& bitrate : kBitrates) {
       const std::string kbps = std::to_string(bitrate.kbps);
       IcyResponse response;
-      response.head = "ICY 200 OK\r\nicy-name:Bench\r\ncontent-type:audio/mpeg\r\nicy-metaint:16000\r\nicy-br:" +
-                      kbps + "\r\n\r\n";
-      response.audio =
-          EncodedTone(60, std::string(bitrate.encoding) + " -write_xing 0 -id3v2_version 0 -f mp3");
+      response.head = "ICY 200 OK\r\nicy-name:Bench\r\ncontent-type:audio/mpeg\r\nicy-metaint:16000\r\nicy-br:" + kbps +
+                      "\r\n\r\n";
+      response.audio = encodedTone(60, std::string(bitrate.encoding) + " -write_xing 0 -id3v2_version 0 -f mp3");
       response.loop = true;
       response.metaint = 16000;
       response.metadata = [](uint64_t i) {
@@ -96,8 +95,7 @@ void measure(benchmark::State& state, std::vector<std::string> arguments) {
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(elapsed);
-    if (!stopped && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-      return state.SkipWithError("the player failed");
+    if (!stopped && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) return state.SkipWithError("the player failed");
     state.counters["cpu_s"] = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
@@ -123,8 +121,8 @@ std::vector<std::string> mpv(const std::string& url) {
 }
 
 std::vector<std::string> gstreamer(const std::string& url) {
-  return {"gst-launch-1.0", "-q",           "souphttpsrc", "location=" + url, "!", "decodebin", "!",
-          "audioconvert",   "!",            "audioresample", "!",             "fakesink",  "sync=true"};
+  return {"gst-launch-1.0", "-q", "souphttpsrc", "location=" + url, "!", "decodebin", "!", "audioconvert", "!",
+          "audioresample",  "!",  "fakesink",    "sync=true"};
 }
 
 }  // namespace

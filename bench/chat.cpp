@@ -13,7 +13,7 @@
 
 namespace {
 
-void WriteColouredLines(benchmark::State& state) {
+void writeColouredLines(benchmark::State& state) {
   const int lines = int(state.range(0));
   const int perPass = int(state.range(1));
   for (auto _ : state) {
@@ -22,19 +22,21 @@ void WriteColouredLines(benchmark::State& state) {
     QApplication::processEvents();
     for (int i = 0; i < lines; ++i) {
       if (perPass > 0 && i % perPass == 0) QApplication::processEvents();
-      chat.AddChatLine("\x02nick" + QByteArray::number(i % 50) + "\x02 > \x03" + QByteArray::number(i % 16) +
-                       ",1coloured\x03 text with \xc3\xa4 and \x03" "4,15more colour " + QByteArray::number(i));
+      chat.addChatLine("\x02nick" + QByteArray::number(i % 50) + "\x02 > \x03" + QByteArray::number(i % 16) +
+                       ",1coloured\x03 text with \xc3\xa4 and \0034,15more colour " + QByteArray::number(i));
     }
     QApplication::processEvents();
-    benchmark::DoNotOptimize(chat.l_chat->document()->blockCount());
-    state.counters["rss_MB"] = double(ResidentKilobytes()) / 1024.0;
+    benchmark::DoNotOptimize(chat.chatView->document()->blockCount());
+    state.counters["rss_MB"] = double(residentKilobytes()) / 1024.0;
   }
   state.counters["lines_per_s"] = benchmark::Counter(double(lines) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(WriteColouredLines)
+BENCHMARK(writeColouredLines)
     ->Args({100000, 0})
     ->Args({100000, 10})
     ->Args({10000, 0})
-    ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

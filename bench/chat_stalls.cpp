@@ -21,10 +21,10 @@
 #include <chrono>
 #include <thread>
 
+#include "ChatWindow.h"
+#include "IrcClient.h"
 #include "ProgramFolder.h"
 #include "ResidentMemory.h"
-#include "IrcClient.h"
-#include "ChatWindow.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ struct Listener {
   ~Listener() { ::close(fd); }
 };
 
-bool SendAll(int fd, const QByteArray& bytes) {
+bool sendAll(int fd, const QByteArray& bytes) {
   qsizetype done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
@@ -61,7 +61,7 @@ bool SendAll(int fd, const QByteArray& bytes) {
 
 // Welcomes the client, waits for its join and then sends the channel lines
 // at their pace; `finished` is set when all are sent.
-void ServeChannel(const Listener& listener, std::atomic<bool>& finished) {
+void serveChannel(const Listener& listener, std::atomic<bool>& finished) {
   const int conn = ::accept(listener.fd, nullptr, nullptr);
   QByteArray received;
   const auto receiveUntil = [&](const QByteArray& piece) {
@@ -73,34 +73,34 @@ void ServeChannel(const Listener& listener, std::atomic<bool>& finished) {
     }
   };
   receiveUntil("USER ");
-  SendAll(conn, ":srv 001 bench :Welcome\r\n:srv 376 bench :End of MOTD\r\n");
+  sendAll(conn, ":srv 001 bench :Welcome\r\n:srv 376 bench :End of MOTD\r\n");
   receiveUntil("Join #bench");  // the engine writes it so
-  SendAll(conn, ":bench!u@h JOIN :#bench\r\n");
+  sendAll(conn, ":bench!u@h JOIN :#bench\r\n");
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kLinesPerSecond * kSeconds; ++i) {
     std::this_thread::sleep_until(start + std::chrono::microseconds(i * 1000000LL / kLinesPerSecond));
     const QByteArray line = ":nick" + QByteArray::number(i % 50) + "!u@h PRIVMSG #bench :\x03" +
-                            QByteArray::number(i % 16) + ",1coloured\x03 text with \xc3\xa4 and \x02" "bold\x02 " +
+                            QByteArray::number(i % 16) + ",1coloured\x03 text with \xc3\xa4 and \002bold\x02 " +
                             QByteArray::number(i) + "\r\n";
-    if (!SendAll(conn, line)) break;
+    if (!sendAll(conn, line)) break;
   }
   finished = true;
   ::close(conn);
 }
 
-void ChannelFloodWhileShown(benchmark::State& state) {
+void channelFloodWhileShown(benchmark::State& state) {
   for (auto _ : state) {
     Listener listener;
     QFile config(ProgramFolder::file(QStringLiteral("kvconfig.ini")));
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("kvconfig.ini not writable");
-    config.write("[Chat]\nNick=bench\nChannel=#bench\nServer=127.0.0.1\nPort=" +
-                 QByteArray::number(listener.port) + "\n");
+    config.write("[Chat]\nNick=bench\nChannel=#bench\nServer=127.0.0.1\nPort=" + QByteArray::number(listener.port) +
+                 "\n");
     config.close();
 
     ChatWindow chat("bench");
     chat.show();
     std::atomic<bool> finished = false;
-    std::thread server(ServeChannel, std::cref(listener), std::ref(finished));
+    std::thread server(serveChannel, std::cref(listener), std::ref(finished));
 
     QList<qint64> lateness;  // microseconds per tick
     QElapsedTimer clock;
@@ -114,7 +114,7 @@ void ChannelFloodWhileShown(benchmark::State& state) {
     });
     clock.start();
     tick.start(kTickMs);
-    chat.Verbinden1->trigger();
+    chat.connectAction->trigger();
     while (!finished) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QApplication::processEvents();
     tick.stop();
@@ -128,10 +128,10 @@ void ChannelFloodWhileShown(benchmark::State& state) {
     state.counters["max_late_ms"] = double(lateness.last()) / 1000.0;
     state.counters["p99_late_ms"] = double(lateness[lateness.size() * 99 / 100]) / 1000.0;
     state.counters["ticks"] = double(lateness.size());
-    state.counters["lines_shown"] = double(chat.l_chat->document()->blockCount());
-    state.counters["rss_MB"] = double(ResidentKilobytes()) / 1024.0;
+    state.counters["lines_shown"] = double(chat.chatView->document()->blockCount());
+    state.counters["rss_MB"] = double(residentKilobytes()) / 1024.0;
   }
 }
-BENCHMARK(ChannelFloodWhileShown)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(channelFloodWhileShown)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -7,17 +7,17 @@
 
 namespace {
 
-void SpectrumFrame(benchmark::State& state) {
+void spectrumFrame(benchmark::State& state) {
   SpectrumData fft{};
   for (size_t i = 0; i < 1024; ++i) fft[i] = float(0.3 * std::exp(-double(i) / 40.0));
   QImage box(96, 25, QImage::Format_RGB32);
   QList<float> peaks(25, 0.0f);
   const int mode = int(state.range(0));
   for (auto _ : state) {
-    DrawSpectrum(box, fft, mode, true, peaks);
+    drawSpectrum(box, fft, mode, true, peaks);
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(SpectrumFrame)->DenseRange(0, 6)->ArgName("mode")->Unit(benchmark::kMicrosecond);
+BENCHMARK(spectrumFrame)->DenseRange(0, 6)->ArgName("mode")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace {
 
 void put(const QString& path, const QByteArray& bytes) {
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    qFatal("cannot write %s", qPrintable(path));
 }
 
 // A third-party layout: the real controls followed by `sections` sections
@@ -25,8 +26,8 @@ QByteArray skinLayout(qsizetype sections) {
                      "[l_time]\r\npos_x=10\r\npos_y=6\r\nwidth=90\r\nheight=23\r\nfont_name=Verdana\r\n"
                      "font_size=14\r\nfont_color=50420\r\nfont_style=b--\r\n\r\n";
   for (qsizetype i = 0; i < sections; ++i)
-    bytes += "[c_" + QByteArray::number(i) + "]\r\npos_x=" + QByteArray::number(i % 300) + "\r\npos_y=" +
-             QByteArray::number(i % 110) + "\r\n";
+    bytes += "[c_" + QByteArray::number(i) + "]\r\npos_x=" + QByteArray::number(i % 300) +
+             "\r\npos_y=" + QByteArray::number(i % 110) + "\r\n";
   return bytes;
 }
 
@@ -50,7 +51,7 @@ void finish(benchmark::State& state, qint64 fileSize) {
 }
 
 // Every key of every section, one call per key, through one object.
-void IniFile_EveryKeyOfASkinLayout(benchmark::State& state) {
+void iniFileEveryKeyOfASkinLayout(benchmark::State& state) {
   QTemporaryDir dir;
   const QByteArray bytes = skinLayout(state.range(0));
   put(dir.filePath("kvskin.ini"), bytes);
@@ -63,10 +64,10 @@ void IniFile_EveryKeyOfASkinLayout(benchmark::State& state) {
   }
   finish(state, bytes.size());
 }
-BENCHMARK(IniFile_EveryKeyOfASkinLayout)->Apply(doublingSizes)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(iniFileEveryKeyOfASkinLayout)->Apply(doublingSizes)->Unit(benchmark::kMillisecond)->Complexity();
 
 // The skin loader with a picture of the standard size and a large layout.
-void LoadSkin_LargeLayout(benchmark::State& state) {
+void loadSkinLargeLayout(benchmark::State& state) {
   QTemporaryDir skins;
   QDir(skins.path()).mkdir("gross");
   QImage picture(300, 110, QImage::Format_RGB32);
@@ -78,14 +79,14 @@ void LoadSkin_LargeLayout(benchmark::State& state) {
   face.controls = {{"p_info", {102, 7, 183, 17}, {}},
                    {"l_time", {10, 6, 90, 23}, SkinFont{QFont("Verdana"), Qt::yellow}}};
   for (auto _ : state) {
-    const SkinLoadResult result = LoadSkin(face, skins.path(), "gross");
+    const SkinLoadResult result = loadSkin(face, skins.path(), "gross");
     if (!result.layoutRead) state.SkipWithError("the layout was not read");
   }
   finish(state, bytes.size());
 }
-BENCHMARK(LoadSkin_LargeLayout)->Apply(doublingSizes)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(loadSkinLargeLayout)->Apply(doublingSizes)->Unit(benchmark::kMillisecond)->Complexity();
 
-void KvUrls_Links(benchmark::State& state) {
+void kvUrlsLinks(benchmark::State& state) {
   QTemporaryDir folder;
   const QByteArray bytes = linkFile(state.range(0));
   put(folder.filePath("kvurls.ini"), bytes);
@@ -96,6 +97,6 @@ void KvUrls_Links(benchmark::State& state) {
   }
   finish(state, bytes.size());
 }
-BENCHMARK(KvUrls_Links)->Apply(doublingSizes)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(kvUrlsLinks)->Apply(doublingSizes)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

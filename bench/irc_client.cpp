@@ -25,30 +25,28 @@ const std::vector<QByteArray> kMix = {
     ":bobby!~bob@127.0.0.1 QUIT :\"Bye bye\"\r\n",
 };
 
-void BM_HandleServerLine(benchmark::State& state) {
+void bmHandleServerLine(benchmark::State& state) {
   IrcClient engine;
-  engine.IrcNick = "me";
-  engine.OnServer = [](const QByteArray&) {};
-  engine.OnChannelMsg = [](const QByteArray&, const QByteArray&, const QByteArray&,
-                           const QByteArray&, const QByteArray&) {};
-  engine.OnPrivMsg = [](const QByteArray&, const QByteArray&, const QByteArray&,
-                        const QByteArray&) {};
-  engine.OnJoin = [](const QByteArray&, const QByteArray&, const QByteArray&) {};
-  engine.OnPart = [](const QByteArray&, const QByteArray&, const QByteArray&,
-                     const QByteArray&) {};
-  engine.OnNames = [](const QByteArray&, const QByteArray&) {};
-  engine.OnList = [](const QByteArray&, const QByteArray&, int, bool) {};
-  engine.OnTopic = [](const QByteArray&, const QByteArray&, const QByteArray&) {};
-  engine.OnNotice = [](const QByteArray&, const QByteArray&) {};
-  engine.OnQuit = [](const QByteArray&, const QByteArray&) {};
+  engine.ircNick = "me";
+  engine.onServer = [](const QByteArray&) {};
+  engine.onChannelMsg = [](const QByteArray&, const QByteArray&, const QByteArray&, const QByteArray&,
+                           const QByteArray&) {};
+  engine.onPrivMsg = [](const QByteArray&, const QByteArray&, const QByteArray&, const QByteArray&) {};
+  engine.onJoin = [](const QByteArray&, const QByteArray&, const QByteArray&) {};
+  engine.onPart = [](const QByteArray&, const QByteArray&, const QByteArray&, const QByteArray&) {};
+  engine.onNames = [](const QByteArray&, const QByteArray&) {};
+  engine.onList = [](const QByteArray&, const QByteArray&, int, bool) {};
+  engine.onTopic = [](const QByteArray&, const QByteArray&, const QByteArray&) {};
+  engine.onNotice = [](const QByteArray&, const QByteArray&) {};
+  engine.onQuit = [](const QByteArray&, const QByteArray&) {};
   std::size_t next = 0;
   for (auto _ : state) {
-    engine.HandleServerLine(kMix[next]);
+    engine.handleServerLine(kMix[next]);
     next = next + 1 == kMix.size() ? 0 : next + 1;
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_HandleServerLine);
+BENCHMARK(bmHandleServerLine);
 
 }  // namespace
 

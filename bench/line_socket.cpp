@@ -1,6 +1,6 @@
 // Line mode throughput: a local peer sends 100,000 lines of 100 bytes as
-// fast as it can; the socket delivers them one OnDataAvailable per line to
-// a reader that takes each with ReceiveText, as the IRC engine does.
+// fast as it can; the socket delivers them one onDataAvailable per line to
+// a reader that takes each with receiveText, as the IRC engine does.
 // Reported: lines per second (wall clock) and the socket thread's CPU time.
 #include "ClientSocket.h"
 
@@ -35,7 +35,7 @@ double threadCpuSeconds() {
   return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-void BM_LineModeFlood(benchmark::State& state) {
+void bmLineModeFlood(benchmark::State& state) {
   const QByteArray data = payload();
   double cpu = 0;
   long long lines = 0;
@@ -63,15 +63,15 @@ void BM_LineModeFlood(benchmark::State& state) {
     ClientSocket s;
     int received = 0;
     bool closed = false;
-    s.SetLineMode(true);
-    s.OnDataAvailable = [&](AsyncSocket* sender, quint16) {
-      if (sender->ReceiveText().size() == 100) ++received;
+    s.setLineMode(true);
+    s.onDataAvailable = [&](AsyncSocket* sender, quint16) {
+      if (sender->receiveText().size() == 100) ++received;
     };
-    s.OnSessionClosed = [&](AsyncSocket*, quint16) { closed = true; };
-    s.SetAddr("127.0.0.1");
-    s.SetPort(QByteArray::number(ntohs(sa.sin_port)));
+    s.onSessionClosed = [&](AsyncSocket*, quint16) { closed = true; };
+    s.setAddr("127.0.0.1");
+    s.setPort(QByteArray::number(ntohs(sa.sin_port)));
     const double cpuStart = threadCpuSeconds();
-    s.Connect();
+    s.open();
     while (!closed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     cpu += threadCpuSeconds() - cpuStart;
     peer.join();
@@ -83,6 +83,6 @@ void BM_LineModeFlood(benchmark::State& state) {
   state.counters["cpu_us_per_1000_lines"] = benchmark::Counter(cpu * 1e9 / lines);
   state.counters["lines_per_cpu_s"] = benchmark::Counter(lines / cpu);
 }
-BENCHMARK(BM_LineModeFlood)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bmLineModeFlood)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

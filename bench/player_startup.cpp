@@ -87,8 +87,8 @@ struct Session {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", display);
     search.setProcessEnvironment(env);
-    search.start("xdotool", {"search", "--sync", "--all", "--onlyvisible", "--pid",
-                             QString::number(player.processId()), "--name", "^davozazu$"});
+    search.start("xdotool", {"search", "--sync", "--all", "--onlyvisible", "--pid", QString::number(player.processId()),
+                             "--name", "^davozazu$"});
     search.waitForFinished(kWaitMs);
   }
 
@@ -105,7 +105,7 @@ Session& session() {
   return *g_session;
 }
 
-void BM_StartupToVisibleWindow(benchmark::State& state) {
+void bmStartupToVisibleWindow(benchmark::State& state) {
   Session& s = session();
   s.configure(-1);
   for (auto _ : state) {
@@ -117,10 +117,10 @@ void BM_StartupToVisibleWindow(benchmark::State& state) {
     Session::stop(player);
   }
 }
-BENCHMARK(BM_StartupToVisibleWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(bmStartupToVisibleWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // arg 0: idle; 1: playing the DSL stream from the start
-void BM_ResidentMemoryAfter5s(benchmark::State& state) {
+void bmResidentMemoryAfter5s(benchmark::State& state) {
   Session& s = session();
   s.configure(state.range(0) ? 0 : -1);
   for (auto _ : state) {
@@ -128,11 +128,11 @@ void BM_ResidentMemoryAfter5s(benchmark::State& state) {
     s.start(player);
     s.waitVisible(player);
     QThread::sleep(5);
-    state.counters["rss_kB"] = double(ResidentKilobytes(player.processId()));
+    state.counters["rss_kB"] = double(residentKilobytes(player.processId()));
     Session::stop(player);
   }
 }
-BENCHMARK(BM_ResidentMemoryAfter5s)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(bmResidentMemoryAfter5s)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

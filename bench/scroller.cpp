@@ -21,7 +21,7 @@ QImage box() {
   return background;
 }
 
-void ScrollFrame(benchmark::State& state) {
+void scrollFrame(benchmark::State& state) {
   const QImage background = box();
   const QFont font = defaultScrollFont();
   const QString text = infoText(int(state.range(0)));
@@ -33,13 +33,10 @@ void ScrollFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(frame);
   }
 }
-BENCHMARK(ScrollFrame)
-    ->ArgsProduct({{0, 60}, {1, 0}})
-    ->ArgNames({"text_kb", "playing"})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(scrollFrame)->ArgsProduct({{0, 60}, {1, 0}})->ArgNames({"text_kb", "playing"})->Unit(benchmark::kMicrosecond);
 
 // Two texts in turn: every frame measures and lays out its text anew.
-void ScrollFrameAfterTextChange(benchmark::State& state) {
+void scrollFrameAfterTextChange(benchmark::State& state) {
   const QImage background = box();
   const QFont font = defaultScrollFont();
   const QString texts[] = {infoText(int(state.range(0))), infoText(int(state.range(0))) + QLatin1Char('!')};
@@ -49,7 +46,7 @@ void ScrollFrameAfterTextChange(benchmark::State& state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(composeScrollFrame(background, texts[frame++ % 2], font, Qt::green, playing, offset));
 }
-BENCHMARK(ScrollFrameAfterTextChange)
+BENCHMARK(scrollFrameAfterTextChange)
     ->ArgsProduct({{0, 60}, {1, 0}})
     ->ArgNames({"text_kb", "playing"})
     ->Unit(benchmark::kMicrosecond);

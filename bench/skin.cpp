@@ -1,8 +1,8 @@
 // The cost of a skin change (picture, layout, shape) and of building the
 // window shape alone, for the shipped 300 x 110 skin.
+#include "Skin.h"
 #include "DesignLayout.h"
 #include "WindowShape.h"
-#include "Skin.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -14,23 +14,22 @@ namespace {
 QString shippedSkins() { return QCoreApplication::applicationDirPath() + "/skins"; }
 constexpr const char* kNoSkins = "no shipped skins beside the program (build the assets target)";
 
-void BuildWindowRegion_Standard(benchmark::State& state) {
+void buildWindowRegionStandard(benchmark::State& state) {
   const QImage picture(shippedSkins() + "/standard/kvskin.bmp");
   if (picture.isNull()) return state.SkipWithError(kNoSkins);
   for (auto _ : state) {
     QImage copy = picture;
-    benchmark::DoNotOptimize(BuildWindowRegion(copy));
+    benchmark::DoNotOptimize(buildWindowRegion(copy));
   }
 }
-BENCHMARK(BuildWindowRegion_Standard)->Unit(benchmark::kMicrosecond);
+BENCHMARK(buildWindowRegionStandard)->Unit(benchmark::kMicrosecond);
 
-void LoadSkin_Standard(benchmark::State& state) {
+void loadSkinStandard(benchmark::State& state) {
   SkinFace face;
   face.controls = designSkinControls();
-  if (!LoadSkin(face, shippedSkins(), "standard").pictureLoaded)
-    return state.SkipWithError(kNoSkins);
-  for (auto _ : state) benchmark::DoNotOptimize(LoadSkin(face, shippedSkins(), "standard"));
+  if (!loadSkin(face, shippedSkins(), "standard").pictureLoaded) return state.SkipWithError(kNoSkins);
+  for (auto _ : state) benchmark::DoNotOptimize(loadSkin(face, shippedSkins(), "standard"));
 }
-BENCHMARK(LoadSkin_Standard)->Unit(benchmark::kMicrosecond);
+BENCHMARK(loadSkinStandard)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

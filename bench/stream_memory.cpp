@@ -20,7 +20,7 @@ namespace {
 constexpr int kMinutes = 10;
 
 void decodeTenMinutes(benchmark::State& state, const std::string& outputOptions) {
-  const std::string stream = EncodedTone(kMinutes * 60, outputOptions);
+  const std::string stream = encodedTone(kMinutes * 60, outputOptions);
   if (stream.empty()) return state.SkipWithError("ffmpeg could not encode the tone");
   for (auto _ : state) {
     size_t position = 0;
@@ -37,7 +37,7 @@ void decodeTenMinutes(benchmark::State& state, const std::string& outputOptions)
     std::vector<long> curve;
     const auto sink = [&](const int16_t*, int count) {
       frames += uint64_t(count);
-      if (frames >= uint64_t(curve.size() + 1) * 60 * 44100) curve.push_back(ResidentKilobytes());
+      if (frames >= uint64_t(curve.size() + 1) * 60 * 44100) curve.push_back(residentKilobytes());
       return true;
     };
     while (decoder.decodeNext(sink)) {
@@ -50,14 +50,14 @@ void decodeTenMinutes(benchmark::State& state, const std::string& outputOptions)
   }
 }
 
-void BM_Mp3(benchmark::State& state) {
+void bmMp3(benchmark::State& state) {
   decodeTenMinutes(state, "-ac 2 -c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 -f mp3");
 }
-void BM_Vorbis(benchmark::State& state) { decodeTenMinutes(state, "-ac 2 -c:a libvorbis -b:a 128k -f ogg"); }
-void BM_Aac(benchmark::State& state) { decodeTenMinutes(state, "-ac 2 -c:a aac -b:a 128k -f adts"); }
+void bmVorbis(benchmark::State& state) { decodeTenMinutes(state, "-ac 2 -c:a libvorbis -b:a 128k -f ogg"); }
+void bmAac(benchmark::State& state) { decodeTenMinutes(state, "-ac 2 -c:a aac -b:a 128k -f adts"); }
 
-BENCHMARK(BM_Mp3)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_Vorbis)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_Aac)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(bmMp3)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(bmVorbis)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(bmAac)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-std::string EncodedTone(int seconds, const std::string& outputOptions) {
+std::string encodedTone(int seconds, const std::string& outputOptions) {
   const std::string file = "/tmp/davozazu-bench-tone-" + std::to_string(getpid());
   const std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i \"sine=frequency=440:duration=" +
                               std::to_string(seconds) + ",aecho=0.8:0.8:120:0.4\" " + outputOptions + " " + file;

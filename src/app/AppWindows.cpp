@@ -1,23 +1,23 @@
 #include "AppWindows.h"
 
+#include "AboutWindow.h"
+#include "BrowserWindow.h"
+#include "ChatWindow.h"
+#include "ColourCodeHelp.h"
+#include "CreditsWindow.h"
 #include "DisplayText.h"
+#include "LinkUpdateWindow.h"
 #include "MediaControls.h"
 #include "MessageBox.h"
+#include "OptionsDialog.h"
+#include "PlayerWindow.h"
 #include "ProgramFolder.h"
+#include "QueryWindow.h"
+#include "StreamInfoWindow.h"
+#include "StreamTypeDialog.h"
 #include "TitleHistory.h"
 #include "TitleHistoryWindow.h"
 #include "TitleNotifier.h"
-#include "PlayerWindow.h"
-#include "AboutWindow.h"
-#include "LinkUpdateWindow.h"
-#include "CreditsWindow.h"
-#include "BrowserWindow.h"
-#include "ChatWindow.h"
-#include "QueryWindow.h"
-#include "ColourCodeHelp.h"
-#include "OptionsDialog.h"
-#include "StreamTypeDialog.h"
-#include "StreamInfoWindow.h"
 #include "UpdateNotice.h"
 
 PlayerWindow* playerWindow = nullptr;
@@ -35,102 +35,101 @@ CreditsWindow* creditsWindow = nullptr;
 
 namespace {
 
-PlayerWindow::StreamType AskStreamType(StreamTypeDialog& dialog) {
+PlayerWindow::StreamType askStreamType(StreamTypeDialog& dialog) {
   switch (dialog.exec()) {
-    case StreamTypeDialog::ResultDsl:
-      return PlayerWindow::StreamType::Dsl;
-    case StreamTypeDialog::ResultModem:
-      return PlayerWindow::StreamType::Modem;
-    case StreamTypeDialog::ResultNone:
-      return PlayerWindow::StreamType::NoConnection;
-    default:
-      return PlayerWindow::StreamType::Undecided;
+    case StreamTypeDialog::ResultDsl: return PlayerWindow::StreamType::Dsl;
+    case StreamTypeDialog::ResultModem: return PlayerWindow::StreamType::Modem;
+    case StreamTypeDialog::ResultNone: return PlayerWindow::StreamType::NoConnection;
+    default: return PlayerWindow::StreamType::Undecided;
   }
 }
 
 // Brings a secondary window up: shown, in front, with the focus.
-void Present(QWidget* window) {
+void present(QWidget* window) {
   window->show();
   window->raise();
   window->activateWindow();
 }
 
-void ConnectAbout() {
-  QObject::connect(playerWindow, &PlayerWindow::AboutRequested, aboutWindow, [] { Present(aboutWindow); });
-  QObject::connect(aboutWindow, &AboutWindow::CreditsRequested, aboutWindow, [] {
-    if (creditsWindow) Present(creditsWindow);
+void connectAbout() {
+  QObject::connect(playerWindow, &PlayerWindow::aboutRequested, aboutWindow, [] { present(aboutWindow); });
+  QObject::connect(aboutWindow, &AboutWindow::creditsRequested, aboutWindow, [] {
+    if (creditsWindow) present(creditsWindow);
   });
 }
 
-void ConnectOptions() {
-  QObject::connect(playerWindow, &PlayerWindow::OptionsRequested, optionsDialog, [] { Present(optionsDialog); });
-  QObject::connect(optionsDialog, &OptionsDialog::SkinApplied, playerWindow, &PlayerWindow::LoadSkin);
-  QObject::connect(optionsDialog, &OptionsDialog::AboutRequested, aboutWindow, [] { Present(aboutWindow); });
-  QObject::connect(optionsDialog, &OptionsDialog::SettingsSaved, playerWindow, [] {
-    playerWindow->ReadProgramSettings();
-    playerWindow->ReadStreamUrls();
-    chatWindow->LoadChatSettings();
+void connectOptions() {
+  QObject::connect(playerWindow, &PlayerWindow::optionsRequested, optionsDialog, [] { present(optionsDialog); });
+  QObject::connect(optionsDialog, &OptionsDialog::skinApplied, playerWindow, &PlayerWindow::loadSkin);
+  QObject::connect(optionsDialog, &OptionsDialog::aboutRequested, aboutWindow, [] { present(aboutWindow); });
+  QObject::connect(optionsDialog, &OptionsDialog::settingsSaved, playerWindow, [] {
+    playerWindow->readProgramSettings();
+    playerWindow->readStreamUrls();
+    chatWindow->loadChatSettings();
   });
 }
 
-void ConnectMainWindow() {
-  QObject::connect(playerWindow, &PlayerWindow::TagDumpRequested, playerWindow, [](const QByteArray& tagDump) {
+void connectMainWindow() {
+  QObject::connect(playerWindow, &PlayerWindow::tagDumpRequested, playerWindow, [](const QByteArray& tagDump) {
     if (streamInfoWindow) streamInfoWindow->showTagDump(tagDump);
   });
-  QObject::connect(playerWindow, &PlayerWindow::StreamTypeNeeded, playerWindow, [] {
-    if (streamTypeDialog) playerWindow->StreamTypeChosen(AskStreamType(*streamTypeDialog));
+  QObject::connect(playerWindow, &PlayerWindow::streamTypeNeeded, playerWindow, [] {
+    if (streamTypeDialog) playerWindow->streamTypeChosen(askStreamType(*streamTypeDialog));
   });
 }
 
 // The news links, the web chat and the links in chat and query lines open in
 // the built-in browser.
-void OpenChatLink(const QByteArray& url) { browserWindow->ShowPage(QStringLiteral("Browser - ") + displayLine(url), url); }
-
-void ConnectLinks() {
-  QObject::connect(chatWindow, &ChatWindow::LinkOpened, browserWindow, &OpenChatLink);
-  QObject::connect(playerWindow, &PlayerWindow::LinkRequested, browserWindow, [](const QByteArray& caption, const QByteArray& url) {
-    browserWindow->ShowPage(QStringLiteral("Browser - ") + displayLine(caption), url);
-  });
-  QObject::connect(playerWindow, &PlayerWindow::ChatInBrowserRequested, browserWindow,
-                   [](const QByteArray& url) { browserWindow->ShowPage(QStringLiteral("Browser - CHAT"), url); });
+void openChatLink(const QByteArray& url) {
+  browserWindow->showPage(QStringLiteral("Browser - ") + displayLine(url), url);
 }
 
-void ConnectLinkUpdate() {
-  QObject::connect(playerWindow, &PlayerWindow::LinkUpdateRequested, linkUpdateWindow, [] {
-    linkUpdateWindow->show();
-    linkUpdateWindow->StartUpdate();
-  });
-  QObject::connect(linkUpdateWindow, &LinkUpdateWindow::LinksReplaced, playerWindow, [] {
-    playerWindow->ReadStreamUrls();
-    playerWindow->LoadLinks();
-  });
-}
-
-void ConnectUpdate() {
-  // The ID made by the check's start is kept by the main window.
-  playerWindow->UpdateID = updateNotice->UpdateID;
-  QObject::connect(updateNotice, &UpdateNotice::UpdateValuesChanged, playerWindow,
-                   [](const QByteArray& updateId, const QByteArray& updateLastVGot) {
-                     playerWindow->UpdateID = updateId;
-                     playerWindow->UpdateLastVGot = updateLastVGot;
+void connectLinks() {
+  QObject::connect(chatWindow, &ChatWindow::linkOpened, browserWindow, &openChatLink);
+  QObject::connect(playerWindow, &PlayerWindow::linkRequested, browserWindow,
+                   [](const QByteArray& caption, const QByteArray& url) {
+                     browserWindow->showPage(QStringLiteral("Browser - ") + displayLine(caption), url);
                    });
-  QObject::connect(updateNotice, &UpdateNotice::AboutRequested, aboutWindow, [] { Present(aboutWindow); });
+  QObject::connect(playerWindow, &PlayerWindow::chatInBrowserRequested, browserWindow,
+                   [](const QByteArray& url) { browserWindow->showPage(QStringLiteral("Browser - CHAT"), url); });
+}
+
+void connectLinkUpdate() {
+  QObject::connect(playerWindow, &PlayerWindow::linkUpdateRequested, linkUpdateWindow, [] {
+    linkUpdateWindow->show();
+    linkUpdateWindow->startUpdate();
+  });
+  QObject::connect(linkUpdateWindow, &LinkUpdateWindow::linksReplaced, playerWindow, [] {
+    playerWindow->readStreamUrls();
+    playerWindow->loadLinks();
+  });
+}
+
+void connectUpdate() {
+  // The ID made by the check's start is kept by the main window.
+  playerWindow->updateId = updateNotice->updateId;
+  QObject::connect(updateNotice, &UpdateNotice::updateValuesChanged, playerWindow,
+                   [](const QByteArray& updateId, const QByteArray& updateLastVGot) {
+                     playerWindow->updateId = updateId;
+                     playerWindow->updateLastVGot = updateLastVGot;
+                   });
+  QObject::connect(updateNotice, &UpdateNotice::aboutRequested, aboutWindow, [] { present(aboutWindow); });
 }
 
 // The chat reaches the player window, its colour-code help and the query
 // window through here.
-void ConnectChatWindows() {
-  QObject::connect(playerWindow, &PlayerWindow::ChatRequested, chatWindow, [] { Present(chatWindow); });
-  QObject::connect(chatWindow, &ChatWindow::PlayerWindowRequested, playerWindow, &PlayerWindow::Fensterzeigen1Click);
-  QObject::connect(chatWindow, &ChatWindow::ColorCodeHelpRequested, colourCodeHelp, &ColourCodeHelp::ShowAt);
-  QObject::connect(chatWindow, &ChatWindow::ColorCodeHelpDismissed, colourCodeHelp, &QWidget::hide);
-  QObject::connect(chatWindow, &ChatWindow::QueryWindowRequested, queryWindow, [] { Present(queryWindow); });
-  QObject::connect(chatWindow, &ChatWindow::QueryMessage, queryWindow, &QueryWindow::AddQueryMessage);
-  QObject::connect(chatWindow, &ChatWindow::QueryOpened, queryWindow, &QueryWindow::OpenQuery);
-  QObject::connect(queryWindow, &QueryWindow::LinkOpened, browserWindow, &OpenChatLink);
+void connectChatWindows() {
+  QObject::connect(playerWindow, &PlayerWindow::chatRequested, chatWindow, [] { present(chatWindow); });
+  QObject::connect(chatWindow, &ChatWindow::playerWindowRequested, playerWindow, &PlayerWindow::showPlayerWindow);
+  QObject::connect(chatWindow, &ChatWindow::colorCodeHelpRequested, colourCodeHelp, &ColourCodeHelp::showAt);
+  QObject::connect(chatWindow, &ChatWindow::colorCodeHelpDismissed, colourCodeHelp, &QWidget::hide);
+  QObject::connect(chatWindow, &ChatWindow::queryWindowRequested, queryWindow, [] { present(queryWindow); });
+  QObject::connect(chatWindow, &ChatWindow::queryMessage, queryWindow, &QueryWindow::addQueryMessage);
+  QObject::connect(chatWindow, &ChatWindow::queryOpened, queryWindow, &QueryWindow::openQuery);
+  QObject::connect(queryWindow, &QueryWindow::linkOpened, browserWindow, &openChatLink);
 }
 
-NowPlaying NowPlayingOf(int channelState, const QByteArray& title, const QByteArray& station) {
+NowPlaying nowPlayingOf(int channelState, const QByteArray& title, const QByteArray& station) {
   PlaybackStatus status = PlaybackStatus::Playing;  // also while the buffer runs dry
   if (channelState == CHANNEL_STOPPED)
     status = PlaybackStatus::Stopped;
@@ -142,51 +141,51 @@ NowPlaying NowPlayingOf(int channelState, const QByteArray& title, const QByteAr
 }  // namespace
 
 template <class Window, class... Arguments>
-void AppWindows::Make(Window*& reference, const Arguments&... arguments) {
+void AppWindows::make(Window*& reference, const Arguments&... arguments) {
   reference = new Window(arguments...);
   created_.append(reference);
 }
 
-void AppWindows::ConnectDesktop() {
+void AppWindows::connectDesktop() {
   mediaControls_ = std::make_unique<MediaControls>();
   titleNotifier_ = std::make_unique<TitleNotifier>();
   MediaControls* controls = mediaControls_.get();
   TitleNotifier* notifier = titleNotifier_.get();
-  controls->SetVolume(playerWindow->b_vol->Position());
-  QObject::connect(playerWindow, &PlayerWindow::StreamTicked, controls,
+  controls->setVolume(playerWindow->volumeBar->position());
+  QObject::connect(playerWindow, &PlayerWindow::streamTicked, controls,
                    [controls, notifier](int state, const QByteArray& title, const QByteArray& station) {
-                     const NowPlaying nowPlaying = NowPlayingOf(state, title, station);
-                     controls->SetNowPlaying(nowPlaying);
-                     notifier->SetNowPlaying(nowPlaying);
+                     const NowPlaying nowPlaying = nowPlayingOf(state, title, station);
+                     controls->setNowPlaying(nowPlaying);
+                     notifier->setNowPlaying(nowPlaying);
                    });
-  QObject::connect(playerWindow, &PlayerWindow::VolumeChanged, controls, &MediaControls::SetVolume);
-  QObject::connect(optionsDialog, &OptionsDialog::SettingsSaved, notifier, &TitleNotifier::ReadSettings);
+  QObject::connect(playerWindow, &PlayerWindow::volumeChanged, controls, &MediaControls::setVolume);
+  QObject::connect(optionsDialog, &OptionsDialog::settingsSaved, notifier, &TitleNotifier::readSettings);
   // A chat line naming the user while the chat is in the background.
-  QObject::connect(chatWindow, &ChatWindow::Highlighted, notifier, &TitleNotifier::AnnounceChatHighlight);
-  QObject::connect(chatWindow, &ChatWindow::Highlighted, playerWindow,
-                   [](const QString& summary) { playerWindow->ShowChatHighlight(summary); });
-  QObject::connect(chatWindow, &ChatWindow::Activated, playerWindow, [] { playerWindow->ShowChatHighlight({}); });
+  QObject::connect(chatWindow, &ChatWindow::highlighted, notifier, &TitleNotifier::announceChatHighlight);
+  QObject::connect(chatWindow, &ChatWindow::highlighted, playerWindow,
+                   [](const QString& summary) { playerWindow->showChatHighlight(summary); });
+  QObject::connect(chatWindow, &ChatWindow::activated, playerWindow, [] { playerWindow->showChatHighlight({}); });
   // Queued: the bus gets its answer at once, also while a stream connects
   // or Play asks for the connection type.
   const auto command = [controls](auto signal, auto slot) {
     QObject::connect(controls, signal, playerWindow, slot, Qt::QueuedConnection);
   };
-  command(&MediaControls::PlayRequested, &PlayerWindow::DesktopPlay);
-  command(&MediaControls::PauseRequested, &PlayerWindow::b_pauseClick);
-  command(&MediaControls::StopRequested, &PlayerWindow::b_stopClick);
-  command(&MediaControls::VolumeRequested, &PlayerWindow::SetVolume);
-  command(&MediaControls::RaiseRequested, &PlayerWindow::Fensterzeigen1Click);
-  command(&MediaControls::QuitRequested, &PlayerWindow::Beenden1Click);
+  command(&MediaControls::playRequested, &PlayerWindow::desktopPlay);
+  command(&MediaControls::pauseRequested, &PlayerWindow::onPauseClicked);
+  command(&MediaControls::stopRequested, &PlayerWindow::onStopClicked);
+  command(&MediaControls::volumeRequested, &PlayerWindow::setVolume);
+  command(&MediaControls::raiseRequested, &PlayerWindow::showPlayerWindow);
+  command(&MediaControls::quitRequested, &PlayerWindow::onQuitTriggered);
 }
 
-void AppWindows::ConnectTitleHistory() {
+void AppWindows::connectTitleHistory() {
   titleHistory_ = std::make_unique<TitleHistory>(ProgramFolder::file(QStringLiteral("kvtitel.ini")));
   titleHistoryWindow_ = std::make_unique<TitleHistoryWindow>();
   TitleHistory* history = titleHistory_.get();
   TitleHistoryWindow* window = titleHistoryWindow_.get();
   window->setTitles(history->titles());
-  QObject::connect(playerWindow, &PlayerWindow::TitleHistoryRequested, window, [window] { Present(window); });
-  QObject::connect(playerWindow, &PlayerWindow::StreamTicked, window,
+  QObject::connect(playerWindow, &PlayerWindow::titleHistoryRequested, window, [window] { present(window); });
+  QObject::connect(playerWindow, &PlayerWindow::streamTicked, window,
                    [history, window](int state, const QByteArray& title, const QByteArray&) {
                      // A history that cannot be written still lists the titles
                      // of this run; the player goes on either way.
@@ -196,28 +195,28 @@ void AppWindows::ConnectTitleHistory() {
 }
 
 AppWindows::AppWindows() {
-  Make(playerWindow);
-  ConnectMainWindow();
-  if (ProgramEnding()) return;
-  Make(aboutWindow);
-  ConnectAbout();
-  Make(chatWindow, playerWindow->PlayerName);
-  Make(optionsDialog);
-  ConnectOptions();
-  ConnectDesktop();
-  ConnectTitleHistory();
-  Make(streamInfoWindow);
-  Make(browserWindow);
-  ConnectLinks();
-  Make(linkUpdateWindow, playerWindow->UpdateUrl, playerWindow->UpdateAtStartup);
-  ConnectLinkUpdate();
-  Make(colourCodeHelp);
-  Make(queryWindow, chatWindow->irc);
-  ConnectChatWindows();
-  Make(streamTypeDialog);
-  Make(updateNotice, playerWindow->UpdateID, playerWindow->UpdateLastVGot);
-  ConnectUpdate();
-  Make(creditsWindow);
+  make(playerWindow);
+  connectMainWindow();
+  if (programEnding()) return;
+  make(aboutWindow);
+  connectAbout();
+  make(chatWindow, playerWindow->playerName);
+  make(optionsDialog);
+  connectOptions();
+  connectDesktop();
+  connectTitleHistory();
+  make(streamInfoWindow);
+  make(browserWindow);
+  connectLinks();
+  make(linkUpdateWindow, playerWindow->updateUrl, playerWindow->updateAtStartup);
+  connectLinkUpdate();
+  make(colourCodeHelp);
+  make(queryWindow, chatWindow->irc);
+  connectChatWindows();
+  make(streamTypeDialog);
+  make(updateNotice, playerWindow->updateId, playerWindow->updateLastVGot);
+  connectUpdate();
+  make(creditsWindow);
 }
 
 AppWindows::~AppWindows() {
@@ -240,7 +239,7 @@ AppWindows::~AppWindows() {
   creditsWindow = nullptr;
 }
 
-QStringList AppWindows::CreatedWindows() const {
+QStringList AppWindows::createdWindows() const {
   QStringList names;
   for (const QWidget* window : created_) names << QString::fromLatin1(window->metaObject()->className());
   return names;

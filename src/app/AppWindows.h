@@ -36,16 +36,16 @@ class AppWindows {
   AppWindows& operator=(const AppWindows&) = delete;
 
   // Class names of the windows made, in the order they were made.
-  QStringList CreatedWindows() const;
+  QStringList createdWindows() const;
 
  private:
   template <class Window, class... Arguments>
-  void Make(Window*& reference, const Arguments&... arguments);
+  void make(Window*& reference, const Arguments&... arguments);
   // Media keys, desktop widgets and title notifications reach the player
   // window through here.
-  void ConnectDesktop();
+  void connectDesktop();
   // The titles played go to the history, which the player's menu shows.
-  void ConnectTitleHistory();
+  void connectTitleHistory();
 
   QList<QWidget*> created_;  // newest last
   // The player on the desktop's bus; gone before the windows are.

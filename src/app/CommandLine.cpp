@@ -13,8 +13,9 @@ namespace {
 // Options QApplication reads itself; the ones with a value take the next
 // argument. The session manager restarts the player with -session <id>.
 constexpr std::array<std::string_view, 14> kQtOptionsWithValue{
-    "display", "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-    "qwindowtitle", "geometry", "title", "name", "session", "style", "stylesheet"};
+    "display",     "platform",     "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle", "geometry",           "title",         "name",   "session",
+    "style",       "stylesheet"};
 constexpr std::array<std::string_view, 4> kQtFlags{"reverse", "nograb", "dograb", "sync"};
 
 template <size_t N>
@@ -50,8 +51,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     // Qt takes its options with one dash or two.
     const std::string_view name = argument.substr(argument.starts_with("--") ? 2 : 1);
     if (contains(kQtFlags, name)) continue;
-    if (!contains(kQtOptionsWithValue, name))
-      return refuse("unbekannte Option \"" + std::string(argument) + "\"");
+    if (!contains(kQtOptionsWithValue, name)) return refuse("unbekannte Option \"" + std::string(argument) + "\"");
     if (i + 1 >= argc) return refuse("Option \"" + std::string(argument) + "\" braucht einen Wert");
     const std::string value = argv[++i];
     if (name == "display") line.display = value;
@@ -84,8 +84,8 @@ std::string noDisplayText() {
 bool x11DisplayMissing(const std::string& platform, const std::string& display) {
   const char* environment = std::getenv("QT_QPA_PLATFORM");
   const std::string_view chosen = !platform.empty() ? std::string_view(platform)
-                                  : environment      ? std::string_view(environment)
-                                                     : std::string_view();
+                                  : environment     ? std::string_view(environment)
+                                                    : std::string_view();
   if (chosen.empty()) {
     // Without a choice Qt takes a Wayland session's own display.
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

@@ -9,9 +9,9 @@
 struct CommandLine {
   enum class Action { Run, Help, Version, Refuse };
   Action action = Action::Run;
-  std::string error;    // why the line was refused
-  std::string display;  // Qt's -display option, "" when not given
-  std::string platform; // Qt's -platform option, "" when not given
+  std::string error;     // why the line was refused
+  std::string display;   // Qt's -display option, "" when not given
+  std::string platform;  // Qt's -platform option, "" when not given
 };
 
 CommandLine parseCommandLine(int argc, const char* const* argv);

@@ -1,16 +1,16 @@
 // Start of the player: the command line, one copy per user, the splash
 // while the windows are made, the message loop, and the windows' shutdown
 // at the end.
+#include "AppWindows.h"
 #include "CommandLine.h"
 #include "ExitSignals.h"
-#include "AppWindows.h"
 #include "IniFile.h"
 #include "MessageBox.h"
+#include "PlayerWindow.h"
 #include "ProgramFolder.h"
 #include "SingleInstance.h"
-#include "PlayerWindow.h"
-#include "Version.h"
 #include "SplashWindow.h"
+#include "Version.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -42,17 +42,12 @@ void uploadImagesWithoutSharedMemory() {
 int main(int argc, char** argv) {
   const CommandLine commandLine = parseCommandLine(argc, argv);
   switch (commandLine.action) {
-    case CommandLine::Action::Help:
-      std::fputs(usageText().c_str(), stdout);
-      return 0;
-    case CommandLine::Action::Version:
-      std::fputs(versionText().c_str(), stdout);
-      return 0;
+    case CommandLine::Action::Help: std::fputs(usageText().c_str(), stdout); return 0;
+    case CommandLine::Action::Version: std::fputs(versionText().c_str(), stdout); return 0;
     case CommandLine::Action::Refuse:
       std::fprintf(stderr, "davozazu: %s\n\n%s", commandLine.error.c_str(), usageText().c_str());
       return 2;
-    case CommandLine::Action::Run:
-      break;
+    case CommandLine::Action::Run: break;
   }
   preferX11OnWayland();
   if (x11DisplayMissing(commandLine.platform, commandLine.display)) {
@@ -65,25 +60,25 @@ int main(int argc, char** argv) {
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   QApplication app(argc, argv);
   SingleInstance instance;
-  if (!instance.TryFirst()) {
-    instance.AskFirstToShow();
-    ShowMessageBox(nullptr, QMessageBox::Information, QStringLiteral("daVozazu"),
-                   SingleInstance::OtherInstanceMessage());
+  if (!instance.tryFirst()) {
+    instance.askFirstToShow();
+    showMessageBox(nullptr, QMessageBox::Information, QStringLiteral("daVozazu"),
+                   SingleInstance::otherInstanceMessage());
     return 0;
   }
   // This is the one running copy: what a killed copy left of a settings
   // write can go.
-  removeInterruptedWrites(ProgramFolder::path(),
-                          {QStringLiteral("kvconfig.ini"), QStringLiteral("kvurls.ini"), QStringLiteral("kvtitel.ini")});
+  removeInterruptedWrites(ProgramFolder::path(), {QStringLiteral("kvconfig.ini"), QStringLiteral("kvurls.ini"),
+                                                  QStringLiteral("kvtitel.ini")});
   // From here on SIGTERM, SIGINT and the end of the session end the player
   // as "Beenden" does, also while it is still starting: an open message box
   // is closed, and the settings are written.
   ExitSignals exitSignals;
   const auto endProgram = [] {
-    EndModalDialogs();
-    if (playerWindow) playerWindow->EndProgram(true);
+    endModalDialogs();
+    if (playerWindow) playerWindow->endProgram(true);
   };
-  QObject::connect(&exitSignals, &ExitSignals::Received, endProgram);
+  QObject::connect(&exitSignals, &ExitSignals::received, endProgram);
   QObject::connect(&app, &QGuiApplication::commitDataRequest, [endProgram](QSessionManager&) { endProgram(); });
 
   QApplication::setApplicationName(QStringLiteral("da-Vozazu"));
@@ -96,19 +91,19 @@ int main(int argc, char** argv) {
   std::optional<AppWindows> forms;
   {
     SplashWindow splash;
-    splash.Panel1->setText(splash.Panel1->text() + QStringLiteral(" " DAVOZAZU_VERSION "..."));
+    splash.textPanel->setText(splash.textPanel->text() + QStringLiteral(" " DAVOZAZU_VERSION "..."));
     splash.show();
     splash.repaint();
-    splash.FadeIn();
+    splash.fadeIn();
     forms.emplace();
-    splash.FadeOut();
+    splash.fadeOut();
   }
-  if (ProgramEnding()) {
+  if (programEnding()) {
     // Told to end while starting: the main window ends as "Beenden" ends it.
-    playerWindow->EndProgram(true);
+    playerWindow->endProgram(true);
     return 0;
   }
-  playerWindow->ShowAtStartUp();
-  QObject::connect(&instance, &SingleInstance::ShowRequested, playerWindow, &PlayerWindow::Fensterzeigen1Click);
+  playerWindow->showAtStartUp();
+  QObject::connect(&instance, &SingleInstance::showRequested, playerWindow, &PlayerWindow::showPlayerWindow);
   return app.exec();
 }

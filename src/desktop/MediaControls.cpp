@@ -52,19 +52,19 @@ QVariantMap MediaControls::metadata() const {
 }
 
 void MediaControls::requestVolume(double volume) {
-  emit VolumeRequested(int(std::lround(std::clamp(volume, 0.0, 1.0) * 100)));
+  emit volumeRequested(int(std::lround(std::clamp(volume, 0.0, 1.0) * 100)));
 }
 
 void MediaControls::requestPlay() {
-  if (nowPlaying_.status != PlaybackStatus::Playing) emit PlayRequested();
+  if (nowPlaying_.status != PlaybackStatus::Playing) emit playRequested();
 }
 
 void MediaControls::requestPause() {
-  if (nowPlaying_.status == PlaybackStatus::Playing) emit PauseRequested();
+  if (nowPlaying_.status == PlaybackStatus::Playing) emit pauseRequested();
 }
 
 void MediaControls::requestStop() {
-  if (nowPlaying_.status != PlaybackStatus::Stopped) emit StopRequested();
+  if (nowPlaying_.status != PlaybackStatus::Stopped) emit stopRequested();
 }
 
 void MediaControls::requestPlayPause() {
@@ -74,7 +74,7 @@ void MediaControls::requestPlayPause() {
     requestPlay();
 }
 
-void MediaControls::SetNowPlaying(const NowPlaying& nowPlaying) {
+void MediaControls::setNowPlaying(const NowPlaying& nowPlaying) {
   const bool statusChanged = nowPlaying.status != nowPlaying_.status;
   const bool trackChanged = nowPlaying.title != nowPlaying_.title || nowPlaying.station != nowPlaying_.station;
   if (!statusChanged && !trackChanged) return;
@@ -86,7 +86,7 @@ void MediaControls::SetNowPlaying(const NowPlaying& nowPlaying) {
   announce(changed);
 }
 
-void MediaControls::SetVolume(int percent) {
+void MediaControls::setVolume(int percent) {
   if (percent == volume_) return;
   volume_ = percent;
   announce({{QStringLiteral("Volume"), volume()}});

@@ -42,17 +42,17 @@ class MediaControls : public QObject {
 
  public slots:
   // The player's state and what it plays; the desktop learns of changes only.
-  void SetNowPlaying(const NowPlaying& nowPlaying);
+  void setNowPlaying(const NowPlaying& nowPlaying);
   // The player's volume, 0..100.
-  void SetVolume(int percent);
+  void setVolume(int percent);
 
  signals:
-  void PlayRequested();
-  void PauseRequested();
-  void StopRequested();
-  void VolumeRequested(int percent);
-  void RaiseRequested();
-  void QuitRequested();
+  void playRequested();
+  void pauseRequested();
+  void stopRequested();
+  void volumeRequested(int percent);
+  void raiseRequested();
+  void quitRequested();
 
  private:
   // Sends org.freedesktop.DBus.Properties.PropertiesChanged for the player

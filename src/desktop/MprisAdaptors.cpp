@@ -4,23 +4,20 @@
 
 QString PlaybackStatusName(PlaybackStatus status) {
   switch (status) {
-    case PlaybackStatus::Playing:
-      return QStringLiteral("Playing");
-    case PlaybackStatus::Paused:
-      return QStringLiteral("Paused");
-    case PlaybackStatus::Stopped:
-      break;
+    case PlaybackStatus::Playing: return QStringLiteral("Playing");
+    case PlaybackStatus::Paused: return QStringLiteral("Paused");
+    case PlaybackStatus::Stopped: break;
   }
   return QStringLiteral("Stopped");
 }
 
+// NOLINTBEGIN(readability-identifier-naming)
 MprisRootAdaptor::MprisRootAdaptor(MediaControls* controls) : QDBusAbstractAdaptor(controls), controls_(controls) {}
 
-void MprisRootAdaptor::Raise() { emit controls_->RaiseRequested(); }
-void MprisRootAdaptor::Quit() { emit controls_->QuitRequested(); }
+void MprisRootAdaptor::Raise() { emit controls_->raiseRequested(); }
+void MprisRootAdaptor::Quit() { emit controls_->quitRequested(); }
 
-MprisPlayerAdaptor::MprisPlayerAdaptor(MediaControls* controls)
-    : QDBusAbstractAdaptor(controls), controls_(controls) {}
+MprisPlayerAdaptor::MprisPlayerAdaptor(MediaControls* controls) : QDBusAbstractAdaptor(controls), controls_(controls) {}
 
 QString MprisPlayerAdaptor::PlaybackStatus() const { return PlaybackStatusName(controls_->status()); }
 QVariantMap MprisPlayerAdaptor::Metadata() const { return controls_->metadata(); }
@@ -31,3 +28,4 @@ void MprisPlayerAdaptor::Play() { controls_->requestPlay(); }
 void MprisPlayerAdaptor::Pause() { controls_->requestPause(); }
 void MprisPlayerAdaptor::PlayPause() { controls_->requestPlayPause(); }
 void MprisPlayerAdaptor::Stop() { controls_->requestStop(); }
+// NOLINTEND(readability-identifier-naming)

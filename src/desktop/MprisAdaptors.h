@@ -14,6 +14,8 @@ class MediaControls;
 inline const QString kMprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
 inline const QString kMprisPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 
+// The members are the bus interfaces' own names: they keep their spelling.
+// NOLINTBEGIN(readability-identifier-naming)
 class MprisRootAdaptor : public QDBusAbstractAdaptor {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
@@ -99,3 +101,4 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
 
 // The name of a status on the bus: "Playing", "Paused" or "Stopped".
 QString PlaybackStatusName(PlaybackStatus status);
+// NOLINTEND(readability-identifier-naming)

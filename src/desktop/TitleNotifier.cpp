@@ -20,13 +20,11 @@ QDBusMessage notificationCall(const QString& method) {
 
 }  // namespace
 
-TitleNotifier::TitleNotifier(QObject* parent) : QObject(parent), bus_(QDBusConnection::sessionBus()) {
-  ReadSettings();
-}
+TitleNotifier::TitleNotifier(QObject* parent) : QObject(parent), bus_(QDBusConnection::sessionBus()) { readSettings(); }
 
-void TitleNotifier::ReadSettings() { enabled_ = ProgramSettings(ProgramFolder::path()).titelMeldung(); }
+void TitleNotifier::readSettings() { enabled_ = ProgramSettings(ProgramFolder::path()).titelMeldung(); }
 
-void TitleNotifier::SetNowPlaying(const NowPlaying& nowPlaying) {
+void TitleNotifier::setNowPlaying(const NowPlaying& nowPlaying) {
   if (nowPlaying.status == PlaybackStatus::Stopped) {
     lastTitle_.clear();
     return;
@@ -38,7 +36,7 @@ void TitleNotifier::SetNowPlaying(const NowPlaying& nowPlaying) {
   announce({displayLine(nowPlaying.title), displayLine(nowPlaying.station), &titleId_});
 }
 
-void TitleNotifier::AnnounceChatHighlight(const QString& summary, const QString& text) {
+void TitleNotifier::announceChatHighlight(const QString& summary, const QString& text) {
   announce({summary, text, &chatId_});
 }
 
@@ -56,7 +54,8 @@ void TitleNotifier::announce(Notification notification) {
 void TitleNotifier::askCapabilities() {
   if (askingCapabilities_) return;
   askingCapabilities_ = true;
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(notificationCall(QStringLiteral("GetCapabilities"))), this);
+  auto* watcher =
+      new QDBusPendingCallWatcher(bus_.asyncCall(notificationCall(QStringLiteral("GetCapabilities"))), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
     watcher->deleteLater();
     askingCapabilities_ = false;

@@ -23,17 +23,17 @@ class TitleNotifier : public QObject {
 
   bool enabled() const { return enabled_; }
   // Reads TitelMeldung from kvconfig.ini of the program folder again.
-  void ReadSettings();
+  void readSettings();
 
  public slots:
   // Called for every look at the stream: a title that differs from the last
   // one of a playing stream is announced. A stopped stream forgets its
   // title, so playing it again announces it again; a title seen while the
   // setting was off is not announced later.
-  void SetNowPlaying(const NowPlaying& nowPlaying);
+  void setNowPlaying(const NowPlaying& nowPlaying);
   // A chat line named the user: who and where ("<nick> in <channel>"), and
   // the line's text without formatting codes.
-  void AnnounceChatHighlight(const QString& summary, const QString& text);
+  void announceChatHighlight(const QString& summary, const QString& text);
 
  private:
   struct Notification {

@@ -88,7 +88,8 @@ class PageProgram : public QObject {
 
  private:
   void connectView() {
-    connect(&view_, &QWebEngineView::titleChanged, this, [this](const QString& title) { send("title", {title.toUtf8()}); });
+    connect(&view_, &QWebEngineView::titleChanged, this,
+            [this](const QString& title) { send("title", {title.toUtf8()}); });
     connect(&view_, &QWebEngineView::loadStarted, this, [this] {
       loading_ = true;
       send("status", {"Lade " + view_.url().toEncoded() + "..."});

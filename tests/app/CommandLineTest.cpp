@@ -48,8 +48,7 @@ const QString kNoDisplay = QString::fromStdString(noDisplayText());
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineTest,
     testing::Values(
-        Case{"Help", {"--help"}, nullptr, 0, kUsage, ""},
-        Case{"ShortHelp", {"-h"}, nullptr, 0, kUsage, ""},
+        Case{"Help", {"--help"}, nullptr, 0, kUsage, ""}, Case{"ShortHelp", {"-h"}, nullptr, 0, kUsage, ""},
         Case{"HelpBeforeABadOption", {"--help", "--bogus"}, nullptr, 0, kUsage, ""},
         Case{"Version", {"--version"}, nullptr, 0, "daVozazu " DAVOZAZU_VERSION "\n", ""},
         Case{"ShortVersion", {"-V"}, kDeadDisplay, 0, "daVozazu " DAVOZAZU_VERSION "\n", ""},

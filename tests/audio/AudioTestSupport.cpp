@@ -12,8 +12,8 @@ DiskOutput& testOutput() {
     std::string file = folder.filePath("sdl-output.raw").toStdString();
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    EXPECT_TRUE(AudioInit(AUDIO_DEFAULT_DEVICE, 44100, 0)) << AudioLastError();
-    EXPECT_TRUE(AudioStart());
+    EXPECT_TRUE(audioInit(AUDIO_DEFAULT_DEVICE, 44100, 0)) << audioLastError();
+    EXPECT_TRUE(audioStart());
     return new DiskOutput(file);
   }();
   return *output;
@@ -49,8 +49,8 @@ IcyResponse response(std::string head, std::string audio) {
 
 IcyResponse toneResponse(const std::string& format, double frequency, double seconds) {
   IcyResponse response;
-  response.head = responseHead("ICY 200 OK", {"icy-name:Test Tone", "icy-genre:Sine", "icy-br:128",
-                                              "content-type:" + contentTypeOf(format)});
+  response.head = responseHead(
+      "ICY 200 OK", {"icy-name:Test Tone", "icy-genre:Sine", "icy-br:128", "content-type:" + contentTypeOf(format)});
   response.audio = encodeTone(format, frequency, seconds);
   return response;
 }

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "AudioApi.h"
 #include "IcyServer.h"
 #include "TestAudio.h"
-#include "AudioApi.h"
 
 // Opens the output once (disk driver) and returns what it writes.
 DiskOutput& testOutput();

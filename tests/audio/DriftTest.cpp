@@ -7,11 +7,11 @@
 #include <cstring>
 #include <memory>
 
+#include "AudioApi.h"
 #include "AudioStream.h"
 #include "StreamDecoder.h"
 #include "TestAudio.h"
 #include "VirtualTime.h"
-#include "AudioApi.h"
 
 namespace {
 
@@ -88,10 +88,10 @@ TEST(Drift, OutputFasterThanTheStation) {
   ASSERT_FALSE(loop.empty());
   const double nominal = double(loop.size()) / playingSeconds(loop);
   struct Case {
-    double behind;    // the station's pace is nominal / (1 + behind)
-    double stallAt;   // s; the decoder's thread stalls 300 ms once
+    double behind;   // the station's pace is nominal / (1 + behind)
+    double stallAt;  // s; the decoder's thread stalls 300 ms once
     int minBreaks, maxBreaks;
-    double levelMs;   // where the buffer settles, within 30 ms; 0: not checked
+    double levelMs;  // where the buffer settles, within 30 ms; 0: not checked
   };
   // The buffer settles where the stretch makes up for the pace: none at
   // half, 1 % at a quarter, in a straight line between. The full 1 % holds

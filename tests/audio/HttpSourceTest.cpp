@@ -34,8 +34,7 @@ TEST(HttpSource, DeliversExactlyTheAudioBytesAndTheLastMetadata) {
     IcyServer server;
     ASSERT_TRUE(server.listen());
     IcyResponse response;
-    response.head = responseHead("ICY 200 OK", {"content-type:audio/mpeg",
-                                                "icy-metaint:" + std::to_string(c.metaint)});
+    response.head = responseHead("ICY 200 OK", {"content-type:audio/mpeg", "icy-metaint:" + std::to_string(c.metaint)});
     response.audio = pattern(40000);
     response.metaint = c.metaint;
     response.chunk = c.chunk;
@@ -59,9 +58,9 @@ TEST(HttpSource, InvalidMetaintMeansNoMetadata) {
   ASSERT_TRUE(server.listen());
   for (const char* metaint : {"-5", "0", "99999999999", "12abc", ""}) {
     SCOPED_TRACE(metaint);
-    server.route("/s", response(responseHead("ICY 200 OK", {"content-type:audio/mpeg",
-                                                            std::string("icy-metaint:") + metaint}),
-                                pattern(5000)));
+    server.route(
+        "/s", response(responseHead("ICY 200 OK", {"content-type:audio/mpeg", std::string("icy-metaint:") + metaint}),
+                       pattern(5000)));
     HttpSource source(server.url("/s"), true, {});
     ASSERT_TRUE(source.waitForBody());
     EXPECT_EQ(readAll(source), pattern(5000));

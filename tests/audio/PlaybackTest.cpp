@@ -17,19 +17,19 @@ constexpr uint64_t kBytesPerSecond = kRate * kChannels * 2;
 
 class Playback : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(server.listen()); }
+  void SetUp() override { ASSERT_TRUE(server_.listen()); }
 
   // Plays path, calls during() once `seconds` of it were written, then
   // again as long (if given), stops and returns the left channel written.
   std::vector<int16_t> play(const std::string& path, int volume, double seconds,
                             const std::function<void(AudioHandle)>& during = {}) {
     DiskOutput& output = testOutput();
-    AudioHandle handle = StreamOpenUrl(server.url(path).c_str(), 0, STREAM_OPEN_METADATA, nullptr);
-    EXPECT_NE(handle, 0u) << AudioLastError();
+    AudioHandle handle = streamOpenUrl(server_.url(path).c_str(), 0, STREAM_OPEN_METADATA, nullptr);
+    EXPECT_NE(handle, 0u) << audioLastError();
     if (!handle) return {};
     uint64_t from = output.size();
-    StreamPlay(handle, true, 0);
-    ChannelSetVolume(handle, 0, volume, 0);
+    streamPlay(handle, true, 0);
+    channelSetVolume(handle, 0, volume, 0);
     auto played = [&](double s) {
       return waitUntil([&] { return output.size() >= from + uint64_t(s * kBytesPerSecond); });
     };
@@ -38,13 +38,13 @@ class Playback : public testing::Test {
       during(handle);
       EXPECT_TRUE(played(2 * seconds));
     }
-    EXPECT_NE(ChannelFirstOutputNanos(handle), 0);
-    ChannelStop(handle);
-    StreamFree(handle);
+    EXPECT_NE(channelFirstOutputNanos(handle), 0);
+    channelStop(handle);
+    streamFree(handle);
     return output.leftChannel(from, kChannels);
   }
 
-  IcyServer server;
+  IcyServer server_;
 };
 
 }  // namespace
@@ -56,7 +56,7 @@ TEST_F(Playback, EveryFormatPlaysTheToneAtItsVolume) {
   };
   for (const Case& c : {Case{"mp3", 100}, Case{"aac", 50}, Case{"vorbis", 25}, Case{"opus", 100}, Case{"flac", 50}}) {
     SCOPED_TRACE(c.format);
-    server.route("/" + c.format, toneResponse(c.format));
+    server_.route("/" + c.format, toneResponse(c.format));
     ToneMeasure tone = measureTone(play("/" + c.format, c.volume, 1.2), kRate, 4096);
     EXPECT_GT(tone.samples, size_t(kRate * 0.8));
     EXPECT_NEAR(tone.frequency, 440.0, 2.0);
@@ -100,7 +100,7 @@ TEST_F(Playback, StreamsPlayAsTheirBytesSay) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> headers{"icy-name:Test Tone"};
     if (!c.contentType.empty()) headers.push_back("content-type:" + c.contentType);
-    server.route("/bytes", response(responseHead("ICY 200 OK", headers), c.audio));
+    server_.route("/bytes", response(responseHead("ICY 200 OK", headers), c.audio));
     std::vector<int16_t> played = play("/bytes", 100, 1.2);
     played.erase(played.begin(), played.begin() + std::min(played.size(), size_t(c.measuredFrom * kRate)));
     ToneMeasure tone = measureTone(played, kRate, 4096);
@@ -111,9 +111,9 @@ TEST_F(Playback, StreamsPlayAsTheirBytesSay) {
 }
 
 TEST_F(Playback, VolumeChangesWhilePlaying) {
-  server.route("/tone", toneResponse("mp3"));
+  server_.route("/tone", toneResponse("mp3"));
   std::vector<int16_t> left =
-      play("/tone", 100, 0.8, [](AudioHandle handle) { EXPECT_TRUE(ChannelSetVolume(handle, 0, 25, 0)); });
+      play("/tone", 100, 0.8, [](AudioHandle handle) { EXPECT_TRUE(channelSetVolume(handle, 0, 25, 0)); });
   std::vector<double> windows = windowRms(left, 2048);
   // leading and trailing silence out
   auto sounding = [](double rms) { return rms > 50; };
@@ -126,14 +126,14 @@ TEST_F(Playback, VolumeChangesWhilePlaying) {
 }
 
 TEST_F(Playback, SpectrumOfTheToneBeingHeard) {
-  server.route("/tone", toneResponse("mp3"));
+  server_.route("/tone", toneResponse("mp3"));
   float spectrum[2048];
   std::vector<float> heard;
   play("/tone", 30, 0.5, [&](AudioHandle handle) {
-    ASSERT_TRUE(ChannelGetSpectrum(handle, spectrum, SPECTRUM_FFT2048));
+    ASSERT_TRUE(channelGetSpectrum(handle, spectrum, SPECTRUM_FFT2048));
     heard.assign(spectrum, spectrum + 1024);
-    ChannelStop(handle);
-    EXPECT_FALSE(ChannelGetSpectrum(handle, spectrum, SPECTRUM_FFT2048));
+    channelStop(handle);
+    EXPECT_FALSE(channelGetSpectrum(handle, spectrum, SPECTRUM_FFT2048));
     EXPECT_EQ(std::count(spectrum, spectrum + 1024, 0.0f), 1024);
   });
   ASSERT_EQ(heard.size(), 1024u);

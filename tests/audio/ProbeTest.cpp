@@ -50,8 +50,8 @@ TEST(Probe, RecordsWhatTheServerSent) {
   IcyServer server;
   ASSERT_TRUE(server.listen());
   IcyResponse tone = toneResponse("mp3", 440, 1);
-  tone.head = responseHead("ICY 200 OK", {"icy-name:Radio X", "icy-genre:Pop", "icy-br:128",
-                                          "content-type:audio/mpeg", "icy-metaint:4000"});
+  tone.head = responseHead(
+      "ICY 200 OK", {"icy-name:Radio X", "icy-genre:Pop", "icy-br:128", "content-type:audio/mpeg", "icy-metaint:4000"});
   tone.metaint = 4000;
   tone.metadata = [](uint64_t i) { return i == 0 ? std::string("StreamTitle='A - B';StreamUrl='';") : std::string(); };
   server.route("/radio", tone);
@@ -115,10 +115,12 @@ TEST(Probe, DemoStationServesBothQualities) {
   station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   uint16_t port = freeLoopbackPort();
   station.start(qEnvironmentVariable("DAVOZAZU_BIN_DIR") + "/davozazu-demo-station", {QString::number(port)});
-  ASSERT_TRUE(waitUntil([&] {
-    station.waitForReadyRead(10);
-    return station.canReadLine() || station.state() == QProcess::NotRunning;
-  }, std::chrono::seconds(60)));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        station.waitForReadyRead(10);
+        return station.canReadLine() || station.state() == QProcess::NotRunning;
+      },
+      std::chrono::seconds(60)));
   QString base = QString("http://127.0.0.1:%1").arg(port);
   EXPECT_EQ(station.readLine().trimmed(), "demo-station: " + base + "/dsl and " + base + "/modem");
 

@@ -30,21 +30,21 @@ class ShortLimits {
     HttpSource::Limits limits;
     limits.connectTimeout = connect;
     limits.silenceTimeout = silence;
-    AudioSetTransferLimits(limits);
+    audioSetTransferLimits(limits);
   }
-  ~ShortLimits() { AudioSetTransferLimits({}); }
+  ~ShortLimits() { audioSetTransferLimits({}); }
 };
 
 class Stream : public testing::Test {
  protected:
   void SetUp() override {
     testOutput();
-    ASSERT_TRUE(server.listen());
+    ASSERT_TRUE(server_.listen());
   }
   AudioHandle open(const std::string& path) {
-    return StreamOpenUrl(server.url(path).c_str(), 0, STREAM_OPEN_METADATA, nullptr);
+    return streamOpenUrl(server_.url(path).c_str(), 0, STREAM_OPEN_METADATA, nullptr);
   }
-  IcyServer server;
+  IcyServer server_;
 };
 
 }  // namespace
@@ -67,18 +67,18 @@ TEST_F(Stream, TagListsByStatusLineAndHeaders) {
     SCOPED_TRACE(c.status);
     IcyResponse tone = toneResponse("mp3");
     tone.head = responseHead(c.status, c.headers);
-    server.route("/tags", tone);
+    server_.route("/tags", tone);
     AudioHandle handle = open("/tags");
-    ASSERT_NE(handle, 0u) << AudioLastError();
+    ASSERT_NE(handle, 0u) << audioLastError();
     std::vector<std::string> lines{c.status};
     lines.insert(lines.end(), c.headers.begin(), c.headers.end());
     auto none = std::optional<std::vector<std::string>>();
-    EXPECT_EQ(tagList(StreamTags(handle, TAGS_ICY)), c.icy ? lines : none);
-    EXPECT_EQ(tagList(StreamTags(handle, TAGS_HTTP)), c.http ? lines : none);
-    EXPECT_EQ(StreamTags(handle, TAGS_META), nullptr);  // no metadata in this stream
-    EXPECT_EQ(StreamTags(handle, 7), nullptr);
-    EXPECT_EQ(AudioLastError(), AUDIO_ERROR_ILLEGAL_TYPE);
-    EXPECT_TRUE(StreamFree(handle));
+    EXPECT_EQ(tagList(streamTags(handle, TAGS_ICY)), c.icy ? lines : none);
+    EXPECT_EQ(tagList(streamTags(handle, TAGS_HTTP)), c.http ? lines : none);
+    EXPECT_EQ(streamTags(handle, TAGS_META), nullptr);  // no metadata in this stream
+    EXPECT_EQ(streamTags(handle, 7), nullptr);
+    EXPECT_EQ(audioLastError(), AUDIO_ERROR_ILLEGAL_TYPE);
+    EXPECT_TRUE(streamFree(handle));
   }
 }
 
@@ -91,14 +91,14 @@ TEST_F(Stream, MetadataFollowsTheStream) {
                                            "StreamTitle='Second';"};
   tone.metadata = [&](uint64_t i) { return i < blocks.size() ? blocks[i] : std::string(); };
   tone.stallAfter = 2 * 8000 + 1 + 1 + 4 * 16 + 100;  // after the first title
-  server.route("/meta", tone);
+  server_.route("/meta", tone);
   AudioHandle handle = open("/meta");
-  ASSERT_NE(handle, 0u) << AudioLastError();
-  ASSERT_TRUE(waitUntil([&] { return StreamTags(handle, TAGS_META) != nullptr; }));
-  EXPECT_STREQ(StreamTags(handle, TAGS_META), blocks[1].c_str());
-  server.release();
-  ASSERT_TRUE(waitUntil([&] { return StreamTags(handle, TAGS_META) == std::string("StreamTitle='Second';"); }));
-  StreamFree(handle);
+  ASSERT_NE(handle, 0u) << audioLastError();
+  ASSERT_TRUE(waitUntil([&] { return streamTags(handle, TAGS_META) != nullptr; }));
+  EXPECT_STREQ(streamTags(handle, TAGS_META), blocks[1].c_str());
+  server_.release();
+  ASSERT_TRUE(waitUntil([&] { return streamTags(handle, TAGS_META) == std::string("StreamTitle='Second';"); }));
+  streamFree(handle);
 }
 
 TEST_F(Stream, OpenFailuresGiveTheirErrorCodes) {
@@ -125,9 +125,9 @@ TEST_F(Stream, OpenFailuresGiveTheirErrorCodes) {
   slowNoise.chunk = 1000;
   IcyResponse silentBody = response(responseHead("ICY 200 OK", {"content-type:audio/mpeg"}), randomBytes);
   silentBody.stallAfter = 0;
-  IcyResponse hugeHead = response(
-      responseHead("ICY 200 OK", {"content-type:audio/mpeg", "X-Filler: " + std::string(70000, 'f')}),
-      encodeTone("mp3", 440, 5));
+  IcyResponse hugeHead =
+      response(responseHead("ICY 200 OK", {"content-type:audio/mpeg", "X-Filler: " + std::string(70000, 'f')}),
+               encodeTone("mp3", 440, 5));
 
   struct Case {
     std::string name;
@@ -150,69 +150,68 @@ TEST_F(Stream, OpenFailuresGiveTheirErrorCodes) {
       {"noise as audio/mpeg", response(responseHead("ICY 200 OK", {"content-type:audio/mpeg"}), noise),
        AUDIO_ERROR_FORMAT},
       {"noise without type", response(responseHead("HTTP/1.0 200 OK", {}), noise), AUDIO_ERROR_FORMAT},
-      {"empty body", response(responseHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}), ""),
-       AUDIO_ERROR_FORMAT},
+      {"empty body", response(responseHead("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}), ""), AUDIO_ERROR_FORMAT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::optional<ShortLimits> limits;
     if (c.endsAtTheLimit) limits.emplace(std::chrono::milliseconds(1500), std::chrono::milliseconds(1500));
-    server.route("/fail", c.response);
+    server_.route("/fail", c.response);
     EXPECT_EQ(open("/fail"), 0u);
-    EXPECT_EQ(AudioLastError(), c.code);
+    EXPECT_EQ(audioLastError(), c.code);
   }
   // A redirect loop ends after five hops.
-  server.route("/loop", response(responseHead("HTTP/1.1 302 Found", {"Location: /loop", "Content-Length: 0"}), ""));
+  server_.route("/loop", response(responseHead("HTTP/1.1 302 Found", {"Location: /loop", "Content-Length: 0"}), ""));
   EXPECT_EQ(open("/loop"), 0u);
-  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_NO_INTERNET);
-  EXPECT_EQ(server.requests().size(), cases.size() + 6);
+  EXPECT_EQ(audioLastError(), AUDIO_ERROR_NO_INTERNET);
+  EXPECT_EQ(server_.requests().size(), cases.size() + 6);
 
-  EXPECT_EQ(StreamOpenUrl(refusedUrl.c_str(), 0, STREAM_OPEN_METADATA, nullptr), 0u);
-  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_NO_INTERNET);
-  EXPECT_EQ(StreamOpenUrl(nullptr, 0, STREAM_OPEN_METADATA, nullptr), 0u);
-  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_ILLEGAL_PARAMETER);
+  EXPECT_EQ(streamOpenUrl(refusedUrl.c_str(), 0, STREAM_OPEN_METADATA, nullptr), 0u);
+  EXPECT_EQ(audioLastError(), AUDIO_ERROR_NO_INTERNET);
+  EXPECT_EQ(streamOpenUrl(nullptr, 0, STREAM_OPEN_METADATA, nullptr), 0u);
+  EXPECT_EQ(audioLastError(), AUDIO_ERROR_ILLEGAL_PARAMETER);
 }
 
 TEST_F(Stream, CallsWithAnInvalidHandle) {
   float spectrum[2048];
-  EXPECT_FALSE(StreamPlay(12345, true, 0));
-  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_HANDLE);
-  EXPECT_FALSE(ChannelSetVolume(0, 0, 50, 0));
-  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_HANDLE);
-  EXPECT_FALSE(ChannelPause(0));
-  EXPECT_FALSE(ChannelStop(0));
-  EXPECT_EQ(ChannelIsActive(0), CHANNEL_STOPPED);
-  EXPECT_EQ(StreamTags(0, TAGS_ICY), nullptr);
-  EXPECT_EQ(StreamBytesRead(0, 0), 0u);
-  EXPECT_FALSE(ChannelGetSpectrum(0, spectrum, SPECTRUM_FFT2048));
-  EXPECT_FALSE(StreamFree(0));
-  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_HANDLE);
-  EXPECT_FALSE(AudioInit(AUDIO_DEFAULT_DEVICE, 44100, 0));
-  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_ALREADY_INITIALISED);
+  EXPECT_FALSE(streamPlay(12345, true, 0));
+  EXPECT_EQ(audioLastError(), AUDIO_ERROR_HANDLE);
+  EXPECT_FALSE(channelSetVolume(0, 0, 50, 0));
+  EXPECT_EQ(audioLastError(), AUDIO_ERROR_HANDLE);
+  EXPECT_FALSE(channelPause(0));
+  EXPECT_FALSE(channelStop(0));
+  EXPECT_EQ(channelIsActive(0), CHANNEL_STOPPED);
+  EXPECT_EQ(streamTags(0, TAGS_ICY), nullptr);
+  EXPECT_EQ(streamBytesRead(0, 0), 0u);
+  EXPECT_FALSE(channelGetSpectrum(0, spectrum, SPECTRUM_FFT2048));
+  EXPECT_FALSE(streamFree(0));
+  EXPECT_EQ(audioLastError(), AUDIO_ERROR_HANDLE);
+  EXPECT_FALSE(audioInit(AUDIO_DEFAULT_DEVICE, 44100, 0));
+  EXPECT_EQ(audioLastError(), AUDIO_ERROR_ALREADY_INITIALISED);
 }
 
 TEST_F(Stream, PlayPauseStop) {
-  server.route("/tone", toneResponse("mp3"));
+  server_.route("/tone", toneResponse("mp3"));
   AudioHandle handle = open("/tone");
-  ASSERT_NE(handle, 0u) << AudioLastError();
-  EXPECT_EQ(ChannelIsActive(handle), CHANNEL_STOPPED);  // not started yet
-  EXPECT_TRUE(StreamPlay(handle, true, 0));
-  EXPECT_EQ(ChannelIsActive(handle), CHANNEL_PLAYING);
-  EXPECT_TRUE(ChannelSetVolume(handle, 0, 40, 0));
-  EXPECT_FALSE(ChannelSetVolume(handle, 0, 101, 0));
-  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_ILLEGAL_PARAMETER);
-  EXPECT_TRUE(ChannelPause(handle));
-  EXPECT_EQ(ChannelIsActive(handle), CHANNEL_PAUSED);
-  EXPECT_TRUE(StreamPlay(handle, true, 0));  // resumes
-  EXPECT_EQ(ChannelIsActive(handle), CHANNEL_PLAYING);
-  EXPECT_TRUE(ChannelStop(handle));
-  EXPECT_EQ(ChannelIsActive(handle), CHANNEL_STOPPED);
+  ASSERT_NE(handle, 0u) << audioLastError();
+  EXPECT_EQ(channelIsActive(handle), CHANNEL_STOPPED);  // not started yet
+  EXPECT_TRUE(streamPlay(handle, true, 0));
+  EXPECT_EQ(channelIsActive(handle), CHANNEL_PLAYING);
+  EXPECT_TRUE(channelSetVolume(handle, 0, 40, 0));
+  EXPECT_FALSE(channelSetVolume(handle, 0, 101, 0));
+  EXPECT_EQ(audioLastError(), AUDIO_ERROR_ILLEGAL_PARAMETER);
+  EXPECT_TRUE(channelPause(handle));
+  EXPECT_EQ(channelIsActive(handle), CHANNEL_PAUSED);
+  EXPECT_TRUE(streamPlay(handle, true, 0));  // resumes
+  EXPECT_EQ(channelIsActive(handle), CHANNEL_PLAYING);
+  EXPECT_TRUE(channelStop(handle));
+  EXPECT_EQ(channelIsActive(handle), CHANNEL_STOPPED);
   // The handle stays valid with its tags; the connection is gone.
-  EXPECT_NE(StreamTags(handle, TAGS_ICY), nullptr);
-  EXPECT_FALSE(StreamPlay(handle, true, 0));
-  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_NOT_PLAYING);
-  EXPECT_TRUE(StreamFree(handle));
-  EXPECT_FALSE(StreamFree(handle));
+  EXPECT_NE(streamTags(handle, TAGS_ICY), nullptr);
+  EXPECT_FALSE(streamPlay(handle, true, 0));
+  EXPECT_EQ(audioLastError(), AUDIO_ERROR_NOT_PLAYING);
+  EXPECT_TRUE(streamFree(handle));
+  EXPECT_FALSE(streamFree(handle));
 }
 
 // A stream that ends plays its buffer out, then the channel is stopped;
@@ -228,14 +227,14 @@ TEST_F(Stream, EndedStreamPlaysOutAndCountsItsBytes) {
     tone.head = responseHead("ICY 200 OK", {"content-type:audio/mpeg", "icy-metaint:500"});
     tone.metaint = 500;
     tone.metadata = [](uint64_t i) { return i % 3 ? std::string() : std::string(255 * 16, 'x'); };
-    server.route("/short", tone);
+    server_.route("/short", tone);
     AudioHandle handle = open("/short");
-    ASSERT_NE(handle, 0u) << AudioLastError();
-    StreamPlay(handle, true, 0);
-    ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(handle) == CHANNEL_STOPPED; }));
-    EXPECT_EQ(StreamBytesRead(handle, 0), tone.audio.size());
-    EXPECT_NEAR(ChannelBytesToSeconds(handle, 1000000), c.secondsPerMillionBytes, 0.001);
-    StreamFree(handle);
+    ASSERT_NE(handle, 0u) << audioLastError();
+    streamPlay(handle, true, 0);
+    ASSERT_TRUE(waitUntil([&] { return channelIsActive(handle) == CHANNEL_STOPPED; }));
+    EXPECT_EQ(streamBytesRead(handle, 0), tone.audio.size());
+    EXPECT_NEAR(channelBytesToSeconds(handle, 1000000), c.secondsPerMillionBytes, 0.001);
+    streamFree(handle);
   }
 }
 
@@ -243,14 +242,14 @@ TEST_F(Stream, EndedStreamPlaysOutAndCountsItsBytes) {
 TEST_F(Stream, FormatChangeInMidStream) {
   IcyResponse tone = toneResponse("mp3", 440, 1);
   tone.audio += encodeTone("mp3-22k-mono", 440, 1);
-  server.route("/change", tone);
+  server_.route("/change", tone);
   AudioHandle handle = open("/change");
-  ASSERT_NE(handle, 0u) << AudioLastError();
-  StreamPlay(handle, true, 0);
-  ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(handle) == CHANNEL_STOPPED; }));
-  EXPECT_EQ(StreamBytesRead(handle, 0), tone.audio.size());
-  EXPECT_NEAR(ChannelBytesToSeconds(handle, 44100), 1.0, 0.001);
-  StreamFree(handle);
+  ASSERT_NE(handle, 0u) << audioLastError();
+  streamPlay(handle, true, 0);
+  ASSERT_TRUE(waitUntil([&] { return channelIsActive(handle) == CHANNEL_STOPPED; }));
+  EXPECT_EQ(streamBytesRead(handle, 0), tone.audio.size());
+  EXPECT_NEAR(channelBytesToSeconds(handle, 44100), 1.0, 0.001);
+  streamFree(handle);
 }
 
 // A server that stops sending leaves the channel stalled; it plays again
@@ -258,14 +257,14 @@ TEST_F(Stream, FormatChangeInMidStream) {
 TEST_F(Stream, StallAndResume) {
   IcyResponse tone = toneResponse("mp3");
   tone.stallAfter = 16000;  // one second of audio
-  server.route("/stall", tone);
+  server_.route("/stall", tone);
   AudioHandle handle = open("/stall");
-  ASSERT_NE(handle, 0u) << AudioLastError();
-  StreamPlay(handle, true, 0);
-  ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(handle) == CHANNEL_STALLED; }));
-  server.release();
-  ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(handle) == CHANNEL_PLAYING; }));
-  StreamFree(handle);
+  ASSERT_NE(handle, 0u) << audioLastError();
+  streamPlay(handle, true, 0);
+  ASSERT_TRUE(waitUntil([&] { return channelIsActive(handle) == CHANNEL_STALLED; }));
+  server_.release();
+  ASSERT_TRUE(waitUntil([&] { return channelIsActive(handle) == CHANNEL_PLAYING; }));
+  streamFree(handle);
 }
 
 // Silence past the limit, a close in the middle of a metadata block or a
@@ -280,43 +279,43 @@ TEST_F(Stream, ServerFaultsEndTheStream) {
   midMeta.metadata = [](uint64_t) { return std::string(255 * 16, 'y'); };
   midMeta.closeAfter = 8000 + 1 + 100;
   for (const IcyResponse& fault : {silent, midMeta}) {
-    server.route("/fault", fault);
+    server_.route("/fault", fault);
     AudioHandle handle = open("/fault");
-    ASSERT_NE(handle, 0u) << AudioLastError();
-    StreamPlay(handle, true, 0);
-    ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(handle) == CHANNEL_STOPPED; }));
-    EXPECT_EQ(StreamBytesRead(handle, 0), 8000u);
-    StreamFree(handle);
+    ASSERT_NE(handle, 0u) << audioLastError();
+    streamPlay(handle, true, 0);
+    ASSERT_TRUE(waitUntil([&] { return channelIsActive(handle) == CHANNEL_STOPPED; }));
+    EXPECT_EQ(streamBytesRead(handle, 0), 8000u);
+    streamFree(handle);
   }
 }
 
 TEST_F(Stream, SeveralStreamsAndFreeWhilePlaying) {
-  server.route("/a", toneResponse("mp3"));
-  server.route("/b", toneResponse("vorbis"));
+  server_.route("/a", toneResponse("mp3"));
+  server_.route("/b", toneResponse("vorbis"));
   AudioHandle a = open("/a");
   AudioHandle b = open("/b");
   ASSERT_NE(a, 0u);
   ASSERT_NE(b, 0u);
   EXPECT_NE(a, b);
-  StreamPlay(a, true, 0);
-  StreamPlay(b, true, 0);
-  ASSERT_TRUE(waitUntil([&] { return StreamBytesRead(a, 0) > 20000; }));
-  EXPECT_TRUE(StreamFree(a));
-  EXPECT_EQ(ChannelIsActive(b), CHANNEL_PLAYING);
-  AudioStop();  // stops every stream, the handle stays
-  EXPECT_EQ(ChannelIsActive(b), CHANNEL_STOPPED);
-  EXPECT_TRUE(AudioStart());
-  EXPECT_TRUE(StreamFree(b));
+  streamPlay(a, true, 0);
+  streamPlay(b, true, 0);
+  ASSERT_TRUE(waitUntil([&] { return streamBytesRead(a, 0) > 20000; }));
+  EXPECT_TRUE(streamFree(a));
+  EXPECT_EQ(channelIsActive(b), CHANNEL_PLAYING);
+  audioStop();  // stops every stream, the handle stays
+  EXPECT_EQ(channelIsActive(b), CHANNEL_STOPPED);
+  EXPECT_TRUE(audioStart());
+  EXPECT_TRUE(streamFree(b));
 }
 
 // Stopping while the server has not answered yet ends the open at once.
 TEST_F(Stream, HaltDuringConnect) {
   IcyResponse mute = response("", "");
   mute.stallAfter = 0;
-  server.route("/mute", mute);
-  AudioStream stream(server.url("/mute"), true, {}, {});
+  server_.route("/mute", mute);
+  AudioStream stream(server_.url("/mute"), true, {}, {});
   std::thread stopper([&] {
-    waitUntil([&] { return server.requests().size() == 1; });
+    waitUntil([&] { return server_.requests().size() == 1; });
     stream.halt();
   });
   EXPECT_NE(stream.open(std::chrono::seconds(60)), AUDIO_OK);
@@ -350,9 +349,9 @@ TEST(AudioOutput, CallsBeforeInitAndWithoutDriver) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(
       {
-        bool opened = StreamOpenUrl("http://127.0.0.1:1/", 0, STREAM_OPEN_METADATA, nullptr) != 0;
-        std::exit(!opened && AudioLastError() == AUDIO_ERROR_NOT_INITIALISED && !AudioStart() &&
-                          AudioLastError() == AUDIO_ERROR_NOT_INITIALISED
+        bool opened = streamOpenUrl("http://127.0.0.1:1/", 0, STREAM_OPEN_METADATA, nullptr) != 0;
+        std::exit(!opened && audioLastError() == AUDIO_ERROR_NOT_INITIALISED && !audioStart() &&
+                          audioLastError() == AUDIO_ERROR_NOT_INITIALISED
                       ? 0
                       : 1);
       },
@@ -360,15 +359,15 @@ TEST(AudioOutput, CallsBeforeInitAndWithoutDriver) {
   EXPECT_EXIT(
       {
         setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-        std::exit(!AudioInit(AUDIO_DEFAULT_DEVICE, 44100, 0) && AudioLastError() == AUDIO_ERROR_DRIVER ? 0 : 1);
+        std::exit(!audioInit(AUDIO_DEFAULT_DEVICE, 44100, 0) && audioLastError() == AUDIO_ERROR_DRIVER ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
   EXPECT_EXIT(
       {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-        bool rate = !AudioInit(AUDIO_DEFAULT_DEVICE, 1000, 0) && AudioLastError() == AUDIO_ERROR_SAMPLE_RATE;
-        bool device = !AudioInit(57, 44100, 0) && AudioLastError() == AUDIO_ERROR_DEVICE;
+        bool rate = !audioInit(AUDIO_DEFAULT_DEVICE, 1000, 0) && audioLastError() == AUDIO_ERROR_SAMPLE_RATE;
+        bool device = !audioInit(57, 44100, 0) && audioLastError() == AUDIO_ERROR_DEVICE;
         std::exit(rate && device ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
@@ -408,19 +407,19 @@ TEST_F(Stream, Https) {
   ASSERT_NE(port, 0) << "openssl s_server does not listen";
   std::string url = "https://127.0.0.1:" + std::to_string(port) + "/tone.mp3";
 
-  EXPECT_EQ(StreamOpenUrl(url.c_str(), 0, STREAM_OPEN_METADATA, nullptr), 0u);
-  EXPECT_EQ(AudioLastError(), AUDIO_ERROR_NO_INTERNET);
+  EXPECT_EQ(streamOpenUrl(url.c_str(), 0, STREAM_OPEN_METADATA, nullptr), 0u);
+  EXPECT_EQ(audioLastError(), AUDIO_ERROR_NO_INTERNET);
 
   setenv("CURL_CA_BUNDLE", qPrintable(path("cert.pem")), 1);
-  AudioHandle handle = StreamOpenUrl(url.c_str(), 0, STREAM_OPEN_METADATA, nullptr);
+  AudioHandle handle = streamOpenUrl(url.c_str(), 0, STREAM_OPEN_METADATA, nullptr);
   unsetenv("CURL_CA_BUNDLE");
-  ASSERT_NE(handle, 0u) << AudioLastError();
-  EXPECT_EQ(tagList(StreamTags(handle, TAGS_HTTP)),
+  ASSERT_NE(handle, 0u) << audioLastError();
+  EXPECT_EQ(tagList(streamTags(handle, TAGS_HTTP)),
             (std::vector<std::string>{"HTTP/1.0 200 ok", "Content-type: text/plain"}));
-  StreamPlay(handle, true, 0);
-  EXPECT_TRUE(waitUntil([&] { return ChannelIsActive(handle) == CHANNEL_STOPPED; }));
-  EXPECT_EQ(StreamBytesRead(handle, 0), mp3.size());
-  StreamFree(handle);
+  streamPlay(handle, true, 0);
+  EXPECT_TRUE(waitUntil([&] { return channelIsActive(handle) == CHANNEL_STOPPED; }));
+  EXPECT_EQ(streamBytesRead(handle, 0), mp3.size());
+  streamFree(handle);
   tls.kill();
   tls.waitForFinished();
 }

@@ -33,9 +33,7 @@ class VirtualClock : public StreamClock {
     nanoseconds when;
     uint64_t order;
     std::function<void()> action;
-    bool operator>(const Event& other) const {
-      return when != other.when ? when > other.when : order > other.order;
-    }
+    bool operator>(const Event& other) const { return when != other.when ? when > other.when : order > other.order; }
   };
   nanoseconds now_{0};
   nanoseconds end_;

@@ -5,39 +5,39 @@
 
 #include <QAction>
 
-#include "ClientSocket.h"
 #include "ChatWindowFixture.h"
-#include "NgircdServer.h"
+#include "ClientSocket.h"
 #include "IrcClient.h"
+#include "NgircdServer.h"
 
 using ircpeer::NgircdServer;
 
 namespace {
 
 TEST(ChatConnection, WithoutAServerVerbindenSaysSoAndConnectsNowhere) {
-  WriteConfig("[Chat]\nNick=me\n");
+  writeConfig("[Chat]\nNick=me\n");
   ChatWindow chat("x");
-  chat.Verbinden1->trigger();
-  EXPECT_EQ(ViewLines(chat), QStringList({"daVozazu softwareIRC-Client",
+  chat.connectAction->trigger();
+  EXPECT_EQ(viewLines(chat), QStringList({"daVozazu softwareIRC-Client",
                                           "*** Kein Chat-Server eingestellt (kvconfig.ini, Abschnitt [Chat], "
                                           "Server=...)."}));
-  EXPECT_EQ(chat.irc->Client()->State(), wsClosed);
+  EXPECT_EQ(chat.irc->client()->state(), wsClosed);
 }
 
 TEST(ChatConnection, TlsJoinsATrustedServerAndRefusesAnUntrustedOne) {
   NgircdServer server({.motd = true, .ident = false, .tls = true});
   ASSERT_TRUE(server.start()) << server.error().toStdString();
-  WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.tlsPortText() + "\nTLS=1\n");
+  writeConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.tlsPortText() + "\nTLS=1\n");
   {
     const ircpeer::TrustedCertificate trust(server.certificateFile());
     ChatWindow chat("x");
-    chat.Verbinden1->trigger();
-    EXPECT_TRUE(WaitForLine(chat, "*** #chat: @alice")) << ViewLines(chat).join("\n").toStdString();
+    chat.connectAction->trigger();
+    EXPECT_TRUE(waitForLine(chat, "*** #chat: @alice")) << viewLines(chat).join("\n").toStdString();
   }
   ChatWindow chat("x");
-  chat.Verbinden1->trigger();
-  ASSERT_TRUE(WaitForLine(chat, "*** Verbindung mit IRC unterbrochen")) << ViewLines(chat).join("\n").toStdString();
-  EXPECT_EQ(ViewLines(chat).mid(1, 4),
+  chat.connectAction->trigger();
+  ASSERT_TRUE(waitForLine(chat, "*** Verbindung mit IRC unterbrochen")) << viewLines(chat).join("\n").toStdString();
+  EXPECT_EQ(viewLines(chat).mid(1, 4),
             QStringList({"*** Baue Verbindung mit IRC auf... [bitte warten]",
                          "*** TLS: Das Zertifikat des Servers wurde abgelehnt (self-signed certificate).",
                          "*** Fehler: #20101", "*** Verbindung mit IRC unterbrochen"}));

@@ -12,11 +12,11 @@
 #include <QTextBlock>
 
 #include "ChatWindowFixture.h"
+#include "IrcClient.h"
 #include "IrcFormatting.h"
 #include "NgircdServer.h"
-#include "ScriptedPeer.h"
-#include "IrcClient.h"
 #include "QueryWindow.h"
+#include "ScriptedPeer.h"
 
 using ircpeer::NgircdServer;
 using sockpeers::waitFor;
@@ -24,21 +24,21 @@ using sockpeers::waitFor;
 namespace {
 
 // The last block of view whose text ends with ending.
-QTextBlock BlockEndingWith(const QPlainTextEdit& view, const QString& ending) {
+QTextBlock blockEndingWith(const QPlainTextEdit& view, const QString& ending) {
   for (QTextBlock block = view.document()->lastBlock(); block.isValid(); block = block.previous())
     if (block.text().endsWith(ending)) return block;
   return {};
 }
 
 // The format of the character at index within block.
-QTextCharFormat FormatAt(const QTextBlock& block, int index) {
+QTextCharFormat formatAt(const QTextBlock& block, int index) {
   QTextCursor cursor(block);
   cursor.setPosition(block.position() + index + 1);
   return cursor.charFormat();
 }
 
 // Where the middle of the text piece of block stands in view's viewport.
-QPoint PointOf(QPlainTextEdit& view, const QTextBlock& block, const QString& piece) {
+QPoint pointOf(QPlainTextEdit& view, const QTextBlock& block, const QString& piece) {
   const int index = int(block.text().indexOf(piece));
   QTextCursor cursor(block);
   cursor.setPosition(block.position() + index + int(piece.size()) / 2);
@@ -46,13 +46,13 @@ QPoint PointOf(QPlainTextEdit& view, const QTextBlock& block, const QString& pie
 }
 
 // The view's pixels of block as the screen shows them.
-QImage Shot(QPlainTextEdit& view, const QTextBlock& block) {
+QImage shotOf(QPlainTextEdit& view, const QTextBlock& block) {
   QTextCursor cursor(block);
   const QRect line = view.cursorRect(cursor);
   return view.viewport()->grab(QRect(0, line.top(), view.viewport()->width(), line.height())).toImage();
 }
 
-int PixelsOf(const QImage& image, const QColor& colour) {
+int pixelsOf(const QImage& image, const QColor& colour) {
   int count = 0;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) count += image.pixelColor(x, y).rgb() == colour.rgb();
@@ -62,63 +62,63 @@ int PixelsOf(const QImage& image, const QColor& colour) {
 TEST(ChatLinks, ALinkInAnotherUsersLineKeepsItsColoursAndOpensItsAddress) {
   NgircdServer server;
   ASSERT_TRUE(server.start()) << server.error().toStdString();
-  WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
+  writeConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
   ChatWindow chat("Radio X");
   Bob bob(server.portText());
-  ASSERT_TRUE(MeetInTheChannel(chat, bob));
-  QSignalSpy opened(&chat, &ChatWindow::LinkOpened);
+  ASSERT_TRUE(meetInTheChannel(chat, bob));
+  QSignalSpy opened(&chat, &ChatWindow::linkOpened);
 
   const QString plainUrl = QStringLiteral("http://127.0.0.1:1/plain?a=1&b=%41");
   const QString redUrl = QStringLiteral("https://example.org/(rot)");
-  bob.engine.PrivMsg("#chat", "siehe " + plainUrl.toUtf8() + ", oder \x03" "4" + redUrl.toUtf8() + "\x03 javascript:x");
+  bob.engine.privMsg("#chat", "siehe " + plainUrl.toUtf8() + ", oder \0034" + redUrl.toUtf8() + "\x03 javascript:x");
   const QString shown = "bob > siehe " + plainUrl + ", oder " + redUrl + " javascript:x";
-  ASSERT_TRUE(WaitForLine(chat, shown)) << ViewLines(chat).join("\n").toStdString();
+  ASSERT_TRUE(waitForLine(chat, shown)) << viewLines(chat).join("\n").toStdString();
   QApplication::processEvents();  // the batch laid out
-  const QTextBlock block = BlockEndingWith(*chat.l_chat, shown);
+  const QTextBlock block = blockEndingWith(*chat.chatView, shown);
   const QString text = block.text();
 
   const int plainAt = int(text.indexOf(plainUrl));
   const int redAt = int(text.indexOf(redUrl));
-  for (const auto& [at, url, colour] : {std::tuple{plainAt, plainUrl, QColor(0, 0, 0)},
-                                        std::tuple{redAt, redUrl, QColor(255, 0, 0)}}) {
+  for (const auto& [at, url, colour] :
+       {std::tuple{plainAt, plainUrl, QColor(0, 0, 0)}, std::tuple{redAt, redUrl, QColor(255, 0, 0)}}) {
     SCOPED_TRACE(url.toStdString());
     for (const int index : {at, at + int(url.size()) - 1}) {
-      const QTextCharFormat format = FormatAt(block, index);
+      const QTextCharFormat format = formatAt(block, index);
       EXPECT_TRUE(format.isAnchor());
       EXPECT_EQ(format.anchorHref(), url);
       EXPECT_EQ(format.foreground().color(), colour);
       EXPECT_TRUE(format.fontUnderline());
     }
-    EXPECT_FALSE(FormatAt(block, at - 1).isAnchor());
-    EXPECT_FALSE(FormatAt(block, at + int(url.size())).isAnchor());  // the "," or the blank after it
+    EXPECT_FALSE(formatAt(block, at - 1).isAnchor());
+    EXPECT_FALSE(formatAt(block, at + int(url.size())).isAnchor());  // the "," or the blank after it
   }
-  EXPECT_FALSE(FormatAt(block, int(text.indexOf("javascript"))).isAnchor());
+  EXPECT_FALSE(formatAt(block, int(text.indexOf("javascript"))).isAnchor());
   // On the screen: the red link in red on the view's own blue.
-  const QImage shot = Shot(*chat.l_chat, block);
-  EXPECT_GT(PixelsOf(shot, QColor(255, 0, 0)), 20);
-  EXPECT_GT(PixelsOf(shot, QColor(166, 202, 240)), shot.width() * shot.height() / 2);
+  const QImage shot = shotOf(*chat.chatView, block);
+  EXPECT_GT(pixelsOf(shot, QColor(255, 0, 0)), 20);
+  EXPECT_GT(pixelsOf(shot, QColor(166, 202, 240)), shot.width() * shot.height() / 2);
 
-  QTest::mouseClick(chat.l_chat->viewport(), Qt::LeftButton, {}, PointOf(*chat.l_chat, block, plainUrl));
+  QTest::mouseClick(chat.chatView->viewport(), Qt::LeftButton, {}, pointOf(*chat.chatView, block, plainUrl));
   ASSERT_EQ(opened.count(), 1);
   EXPECT_EQ(opened.at(0).at(0).toByteArray(), plainUrl.toUtf8());
-  QTest::mouseClick(chat.l_chat->viewport(), Qt::LeftButton, {}, PointOf(*chat.l_chat, block, redUrl));
+  QTest::mouseClick(chat.chatView->viewport(), Qt::LeftButton, {}, pointOf(*chat.chatView, block, redUrl));
   ASSERT_EQ(opened.count(), 2);
   EXPECT_EQ(opened.at(1).at(0).toByteArray(), redUrl.toUtf8());
   // Beside a link, and in the word that is no link, a click opens nothing.
-  QTest::mouseClick(chat.l_chat->viewport(), Qt::LeftButton, {}, PointOf(*chat.l_chat, block, "siehe"));
-  QTest::mouseClick(chat.l_chat->viewport(), Qt::LeftButton, {}, PointOf(*chat.l_chat, block, "javascript"));
+  QTest::mouseClick(chat.chatView->viewport(), Qt::LeftButton, {}, pointOf(*chat.chatView, block, "siehe"));
+  QTest::mouseClick(chat.chatView->viewport(), Qt::LeftButton, {}, pointOf(*chat.chatView, block, "javascript"));
   EXPECT_EQ(opened.count(), 2);
-  EXPECT_TRUE(BlockEndingWith(*chat.l_chat, shown).isValid());  // the view stayed as it was
+  EXPECT_TRUE(blockEndingWith(*chat.chatView, shown).isValid());  // the view stayed as it was
 
   // From the keyboard: the caret moved onto the link, Return opens it; on
   // other text Return does nothing.
   QTextCursor caret(block);
   caret.setPosition(block.position() + plainAt - 1);
-  chat.l_chat->setTextCursor(caret);
-  QTest::keyClick(chat.l_chat, Qt::Key_Return);
+  chat.chatView->setTextCursor(caret);
+  QTest::keyClick(chat.chatView, Qt::Key_Return);
   EXPECT_EQ(opened.count(), 2);
-  QTest::keyClick(chat.l_chat, Qt::Key_Right);
-  QTest::keyClick(chat.l_chat, Qt::Key_Return);
+  QTest::keyClick(chat.chatView, Qt::Key_Right);
+  QTest::keyClick(chat.chatView, Qt::Key_Return);
   ASSERT_EQ(opened.count(), 3);
   EXPECT_EQ(opened.at(2).at(0).toByteArray(), plainUrl.toUtf8());
 }
@@ -126,32 +126,32 @@ TEST(ChatLinks, ALinkInAnotherUsersLineKeepsItsColoursAndOpensItsAddress) {
 TEST(ChatLinks, ALineNamingTheUserIsMarkedAndReportedWhileTheChatIsInTheBackground) {
   NgircdServer server;
   ASSERT_TRUE(server.start()) << server.error().toStdString();
-  WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
+  writeConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
   ChatWindow chat("Radio X");
   Bob bob(server.portText());
-  ASSERT_TRUE(MeetInTheChannel(chat, bob));
-  QSignalSpy highlighted(&chat, &ChatWindow::Highlighted);
-  QSignalSpy activated(&chat, &ChatWindow::Activated);
+  ASSERT_TRUE(meetInTheChannel(chat, bob));
+  QSignalSpy highlighted(&chat, &ChatWindow::highlighted);
+  QSignalSpy activated(&chat, &ChatWindow::activated);
 
   QWidget other;
   other.setWindowTitle(QStringLiteral("anderes Fenster"));
   other.show();
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-  bob.engine.PrivMsg("#chat", "hallo \x02" "ALICE\x02!");
-  bob.engine.PrivMsg("#chat", "hallo alicebob");
-  ASSERT_TRUE(WaitForLine(chat, "bob > hallo alicebob"));
+  bob.engine.privMsg("#chat", "hallo \002ALICE\x02!");
+  bob.engine.privMsg("#chat", "hallo alicebob");
+  ASSERT_TRUE(waitForLine(chat, "bob > hallo alicebob"));
   QApplication::processEvents();
-  const QTextBlock named = BlockEndingWith(*chat.l_chat, "bob > hallo ALICE!");
-  const QTextBlock unnamed = BlockEndingWith(*chat.l_chat, "bob > hallo alicebob");
-  EXPECT_EQ(named.blockFormat().background().color(), irc::HighlightBackground());
+  const QTextBlock named = blockEndingWith(*chat.chatView, "bob > hallo ALICE!");
+  const QTextBlock unnamed = blockEndingWith(*chat.chatView, "bob > hallo alicebob");
+  EXPECT_EQ(named.blockFormat().background().color(), irc::highlightBackground());
   EXPECT_EQ(unnamed.blockFormat().background().style(), Qt::NoBrush);
-  EXPECT_EQ(FormatAt(named, int(named.text().indexOf("hallo"))).foreground().color(), QColor(0, 0, 0));
-  const QImage namedShot = Shot(*chat.l_chat, named);
-  const QImage unnamedShot = Shot(*chat.l_chat, unnamed);
-  EXPECT_GT(PixelsOf(namedShot, irc::HighlightBackground()), namedShot.width() * namedShot.height() / 2);
-  EXPECT_EQ(PixelsOf(unnamedShot, irc::HighlightBackground()), 0);
-  EXPECT_GT(PixelsOf(namedShot, QColor(0, 0, 0)), 20);  // the text in its own colour
+  EXPECT_EQ(formatAt(named, int(named.text().indexOf("hallo"))).foreground().color(), QColor(0, 0, 0));
+  const QImage namedShot = shotOf(*chat.chatView, named);
+  const QImage unnamedShot = shotOf(*chat.chatView, unnamed);
+  EXPECT_GT(pixelsOf(namedShot, irc::highlightBackground()), namedShot.width() * namedShot.height() / 2);
+  EXPECT_EQ(pixelsOf(unnamedShot, irc::highlightBackground()), 0);
+  EXPECT_GT(pixelsOf(namedShot, QColor(0, 0, 0)), 20);  // the text in its own colour
 
   ASSERT_EQ(highlighted.count(), 1);
   EXPECT_EQ(highlighted.at(0).at(0).toString(), "bob in #chat");
@@ -161,40 +161,40 @@ TEST(ChatLinks, ALineNamingTheUserIsMarkedAndReportedWhileTheChatIsInTheBackgrou
   activated.clear();
   chat.activateWindow();
   ASSERT_TRUE(waitFor([&] { return activated.count() > 0; }));
-  bob.engine.PrivMsg("#chat", "alice: noch da?");
-  ASSERT_TRUE(WaitForLine(chat, "bob > alice: noch da?"));
+  bob.engine.privMsg("#chat", "alice: noch da?");
+  ASSERT_TRUE(waitForLine(chat, "bob > alice: noch da?"));
   QApplication::processEvents();
-  EXPECT_EQ(BlockEndingWith(*chat.l_chat, "bob > alice: noch da?").blockFormat().background().color(),
-            irc::HighlightBackground());
+  EXPECT_EQ(blockEndingWith(*chat.chatView, "bob > alice: noch da?").blockFormat().background().color(),
+            irc::highlightBackground());
   EXPECT_EQ(highlighted.count(), 1);
 
   // Switched off: neither marked nor reported.
-  WriteConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\nHervorheben=0\n");
-  chat.LoadChatSettings();
+  writeConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\nHervorheben=0\n");
+  chat.loadChatSettings();
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-  bob.engine.PrivMsg("#chat", "alice?");
-  ASSERT_TRUE(WaitForLine(chat, "bob > alice?"));
+  bob.engine.privMsg("#chat", "alice?");
+  ASSERT_TRUE(waitForLine(chat, "bob > alice?"));
   QApplication::processEvents();
-  EXPECT_EQ(BlockEndingWith(*chat.l_chat, "bob > alice?").blockFormat().background().style(), Qt::NoBrush);
+  EXPECT_EQ(blockEndingWith(*chat.chatView, "bob > alice?").blockFormat().background().style(), Qt::NoBrush);
   EXPECT_EQ(highlighted.count(), 1);
 }
 
 TEST(ChatLinks, ALinkInAQueryOpensItsAddress) {
   IrcClient engine;
   QueryWindow query(&engine);
-  QSignalSpy opened(&query, &QueryWindow::LinkOpened);
-  query.OpenQuery("bob", "schau <http://example.org/q?x=1>");
-  query.AddQueryMessage("carol", "hi");  // another tab, then back: the line drawn again
-  query.t_user->setCurrentRow(0);
+  QSignalSpy opened(&query, &QueryWindow::linkOpened);
+  query.openQuery("bob", "schau <http://example.org/q?x=1>");
+  query.addQueryMessage("carol", "hi");  // another tab, then back: the line drawn again
+  query.tabList->setCurrentRow(0);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&query));
-  const QTextBlock block = BlockEndingWith(*query.m_text, "bob > schau <http://example.org/q?x=1>");
-  ASSERT_TRUE(block.isValid()) << query.m_text->toPlainText().toStdString();
+  const QTextBlock block = blockEndingWith(*query.messageView, "bob > schau <http://example.org/q?x=1>");
+  ASSERT_TRUE(block.isValid()) << query.messageView->toPlainText().toStdString();
   const int at = int(block.text().indexOf("http"));
-  EXPECT_EQ(FormatAt(block, at).anchorHref(), "http://example.org/q?x=1");
-  EXPECT_FALSE(FormatAt(block, at - 1).isAnchor());
-  EXPECT_FALSE(FormatAt(block, int(block.text().size()) - 1).isAnchor());  // ">"
-  QTest::mouseClick(query.m_text->viewport(), Qt::LeftButton, {}, PointOf(*query.m_text, block, "example"));
+  EXPECT_EQ(formatAt(block, at).anchorHref(), "http://example.org/q?x=1");
+  EXPECT_FALSE(formatAt(block, at - 1).isAnchor());
+  EXPECT_FALSE(formatAt(block, int(block.text().size()) - 1).isAnchor());  // ">"
+  QTest::mouseClick(query.messageView->viewport(), Qt::LeftButton, {}, pointOf(*query.messageView, block, "example"));
   ASSERT_EQ(opened.count(), 1);
   EXPECT_EQ(opened.at(0).at(0).toByteArray(), "http://example.org/q?x=1");
 }

@@ -9,21 +9,21 @@
 #include <memory>
 #include <optional>
 
-#include "IrcClient.h"
 #include "ChatWindow.h"
+#include "IrcClient.h"
 
 // Replaces kvconfig.ini in the program folder.
-void WriteConfig(const QByteArray& contents);
+void writeConfig(const QByteArray& contents);
 // A key of kvconfig.ini as it is on disk now.
-std::optional<QByteArray> ConfigValue(const QByteArray& section, const QByteArray& key);
+std::optional<QByteArray> configValue(const QByteArray& section, const QByteArray& key);
 // The view's lines without their time prefix.
-QStringList ViewLines(const ChatWindow& chat);
+QStringList viewLines(const ChatWindow& chat);
 // The user list as shown.
-QStringList ShownUsers(const ChatWindow& chat);
+QStringList shownUsers(const ChatWindow& chat);
 // The visible focusable controls of window that have no accessible name.
-QStringList UnnamedControls(const QWidget& window);
+QStringList unnamedControls(const QWidget& window);
 // Waits until the view holds line (without prefix).
-[[nodiscard]] bool WaitForLine(const ChatWindow& chat, const QString& line);
+[[nodiscard]] bool waitForLine(const ChatWindow& chat, const QString& line);
 
 // Another client on the server, a bare engine (nick "bob" unless changed
 // before Connect): what it saw, one text per event.
@@ -38,4 +38,4 @@ struct Bob {
 
 // Shows and connects chat (nick alice, channel #chat, on ngircd) and
 // brings bob into the channel: both are there once it succeeded.
-testing::AssertionResult MeetInTheChannel(ChatWindow& chat, Bob& bob);
+testing::AssertionResult meetInTheChannel(ChatWindow& chat, Bob& bob);

@@ -106,9 +106,9 @@ TEST_F(ConfigTest, WritesKeepTheStationBrandingAndArePrivate) {
 }
 
 TEST_F(ConfigTest, LinksAreTheSectionsWithAUrlKeyInFileOrder) {
-  put("kvurls.ini",
-      "[Stream]\r\nDSL=http://a/\r\nModem=http://b/\r\nurl=http://stream-link/\r\n"
-      "[News]\r\nURL=http://news/\r\n[Ohne Link]\r\nx=1\r\n[Leer]\r\nurl=\r\n[Zweimal]\r\nurl=1\r\n[zweimal]\r\nurl=2\r\n");
+  put("kvurls.ini", "[Stream]\r\nDSL=http://a/\r\nModem=http://b/\r\nurl=http://stream-link/\r\n"
+                    "[News]\r\nURL=http://news/\r\n[Ohne "
+                    "Link]\r\nx=1\r\n[Leer]\r\nurl=\r\n[Zweimal]\r\nurl=1\r\n[zweimal]\r\nurl=2\r\n");
   const QList<LinkSection> links = StationUrls(dir_.path()).links();
   ASSERT_EQ(links.size(), 4);
   EXPECT_EQ(links[0].caption, "Stream");
@@ -122,7 +122,8 @@ TEST_F(ConfigTest, LinksAreTheSectionsWithAUrlKeyInFileOrder) {
 TEST_F(ConfigTest, OptionsOkWithoutStreamKeysWritesThemEmpty) {
   put("kvurls.ini", "[News]\r\nurl=http://news/\r\n");
   StationUrls urls(dir_.path());
-  ASSERT_TRUE(urls.setStreams(urls.dslForOptions().value_or(QByteArray()), urls.modemForOptions().value_or(QByteArray())));
+  ASSERT_TRUE(
+      urls.setStreams(urls.dslForOptions().value_or(QByteArray()), urls.modemForOptions().value_or(QByteArray())));
   EXPECT_EQ(urls.dsl(), "");
   EXPECT_EQ(urls.modem(), "");
   EXPECT_EQ(contents("kvurls.ini"), "[News]\r\nurl=http://news/\r\n[Stream]\r\nDSL=\r\nModem=\r\n");

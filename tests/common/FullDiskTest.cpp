@@ -24,7 +24,8 @@ const QByteArray kOldConfig =
 
 QByteArray oldUrls() {
   QByteArray bytes = "[Stream]\r\nDSL=http://dsl/\r\nModem=http://modem/\r\n";
-  for (int i = 0; i < 600; ++i) bytes += "[Link " + QByteArray::number(i) + "]\r\nurl=http://example.org/news/" + QByteArray::number(i) + "\r\n";
+  for (int i = 0; i < 600; ++i)
+    bytes += "[Link " + QByteArray::number(i) + "]\r\nurl=http://example.org/news/" + QByteArray::number(i) + "\r\n";
   return bytes;
 }
 
@@ -85,8 +86,7 @@ class FullDiskTest : public testing::Test {
   void expectConfigWritesFail() const {
     ProgramSettings config(folder_);
     EXPECT_FALSE(config.setVolume(40) && config.setVisu(2) && config.setPlayerPosition(1, 2) &&
-                 config.setPlayKlick(0) && config.setUpdateId("0123456789abcdef") &&
-                 config.setUpdateLastVGot("1.2"));
+                 config.setPlayKlick(0) && config.setUpdateId("0123456789abcdef") && config.setUpdateLastVGot("1.2"));
     EXPECT_TRUE(config.errorString().contains("kvconfig.ini")) << config.errorString().toStdString();
     OptionsSettings options;
     options.socksPassword = "neu";

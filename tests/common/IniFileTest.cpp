@@ -191,7 +191,7 @@ TEST_F(IniFileTest, RefusesWritesThatWouldCorruptTheFile) {
   put("[A]\r\nk=v\r\n");
   IniFile ini(path());
   const std::pair<QByteArray, QByteArray> badNames[] = {{"A", "x\r\ny"}, {"A", "k=x"}, {"A]", "k"}, {"", "k"},
-                                                        {"A", ""}, {"A", "[B]"}, {"A", ";k"}};
+                                                        {"A", ""},       {"A", "[B]"}, {"A", ";k"}};
   for (const auto& [section, key] : badNames) {
     EXPECT_FALSE(ini.writeString(section, key, "v")) << section.constData() << "/" << key.constData();
     EXPECT_FALSE(ini.errorString().isEmpty());

@@ -24,9 +24,7 @@ namespace {
 // The file calls this program makes while `syncCalls` is set, in order.
 QStringList* syncCalls = nullptr;
 
-QString openedPath(int fd) {
-  return QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd));
-}
+QString openedPath(int fd) { return QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd)); }
 
 }  // namespace
 

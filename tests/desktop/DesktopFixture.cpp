@@ -10,7 +10,7 @@ void DesktopTest::SetUp() {
 
 void DesktopTest::TearDown() {
   PlayerTest::TearDown();
-  server.stop();
+  server_.stop();
 }
 
 void DesktopTest::serveStation(const QStringList& titles) {
@@ -22,12 +22,12 @@ void DesktopTest::serveStation(const QStringList& titles) {
     const qsizetype index = std::min<qsizetype>(qsizetype(block / 12), titles.size() - 1);
     return "StreamTitle='" + titles[index].toStdString() + "';";
   };
-  server.route("/stream", response);
-  ASSERT_TRUE(server.listen());
+  server_.route("/stream", response);
+  ASSERT_TRUE(server_.listen());
 }
 
 PlayerWindow& DesktopTest::createPlayer(const QByteArray& programSettings) {
-  const QByteArray url = QByteArray::fromStdString(server.url("/stream"));
+  const QByteArray url = QByteArray::fromStdString(server_.url("/stream"));
   writeFile("kvurls.ini", "[Stream]\nDSL=" + url + "\nModem=" + url + "\n");
   writeFile("kvconfig.ini", "[Programm]\nPlayKlick=0\n" + programSettings);
   return createForm();
@@ -50,6 +50,6 @@ QString DesktopTest::playerctl(const QStringList& arguments) {
 
 int DesktopTest::requestsForStream() const {
   int count = 0;
-  for (const std::string& request : server.requests()) count += request.starts_with("GET /stream ");
+  for (const std::string& request : server_.requests()) count += request.starts_with("GET /stream ");
   return count;
 }

@@ -24,5 +24,5 @@ class DesktopTest : public PlayerTest {
   static QString playerctl(const QStringList& arguments);
   int requestsForStream() const;
 
-  IcyServer server;
+  IcyServer server_;
 };

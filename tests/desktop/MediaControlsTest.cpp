@@ -21,37 +21,38 @@ TEST_F(MediaControlsTest, PlayerctlPlaysPausesAndStopsTheStreamAndSeesItsTitle) 
   playerctl({"pause"});
   playerctl({"stop"});
   QTest::qWait(100);
-  EXPECT_EQ(f.l_status->text(), "bereit");
+  EXPECT_EQ(f.statusLabel->text(), "bereit");
 
   playerctl({"play-pause"});
-  ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(f.StreamHandle) == CHANNEL_PLAYING; }));
-  ASSERT_TRUE(waitUntil([&] { return playerctl({"metadata", "--format", "{{status}}|{{title}}|{{album}}"}) ==
-                                     "Playing|A - B|Rock & Pop"; }));
+  ASSERT_TRUE(waitUntil([&] { return channelIsActive(f.streamHandle) == CHANNEL_PLAYING; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return playerctl({"metadata", "--format", "{{status}}|{{title}}|{{album}}"}) == "Playing|A - B|Rock & Pop";
+  }));
 
   // Pause is the window's Pause; play-pause then starts the live stream
   // afresh, as the window's Play does.
   playerctl({"play-pause"});
-  ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(f.StreamHandle) == CHANNEL_PAUSED; }));
-  EXPECT_EQ(f.l_status->text(), "pausiert");
+  ASSERT_TRUE(waitUntil([&] { return channelIsActive(f.streamHandle) == CHANNEL_PAUSED; }));
+  EXPECT_EQ(f.statusLabel->text(), "pausiert");
   ASSERT_TRUE(waitUntil([&] { return playerctl({"status"}) == "Paused"; }));
   playerctl({"play-pause"});
-  ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(f.StreamHandle) == CHANNEL_PLAYING; }));
+  ASSERT_TRUE(waitUntil([&] { return channelIsActive(f.streamHandle) == CHANNEL_PLAYING; }));
   EXPECT_EQ(requestsForStream(), 2);
 
   playerctl({"stop"});
-  ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(f.StreamHandle) == CHANNEL_STOPPED; }));
+  ASSERT_TRUE(waitUntil([&] { return channelIsActive(f.streamHandle) == CHANNEL_STOPPED; }));
   ASSERT_TRUE(waitUntil([&] { return playerctl({"status"}) == "Stopped"; }));
   // A stopped player names no title.
   EXPECT_EQ(playerctl({"metadata", "--format", "{{title}}|{{album}}"}), "|");
 
   playerctl({"play"});
-  ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(f.StreamHandle) == CHANNEL_PLAYING; }));
+  ASSERT_TRUE(waitUntil([&] { return channelIsActive(f.streamHandle) == CHANNEL_PLAYING; }));
   ASSERT_TRUE(waitUntil([&] { return playerctl({"status"}) == "Playing"; }));
   // Play on a playing stream keeps it: no new connection.
   playerctl({"play"});
   QTest::qWait(100);
   EXPECT_EQ(requestsForStream(), 3);
-  EXPECT_TRUE(answers.boxes.isEmpty());
+  EXPECT_TRUE(answers_.boxes.isEmpty());
 }
 
 // Started by autoplay, the player has never asked for the connection
@@ -59,27 +60,27 @@ TEST_F(MediaControlsTest, PlayerctlPlaysPausesAndStopsTheStreamAndSeesItsTitle) 
 // instead of asking.
 TEST_F(MediaControlsTest, PlayAfterAPauseResumesThePausedStationWithoutAsking) {
   serveStation({"A - B"});
-  const QByteArray url = QByteArray::fromStdString(server.url("/stream"));
+  const QByteArray url = QByteArray::fromStdString(server_.url("/stream"));
   writeFile("kvurls.ini", "[Stream]\nDSL=" + url + "\nModem=http://127.0.0.1:9/\n");
   writeFile("kvconfig.ini", "[Programm]\nPlayKlick=-1\nStream_Auto_Play=0\n");
   PlayerWindow& f = createForm();
   ASSERT_TRUE(waitUntil([&] { return playerctl({"status"}) == "Playing"; }));
   playerctl({"pause"});
-  ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(f.StreamHandle) == CHANNEL_PAUSED; }));
+  ASSERT_TRUE(waitUntil([&] { return channelIsActive(f.streamHandle) == CHANNEL_PAUSED; }));
   ASSERT_TRUE(waitUntil([&] { return playerctl({"status"}) == "Paused"; }));
   playerctl({"play"});
-  ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(f.StreamHandle) == CHANNEL_PLAYING; }));
-  EXPECT_EQ(answers.selectShown, 0);
+  ASSERT_TRUE(waitUntil([&] { return channelIsActive(f.streamHandle) == CHANNEL_PLAYING; }));
+  EXPECT_EQ(answers_.selectShown, 0);
   EXPECT_EQ(requestsForStream(), 2);
-  EXPECT_EQ(f.PlayKlick, -1);
-  EXPECT_TRUE(answers.boxes.isEmpty());
+  EXPECT_EQ(f.playKlick, -1);
+  EXPECT_TRUE(answers_.boxes.isEmpty());
 }
 
 TEST_F(MediaControlsTest, VolumeGoesBothWays) {
   serveStation({"A - B"});
   PlayerWindow& f = createPlayer();
-  f.b_play->click();
-  ASSERT_TRUE(waitUntil([&] { return ChannelIsActive(f.StreamHandle) == CHANNEL_PLAYING; }));
+  f.playButton->click();
+  ASSERT_TRUE(waitUntil([&] { return channelIsActive(f.streamHandle) == CHANNEL_PLAYING; }));
 
   const struct {
     const char* asked;
@@ -88,9 +89,9 @@ TEST_F(MediaControlsTest, VolumeGoesBothWays) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.asked);
     playerctl({"volume", c.asked});
-    EXPECT_TRUE(waitUntil([&] { return f.b_vol->Position() == c.bar; }));
+    EXPECT_TRUE(waitUntil([&] { return f.volumeBar->position() == c.bar; }));
   }
-  f.N501->trigger();
+  f.volume50Action->trigger();
   EXPECT_DOUBLE_EQ(playerctl({"volume"}).toDouble(), 0.5);
 }
 
@@ -111,12 +112,12 @@ TEST_F(MediaControlsTest, ChangesMadeInTheWindowReachTheDesktopUnasked) {
     });
   };
 
-  f.b_play->click();
+  f.playButton->click();
   EXPECT_TRUE(sees("Playing|Eins|Rock & Pop|80.0")) << seen.join('\n').toStdString();
   EXPECT_TRUE(sees("Playing|Zwei|Rock & Pop|80.0")) << seen.join('\n').toStdString();
-  f.N251->trigger();
+  f.volume25Action->trigger();
   EXPECT_TRUE(sees("Playing|Zwei|Rock & Pop|25.0")) << seen.join('\n').toStdString();
-  f.b_pause->click();
+  f.pauseButton->click();
   EXPECT_TRUE(sees("Paused|Zwei|Rock & Pop|25.0")) << seen.join('\n').toStdString();
   follower.kill();
   follower.waitForFinished();

@@ -2,8 +2,8 @@
 // the private session bus, fed by the real player window and stream.
 #include "DesktopFixture.h"
 
-#include "TitleNotifier.h"
 #include "OptionsDialog.h"
+#include "TitleNotifier.h"
 
 #include <QAccessible>
 #include <QDBusConnection>
@@ -28,8 +28,8 @@ class NotificationServer : public QObject {
   explicit NotificationServer(const QStringList& capabilities)
       : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notification-server"))),
         capabilities_(capabilities) {
-    EXPECT_TRUE(bus_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
-                                    QDBusConnection::ExportAllSlots));
+    EXPECT_TRUE(
+        bus_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this, QDBusConnection::ExportAllSlots));
     EXPECT_TRUE(bus_.registerService(QStringLiteral("org.freedesktop.Notifications")));
   }
   ~NotificationServer() override {
@@ -41,8 +41,8 @@ class NotificationServer : public QObject {
   QList<Notification> received;
 
  public slots:
-  QStringList GetCapabilities() { return capabilities_; }
-  uint Notify(const QString& appName, uint replacesId, const QString&, const QString& summary, const QString& body,
+  QStringList getCapabilities() { return capabilities_; }
+  uint notify(const QString& appName, uint replacesId, const QString&, const QString& summary, const QString& body,
               const QStringList&, const QVariantMap&, int) {
     received.append({appName, replacesId, summary, body});
     return 100 + uint(received.size());
@@ -59,7 +59,7 @@ TEST_F(TitleNotifierTest, EachNewTitleReplacesThePreviousNotification) {
   NotificationServer server({"body", "body-markup"});
   serveStation({"Eins", "Zwei"});
   PlayerWindow& f = createPlayer("TitelMeldung=1\n");
-  f.b_play->click();
+  f.playButton->click();
   ASSERT_TRUE(waitUntil([&] { return server.received.size() == 2; })) << server.received.size();
   EXPECT_EQ(server.received[0].appName, "daVozazu");
   EXPECT_EQ(server.received[0].summary, "Eins");
@@ -71,17 +71,17 @@ TEST_F(TitleNotifierTest, EachNewTitleReplacesThePreviousNotification) {
 
   // The same title again and again is told once; a pause tells nothing.
   QTest::qWait(1000);
-  f.b_pause->click();
+  f.pauseButton->click();
   QTest::qWait(1000);
   EXPECT_EQ(server.received.size(), 2);
   // A stopped stream forgets its title: played again, its first title is
   // told again, even where it was the last one told.
-  f.b_play->click();
+  f.playButton->click();
   ASSERT_TRUE(waitUntil([&] { return server.received.size() == 3; })) << server.received.size();
   EXPECT_EQ(server.received[2].summary, "Eins");
-  f.b_stop->click();
-  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == "bereit"; }));
-  f.b_play->click();
+  f.stopButton->click();
+  ASSERT_TRUE(waitUntil([&] { return f.statusLabel->text() == "bereit"; }));
+  f.playButton->click();
   ASSERT_TRUE(waitUntil([&] { return server.received.size() == 4; })) << server.received.size();
   EXPECT_EQ(server.received[3].summary, "Eins");
 }
@@ -103,7 +103,7 @@ TEST_F(TitleNotifierTest, TitleMarkupAndLineBreaksStayText) {
     SCOPED_TRACE(c.capabilities.join(',').toStdString());
     NotificationServer server(c.capabilities);
     PlayerWindow& f = createPlayer("TitelMeldung=1\n");
-    f.b_play->click();
+    f.playButton->click();
     ASSERT_TRUE(waitUntil([&] { return !server.received.isEmpty(); }));
     EXPECT_EQ(server.received[0].summary, c.summary);
     EXPECT_EQ(server.received[0].body, c.body);
@@ -115,16 +115,16 @@ TEST_F(TitleNotifierTest, OffUntilTurnedOnInTheOptions) {
   NotificationServer server({"body"});
   serveStation({"Eins", "Zwei"});
   PlayerWindow& f = createPlayer();
-  f.b_play->click();
-  ASSERT_TRUE(waitUntil([&] { return f.Tags.InfoText.endsWith("Eins"); })) << f.Tags.InfoText.constData();
+  f.playButton->click();
+  ASSERT_TRUE(waitUntil([&] { return f.tags.infoText.endsWith("Eins"); })) << f.tags.infoText.constData();
 
-  f.b_cfg->click();
+  f.optionsButton->click();
   ASSERT_TRUE(optionsDialog->isVisible());
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(optionsDialog->c_titelmeldung)->text(QAccessible::Name),
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(optionsDialog->titleNotificationCheck)->text(QAccessible::Name),
             "Neuen Titel als Desktop-Meldung anzeigen");
-  EXPECT_FALSE(optionsDialog->c_titelmeldung->isChecked());
-  optionsDialog->c_titelmeldung->setChecked(true);
-  optionsDialog->Button2->click();
+  EXPECT_FALSE(optionsDialog->titleNotificationCheck->isChecked());
+  optionsDialog->titleNotificationCheck->setChecked(true);
+  optionsDialog->okButton->click();
   EXPECT_TRUE(readFile("kvconfig.ini").contains("TitelMeldung=1"));
 
   // The title seen while it was off is not told late; the next one is, and
@@ -134,9 +134,9 @@ TEST_F(TitleNotifierTest, OffUntilTurnedOnInTheOptions) {
   EXPECT_EQ(server.received[0].body, "Rock & Pop");
   EXPECT_EQ(server.received.size(), 1);
 
-  f.b_cfg->click();
-  EXPECT_TRUE(optionsDialog->c_titelmeldung->isChecked());
-  optionsDialog->Button1->click();
+  f.optionsButton->click();
+  EXPECT_TRUE(optionsDialog->titleNotificationCheck->isChecked());
+  optionsDialog->cancelButton->click();
 }
 
 // Without a notification server the player goes on playing and keeps
@@ -144,12 +144,12 @@ TEST_F(TitleNotifierTest, OffUntilTurnedOnInTheOptions) {
 TEST_F(TitleNotifierTest, NoNotificationServerCostsNothing) {
   serveStation({"Eins", "Zwei"});
   PlayerWindow& f = createPlayer("TitelMeldung=1\n");
-  f.b_play->click();
-  ASSERT_TRUE(waitUntil([&] { return f.Tags.InfoText.endsWith("Eins"); }));
+  f.playButton->click();
+  ASSERT_TRUE(waitUntil([&] { return f.tags.infoText.endsWith("Eins"); }));
   NotificationServer server({"body"});
   ASSERT_TRUE(waitUntil([&] { return !server.received.isEmpty(); }));
   EXPECT_EQ(server.received[0].summary, "Zwei");
-  EXPECT_EQ(ChannelIsActive(f.StreamHandle), CHANNEL_PLAYING);
+  EXPECT_EQ(channelIsActive(f.streamHandle), CHANNEL_PLAYING);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class LoopbackServer {
     FUZZ_CHECK(::listen(listener_, 16) == 0);
     FUZZ_CHECK(::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0);
     port_ = ntohs(address.sin_port);
-    std::thread([this] { Serve(); }).detach();
+    std::thread([this] { serve(); }).detach();
     const std::string proxy = "http://127.0.0.1:" + std::to_string(port_);
     for (const char* name : {"http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"})
       setenv(name, proxy.c_str(), 1);
@@ -40,13 +40,13 @@ class LoopbackServer {
     unsetenv("NO_PROXY");
   }
   int port() const { return port_; }
-  void SetAnswer(std::string answer) {
+  void setAnswer(std::string answer) {
     std::lock_guard lock(mutex_);
     answer_ = std::move(answer);
   }
 
  private:
-  void Serve() {
+  void serve() {
     for (;;) {
       const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (connection < 0) continue;

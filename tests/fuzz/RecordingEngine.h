@@ -12,12 +12,12 @@ namespace fuzz {
 
 class RecordingEngine : public IrcClient {
  public:
-  QList<QByteArray> Sent;
+  QList<QByteArray> sent;
 
   // Every line sent ends in CR LF and holds no other CR, LF or NUL: the
   // server would otherwise read a second command out of it.
-  void CheckSentLines() const {
-    for (const QByteArray& line : Sent) {
+  void checkSentLines() const {
+    for (const QByteArray& line : sent) {
       FUZZ_CHECK(line.endsWith("\r\n"));
       const QByteArrayView body = QByteArrayView(line).chopped(2);
       FUZZ_CHECK(!body.contains('\r') && !body.contains('\n') && !body.contains('\0'));
@@ -25,7 +25,7 @@ class RecordingEngine : public IrcClient {
   }
 
  protected:
-  void Transmit(const QByteArray& Bytes) override { Sent.append(Bytes); }
+  void transmit(const QByteArray& bytes) override { sent.append(bytes); }
 };
 
 }  // namespace fuzz

@@ -26,9 +26,9 @@ struct RtfReader {
   int colors = 0;
   QList<int> colorUses;
 
-  bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+  bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-  std::optional<QString> Read() {
+  std::optional<QString> read() {
     QString text;
     int depth = 0;
     int skipDepth = 0;  // inside a table: its depth
@@ -73,9 +73,9 @@ struct RtfReader {
           at += 3;
           continue;
         }
-        if (!IsLetter(s)) return std::nullopt;
+        if (!isLetter(s)) return std::nullopt;
         const qsizetype begin = at;
-        while (at < rtf.size() && IsLetter(rtf[at])) ++at;
+        while (at < rtf.size() && isLetter(rtf[at])) ++at;
         const QByteArray word = rtf.mid(begin, at - begin);
         const qsizetype numberBegin = at;
         if (at < rtf.size() && rtf[at] == '-') ++at;
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
   QTextDocument document;
   for (const QByteArray& line : input.split('\n')) {
-    const ChatLineText shown = FormatChatLine(QStringLiteral("(12:00:00) "), line);
+    const ChatLineText shown = formatChatLine(QStringLiteral("(12:00:00) "), line);
     for (const QChar code : {kBold, kColor, kPlain, kUnderline}) FUZZ_CHECK(!shown.text.contains(code));
     int next = 0;
     for (const ChatRun& run : shown.runs) {
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       next += run.length;
     }
     FUZZ_CHECK(next == shown.text.size());
-    AppendChatLine(document, shown);
+    appendChatLine(document, shown);
   }
 
   // Whatever a line holds, it stays one line of the view.
@@ -127,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QStringList blocks;
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) blocks.append(block.text());
   RtfReader reader;
-  reader.rtf = ChatRtf(document);
-  const std::optional<QString> text = reader.Read();
+  reader.rtf = chatRtf(document);
+  const std::optional<QString> text = reader.read();
   FUZZ_CHECK(text.has_value());
   FUZZ_CHECK(*text == blocks.join(QLatin1Char('\n')));
   for (const int color : reader.colorUses) FUZZ_CHECK(color >= 1 && color <= reader.colors);

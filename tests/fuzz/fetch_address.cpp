@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray url(reinterpret_cast<const char*>(data), qsizetype(size));
-  const std::string address = FetchAddress(url);
+  const std::string address = fetchAddress(url);
   if (address.empty()) return 0;
 
   const bool https = address.rfind("https://", 0) == 0;
@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Host and path come from the URL unchanged.
   FUZZ_CHECK(url.contains(QByteArray::fromStdString(rest.substr(0, slash))));
   FUZZ_CHECK(rest.substr(slash) == "/" || url.endsWith(QByteArray::fromStdString(rest.substr(slash))));
-  FUZZ_CHECK(FetchAddress(QByteArray::fromStdString(address)) == address);
+  FUZZ_CHECK(fetchAddress(QByteArray::fromStdString(address)) == address);
   return 0;
 }

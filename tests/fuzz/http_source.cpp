@@ -19,7 +19,7 @@ fuzz::LoopbackServer* server = nullptr;
 
 // An answer the source reads as plain ICY: status, headers, blank line and
 // a body that is neither chunked nor compressed nor of a given length.
-std::optional<uint32_t> PlainIcyMetaint(const std::string& answer, std::string* body) {
+std::optional<uint32_t> plainIcyMetaint(const std::string& answer, std::string* body) {
   if (answer.rfind("ICY 200 OK\r\n", 0) != 0) return std::nullopt;
   const size_t end = answer.find("\r\n\r\n");
   if (end == std::string::npos) return std::nullopt;
@@ -43,14 +43,14 @@ std::optional<uint32_t> PlainIcyMetaint(const std::string& answer, std::string* 
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int llvmFuzzerInitialize(int*, char***) {
   server = new fuzz::LoopbackServer;
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string answer(reinterpret_cast<const char*>(data), size);
-  server->SetAnswer(answer);
+  server->setAnswer(answer);
   HttpSource::Limits limits;
   // The server answers at once and closes: the limits only end a fault,
   // and must not end an answer that a loaded machine was slow to pass on.
@@ -71,11 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!line.empty() && line.back() != '\n' && line.back() != '\r');
 
   std::string body;
-  if (const auto metaint = PlainIcyMetaint(answer, &body)) {
+  if (const auto metaint = plainIcyMetaint(answer, &body)) {
     std::string expected;
     IcyDemux(*metaint).feed(
-        body.data(), body.size(), [&](const char* bytes, size_t n) { expected.append(bytes, n); },
-        [](std::string) {});
+        body.data(), body.size(), [&](const char* bytes, size_t n) { expected.append(bytes, n); }, [](std::string) {});
     FUZZ_CHECK(source.error() == 0 && audio == expected);
   }
   return 0;

@@ -21,7 +21,7 @@ struct Demuxed {
 
 // Feeds body in reads whose sizes come from sizeOf(remaining).
 template <class SizeOf>
-Demuxed Demux(uint32_t metaint, const std::string& body, SizeOf sizeOf) {
+Demuxed demux(uint32_t metaint, const std::string& body, SizeOf sizeOf) {
   IcyDemux demux(metaint);
   Demuxed out;
   for (size_t at = 0; at < body.size();) {
@@ -42,11 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::minstd_rand sizes(data[2] + 1);
   const std::string body(reinterpret_cast<const char*>(data + 3), size - 3);
 
-  const Demuxed whole = Demux(metaint, body, [](size_t left) { return left; });
-  const Demuxed bytewise = Demux(metaint, body, [](size_t) { return size_t(1); });
-  const Demuxed random = Demux(metaint, body, [&](size_t left) {
-    return std::uniform_int_distribution<size_t>(1, left)(sizes);
-  });
+  const Demuxed whole = demux(metaint, body, [](size_t left) { return left; });
+  const Demuxed bytewise = demux(metaint, body, [](size_t) { return size_t(1); });
+  const Demuxed random =
+      demux(metaint, body, [&](size_t left) { return std::uniform_int_distribution<size_t>(1, left)(sizes); });
   FUZZ_CHECK(whole == bytewise);
   FUZZ_CHECK(whole == random);
   // Every metadata block is the whole block without its NUL padding.

@@ -13,7 +13,7 @@
 
 namespace {
 
-QByteArray WithoutBlanks(QByteArray text) {
+QByteArray withoutBlanks(QByteArray text) {
   while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t')) text.remove(0, 1);
   while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t')) text.chop(1);
   return text;
@@ -21,11 +21,11 @@ QByteArray WithoutBlanks(QByteArray text) {
 
 // Every name that may be a key somewhere in the file: the text before an
 // "=" on any line, without its blanks, in lower case.
-QSet<QByteArray> KeysIn(const QByteArray& bytes) {
+QSet<QByteArray> keysIn(const QByteArray& bytes) {
   QSet<QByteArray> keys;
   for (const QByteArray& line : QByteArray(bytes).replace('\r', '\n').split('\n')) {
     const qsizetype equals = line.indexOf('=');
-    if (equals > 0) keys.insert(WithoutBlanks(line.left(equals)).toLower());
+    if (equals > 0) keys.insert(withoutBlanks(line.left(equals)).toLower());
   }
   return keys;
 }
@@ -34,19 +34,19 @@ QSet<QByteArray> KeysIn(const QByteArray& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QByteArray rest(reinterpret_cast<const char*>(data), qsizetype(size));
-  const QByteArray section = fuzz::TakeField(rest);
-  const QByteArray key = fuzz::TakeField(rest);
-  const QByteArray value = fuzz::TakeField(rest);
+  const QByteArray section = fuzz::takeField(rest);
+  const QByteArray key = fuzz::takeField(rest);
+  const QByteArray value = fuzz::takeField(rest);
   const QByteArray original = rest;
 
-  const QString path = fuzz::ScratchFolder() + QStringLiteral("/fuzz.ini");
+  const QString path = fuzz::scratchFolder() + QStringLiteral("/fuzz.ini");
   {
     QFile file(path);
     FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(original);
   }
   const IniFile before(path);
-  const QSet<QByteArray> keys = KeysIn(original) + QSet<QByteArray>{key.toLower()};
+  const QSet<QByteArray> keys = keysIn(original) + QSet<QByteArray>{key.toLower()};
   QHash<QByteArray, QList<std::pair<QByteArray, std::optional<QByteArray>>>> valuesBefore;
   for (const QByteArray& k : keys) valuesBefore.insert(k, before.sectionValues(k));
 
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const IniFile after(path);
-  FUZZ_CHECK(after.value(section, key) == WithoutBlanks(value));
+  FUZZ_CHECK(after.value(section, key) == withoutBlanks(value));
   // Sections stay in their order; a new one comes last.
   QList<QByteArray> names = after.sectionNames();
   if (names.size() == before.sectionNames().size() + 1) {
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto expected = valuesBefore.value(k);
     if (expected.size() < after.sectionNames().size()) expected.append({section, std::nullopt});
     for (auto& [name, v] : expected)
-      if (k == key.toLower() && name.toLower() == section.toLower()) v = WithoutBlanks(value);
+      if (k == key.toLower() && name.toLower() == section.toLower()) v = withoutBlanks(value);
     FUZZ_CHECK(after.sectionValues(k) == expected);
   }
   return 0;

@@ -16,12 +16,12 @@ FUZZ_WITH_QT_APP
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray received(reinterpret_cast<const char*>(data), qsizetype(size));
   fuzz::RecordingEngine engine;
-  engine.IrcNick = "hoerer";
-  engine.ReplyToCTCP = true;
+  engine.ircNick = "hoerer";
+  engine.replyToCtcp = true;
   bool registered = false;
-  engine.OnMOTD = [&](const QByteArray&, bool endOfMotd) { registered = registered || endOfMotd; };
+  engine.onMotd = [&](const QByteArray&, bool endOfMotd) { registered = registered || endOfMotd; };
   // As the chat does: a taken nick is tried again with a mark.
-  engine.OnNickInUse = [&](const QByteArray& nick) { engine.ChangeNick(nick + '_'); };
+  engine.onNickInUse = [&](const QByteArray& nick) { engine.changeNick(nick + '_'); };
 
   qsizetype lines = 0;
   for (qsizetype at = 0; at < received.size(); ++lines) {
@@ -29,18 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray line = received.mid(at, end < 0 ? -1 : end + 1 - at);
     at = end < 0 ? received.size() : end + 1;
     if (registered)
-      engine.HandleServerLine(line);
+      engine.handleServerLine(line);
     else
-      engine.HandleRegistrationLine(line);
+      engine.handleRegistrationLine(line);
   }
 
-  engine.CheckSentLines();
+  engine.checkSentLines();
   qsizetype ctcpReplies = 0;
-  for (const QByteArray& line : engine.Sent)
+  for (const QByteArray& line : engine.sent)
     if (line.startsWith("NOTICE ") && line.contains('\x01')) ++ctcpReplies;
   // One input takes far less than the guard's window.
   FUZZ_CHECK(ctcpReplies <= CtcpFloodGuard::MaxReplies);
   // At most one answer (a PONG, a CTCP reply or a new nick) per line.
-  FUZZ_CHECK(engine.Sent.size() <= lines);
+  FUZZ_CHECK(engine.sent.size() <= lines);
   return 0;
 }

@@ -21,7 +21,7 @@ namespace {
 // Runs the event loop until done() or 20 seconds passed (a loaded machine
 // may take long, a fault takes for ever); false on timeout.
 template <class Done>
-bool Until(Done done) {
+bool until(Done done) {
   QDeadlineTimer deadline(20000);
   while (!done()) {
     if (deadline.hasExpired()) return false;
@@ -47,13 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool closed = false;
   {
     ClientSocket socket;
-    socket.SetLineMode(true);
-    socket.SetLineEnd(lineEnd);
-    socket.OnDataAvailable = [&](AsyncSocket*, quint16) {
-      if (const QByteArray line = socket.ReceiveText(); !line.isEmpty()) lines.append(line);
+    socket.setLineMode(true);
+    socket.setLineEnd(lineEnd);
+    socket.onDataAvailable = [&](AsyncSocket*, quint16) {
+      if (const QByteArray line = socket.receiveText(); !line.isEmpty()) lines.append(line);
     };
-    socket.OnSessionClosed = [&](AsyncSocket*, quint16) { closed = true; };
-    socket.Dup(pair[0]);
+    socket.onSessionClosed = [&](AsyncSocket*, quint16) { closed = true; };
+    socket.dup(pair[0]);
 
     // Each piece is read before the next one is sent, so that it arrives
     // in a read of its own.
@@ -61,13 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const qsizetype n = std::uniform_int_distribution<qsizetype>(1, sent.size() - at)(sizes);
       FUZZ_CHECK(::write(pair[1], sent.constData() + at, size_t(n)) == n);
       at += n;
-      FUZZ_CHECK(Until([&] {
+      FUZZ_CHECK(until([&] {
         int unread = 0;
         return ::ioctl(pair[0], FIONREAD, &unread) == 0 && unread == 0;
       }));
     }
     ::close(pair[1]);
-    FUZZ_CHECK(Until([&] { return closed; }));
+    FUZZ_CHECK(until([&] { return closed; }));
   }
 
   FUZZ_CHECK(lines.join() == sent);

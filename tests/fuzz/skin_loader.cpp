@@ -14,7 +14,7 @@
 
 namespace {
 
-SkinFace DesignFace() {
+SkinFace designFace() {
   SkinFace face;
   face.picture = QImage(kDesignClientSize, QImage::Format_RGB32);
   face.picture.fill(Qt::darkGray);
@@ -23,7 +23,7 @@ SkinFace DesignFace() {
   return face;
 }
 
-void WriteFile(const QString& path, QByteArrayView bytes) {
+void writeFile(const QString& path, QByteArrayView bytes) {
   QFile file(path);
   FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   FUZZ_CHECK(file.write(bytes.data(), bytes.size()) == bytes.size());
@@ -36,13 +36,13 @@ FUZZ_WITH_QT_APP
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArrayView input(reinterpret_cast<const char*>(data), qsizetype(size));
   const qsizetype split = input.indexOf('\0');
-  const QString skins = fuzz::ScratchFolder() + QStringLiteral("/skins");
+  const QString skins = fuzz::scratchFolder() + QStringLiteral("/skins");
   QDir().mkpath(skins + QStringLiteral("/fuzz"));
-  WriteFile(skins + QStringLiteral("/fuzz/kvskin.ini"), split < 0 ? input : input.first(split));
-  WriteFile(skins + QStringLiteral("/fuzz/kvskin.bmp"), split < 0 ? QByteArrayView() : input.sliced(split + 1));
+  writeFile(skins + QStringLiteral("/fuzz/kvskin.ini"), split < 0 ? input : input.first(split));
+  writeFile(skins + QStringLiteral("/fuzz/kvskin.bmp"), split < 0 ? QByteArrayView() : input.sliced(split + 1));
 
-  SkinFace face = DesignFace();
-  const SkinLoadResult result = LoadSkin(face, skins, QStringLiteral("fuzz"));
+  SkinFace face = designFace();
+  const SkinLoadResult result = loadSkin(face, skins, QStringLiteral("fuzz"));
   if (!result.pictureLoaded) FUZZ_CHECK(!result.problems.isEmpty() && face.clientSize() == kDesignClientSize);
 
   const QSize client = face.clientSize();

@@ -15,17 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int room = kind == SocksReplyKind::Socks4Connect ? kSocks4ReplySize : kSocksReplyRoom;
   const QByteArrayView received(reinterpret_cast<const char*>(data + 1), qMin<qsizetype>(size - 1, room));
 
-  const SocksReply reply = ReadSocksReply(kind, received);
-  if (received.size() == room) FUZZ_CHECK(reply.Outcome != SocksReply::NeedMore);
-  if (reply.Outcome == SocksReply::Success)
-    FUZZ_CHECK(reply.Consumed > 0 && reply.Consumed <= received.size());
-  if (reply.Outcome == SocksReply::Failure) FUZZ_CHECK(reply.Error != 0 && !reply.Message.isEmpty());
+  const SocksReply reply = readSocksReply(kind, received);
+  if (received.size() == room) FUZZ_CHECK(reply.outcome != SocksReply::NeedMore);
+  if (reply.outcome == SocksReply::Success) FUZZ_CHECK(reply.consumed > 0 && reply.consumed <= received.size());
+  if (reply.outcome == SocksReply::Failure) FUZZ_CHECK(reply.error != 0 && !reply.message.isEmpty());
 
   // The login status is exactly two bytes: more is an error of its own.
   if (kind == SocksReplyKind::Socks5Login) return 0;
   for (qsizetype n = 0; n < received.size(); ++n) {
-    const SocksReply early = ReadSocksReply(kind, received.first(n));
-    if (early.Outcome != SocksReply::NeedMore) {
+    const SocksReply early = readSocksReply(kind, received.first(n));
+    if (early.outcome != SocksReply::NeedMore) {
       FUZZ_CHECK(early == reply);
       break;
     }

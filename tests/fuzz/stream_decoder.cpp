@@ -24,7 +24,7 @@ struct Decoded {
 
 // Decodes the stream in reads whose sizes come from sizeOf(requested).
 template <class SizeOf>
-Decoded Decode(const uint8_t* stream, size_t size, bool stretch, SizeOf sizeOf) {
+Decoded decode(const uint8_t* stream, size_t size, bool stretch, SizeOf sizeOf) {
   size_t at = 0;
   StreamDecoder decoder(
       [&](uint8_t* buffer, size_t requested) {
@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* stream = data + 2;
   size -= 2;
 
-  const Decoded whole = Decode(stream, size, stretch, [](size_t requested) { return requested; });
-  const Decoded pieces = Decode(stream, size, stretch, [&](size_t requested) {
+  const Decoded whole = decode(stream, size, stretch, [](size_t requested) { return requested; });
+  const Decoded pieces = decode(stream, size, stretch, [&](size_t requested) {
     return std::uniform_int_distribution<size_t>(1, requested)(sizes);
   });
   FUZZ_CHECK(whole.opened == pieces.opened);

@@ -20,7 +20,7 @@ namespace {
 
 // The lists as the audio library hands them out: NUL-terminated strings
 // ended by an empty one.
-std::string HeaderList(const QList<QByteArray>& lines) {
+std::string headerList(const QList<QByteArray>& lines) {
   std::string list;
   for (const QByteArray& line : lines) list += line.toStdString() + '\0';
   return list + '\0';
@@ -54,29 +54,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A part without lines is a list the stream does not have.
   const auto list = [&](qsizetype from, qsizetype to) {
     const QList<QByteArray> part = lines.mid(from, to < 0 ? -1 : to - from);
-    return part.isEmpty() ? std::nullopt : std::optional(HeaderList(part));
+    return part.isEmpty() ? std::nullopt : std::optional(headerList(part));
   };
   source.icy = list(0, firstBlank);
   if (firstBlank >= 0) source.http = list(firstBlank + 1, secondBlank);
   if (secondBlank >= 0) source.meta = lines.mid(secondBlank + 1).join('\n').toStdString();
 
   StreamTagPoll poll;
-  poll.PlayerName = "Radio";
-  poll.Homepage = "http://radio.example/";
-  const TagTick tick = poll.Tick(source, visuMode);
+  poll.playerName = "Radio";
+  poll.homepage = "http://radio.example/";
+  const TagTick tick = poll.tick(source, visuMode);
 
-  for (const TagKey& key : poll.TagList) {
-    FUZZ_CHECK(!key.Value.contains(';'));
-    FUZZ_CHECK(poll.TagDump.contains(key.Name + " = " + key.Value + "\r\n"));
+  for (const TagKey& key : poll.tagList) {
+    FUZZ_CHECK(!key.value.contains(';'));
+    FUZZ_CHECK(poll.tagDump.contains(key.name + " = " + key.value + "\r\n"));
   }
   if (source.state == 0) {
     FUZZ_CHECK(tick.status == "bereit" && !tick.playing && tick.progress == "radio.example");
     return 0;
   }
   FUZZ_CHECK(tick.status == (source.state == kChannelPaused ? "pausiert" : "abspielen"));
-  FUZZ_CHECK(tick.progress == poll.BitrateText && poll.BitrateText.contains(" kbps"));
+  FUZZ_CHECK(tick.progress == poll.bitrateText && poll.bitrateText.contains(" kbps"));
   static const QRegularExpression time(QStringLiteral("^\\d{2,}:\\d\\d:\\d\\d$"));
   FUZZ_CHECK(time.match(QString::fromLatin1(tick.elapsed)).hasMatch());
-  FUZZ_CHECK(poll.InfoText.count(" * ") >= 2);
+  FUZZ_CHECK(poll.infoText.count(" * ") >= 2);
   return 0;
 }

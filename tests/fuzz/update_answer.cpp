@@ -20,8 +20,8 @@ fuzz::LoopbackServer* server = nullptr;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::App();
+extern "C" int llvmFuzzerInitialize(int*, char***) {
+  fuzz::app();
   server = new fuzz::LoopbackServer;
   return 0;
 }
@@ -29,40 +29,40 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const bool toFile = data[0] & 1;
-  server->SetAnswer(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+  server->setAnswer(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
 
   HttpFetch fetch;
-  fetch.URL = UpdateRequestUrl("http://update.invalid/", "0123456789abcdef", "1.1a");
-  fetch.WaitThread = true;
-  fetch.BinaryData = data[0] & 2;
-  fetch.FileName = fuzz::ScratchFolder() + QStringLiteral("/download");
-  QFile::remove(fetch.FileName);
+  fetch.url = updateRequestUrl("http://update.invalid/", "0123456789abcdef", "1.1a");
+  fetch.waitThread = true;
+  fetch.binaryData = data[0] & 2;
+  fetch.fileName = fuzz::scratchFolder() + QStringLiteral("/download");
+  QFile::remove(fetch.fileName);
   if (data[0] & 4)
-    fetch.OnProgress = [](QObject*, qint64 total, qint64 readed) { FUZZ_CHECK(total == 0 || readed <= total); };
+    fetch.onProgress = [](QObject*, qint64 total, qint64 readed) { FUZZ_CHECK(total == 0 || readed <= total); };
   QByteArray result;
   qint64 fileSize = -1;
   bool failed = false;
-  fetch.OnDoneString = [&](QObject*, const QByteArray& r) { result = r; };
-  fetch.OnDoneFile = [&](QObject*, const QString&, qint64 s) { fileSize = s; };
-  fetch.OnError = [&](QObject*) { failed = true; };
+  fetch.onDoneString = [&](QObject*, const QByteArray& r) { result = r; };
+  fetch.onDoneFile = [&](QObject*, const QString&, qint64 s) { fileSize = s; };
+  fetch.onError = [&](QObject*) { failed = true; };
   if (toFile)
-    fetch.GetFile();
+    fetch.getFile();
   else
-    fetch.GetString();
+    fetch.getString();
 
-  FUZZ_CHECK(!fetch.Running());
-  FUZZ_CHECK(fetch.Succeeded() != failed);
-  if (!fetch.Succeeded()) {
+  FUZZ_CHECK(!fetch.running());
+  FUZZ_CHECK(fetch.succeeded() != failed);
+  if (!fetch.succeeded()) {
     // A failed download to a file leaves no file behind.
-    if (toFile) FUZZ_CHECK(!QFile::exists(fetch.FileName));
+    if (toFile) FUZZ_CHECK(!QFile::exists(fetch.fileName));
     return 0;
   }
   if (toFile) {
-    FUZZ_CHECK(QFileInfo(fetch.FileName).size() == fileSize);
+    FUZZ_CHECK(QFileInfo(fetch.fileName).size() == fileSize);
     return 0;
   }
   FUZZ_CHECK(!result.isEmpty() && result.size() < qsizetype(size));
-  const UpdateAnswer answer = EvaluateUpdateAnswer(result, "1.0", "1.1a");
+  const UpdateAnswer answer = evaluateUpdateAnswer(result, "1.0", "1.1a");
   if (answer == UpdateAnswer::Message) FUZZ_CHECK(!displayText(result).isEmpty());
   return 0;
 }

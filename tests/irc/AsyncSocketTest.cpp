@@ -1,11 +1,11 @@
 // The plain socket: lifecycle and states, connect checks and name
 // resolution, property rules, sending, listening and accepting, errors.
 #include "ClientSocket.h"
-#include "SocketResolver.h"
 #include "RealPeers.h"
 #include "ScriptedPeer.h"
 #include "SocketErrors.h"
 #include "SocketProbe.h"
+#include "SocketResolver.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ using namespace sockpeers;
 namespace {
 
 void target(ClientSocket& s, const ScriptedPeer& peer) {
-  s.SetAddr("127.0.0.1");
-  s.SetPort(peer.portText());
+  s.setAddr("127.0.0.1");
+  s.setPort(peer.portText());
 }
 
 }  // namespace
@@ -33,42 +33,42 @@ TEST(AsyncSocket, LifecycleStatesAndDefaultsAfterClose) {
   ClientSocket s;
   SocketProbe probe(s);
   QStringList states;
-  s.OnChangeState = [&](AsyncSocket*, SocketState from, SocketState to) {
+  s.onChangeState = [&](AsyncSocket*, SocketState from, SocketState to) {
     states << QStringLiteral("%1>%2").arg(from).arg(to);
   };
-  EXPECT_EQ(s.State(), wsClosed);
-  EXPECT_EQ(s.Proto(), "tcp");
-  EXPECT_EQ(s.LocalAddr(), "0.0.0.0");
-  EXPECT_EQ(s.LocalPort(), "0");
-  EXPECT_EQ(s.LineEnd(), "\r\n");
-  EXPECT_EQ(s.LineLimit(), 65536);
-  EXPECT_EQ(s.LingerOnOff(), wsLingerOn);
-  EXPECT_EQ(s.FlushTimeout(), 60);
+  EXPECT_EQ(s.state(), wsClosed);
+  EXPECT_EQ(s.proto(), "tcp");
+  EXPECT_EQ(s.localAddr(), "0.0.0.0");
+  EXPECT_EQ(s.localPort(), "0");
+  EXPECT_EQ(s.lineEnd(), "\r\n");
+  EXPECT_EQ(s.lineLimit(), 65536);
+  EXPECT_EQ(s.lingerOnOff(), wsLingerOn);
+  EXPECT_EQ(s.flushTimeout(), 60);
 
-  s.SetAddr("  127.0.0.1 ");  // trimmed
-  EXPECT_EQ(s.Addr(), "127.0.0.1");
-  s.SetPort(peer.portText());
-  s.SetSocksUsercode("keep");
-  s.SetLineMode(true);
-  s.Connect();
+  s.setAddr("  127.0.0.1 ");  // trimmed
+  EXPECT_EQ(s.addr(), "127.0.0.1");
+  s.setPort(peer.portText());
+  s.setSocksUsercode("keep");
+  s.setLineMode(true);
+  s.open();
   ASSERT_TRUE(peer.accept());
   ASSERT_TRUE(probe.waitFor("connected 0"));
-  EXPECT_EQ(s.State(), wsConnected);
+  EXPECT_EQ(s.state(), wsConnected);
 
   peer.send("bye\r\n");
   peer.close();
   ASSERT_TRUE(probe.waitFor("closed 0"));
-  EXPECT_EQ(probe.Events, QStringList({"connected 0", "data bye\r\n", "closed 0"}));
+  EXPECT_EQ(probe.events, QStringList({"connected 0", "data bye\r\n", "closed 0"}));
   EXPECT_EQ(states, QStringList({"7>1", "1>3", "3>4", "4>7"}));
-  EXPECT_EQ(s.State(), wsClosed);
-  EXPECT_EQ(s.HSocket(), -1);
+  EXPECT_EQ(s.state(), wsClosed);
+  EXPECT_EQ(s.hSocket(), -1);
   // Every close resets the connection settings; the line settings stay.
-  EXPECT_EQ(s.Addr(), "");
-  EXPECT_EQ(s.Port(), "");
-  EXPECT_EQ(s.SocksUsercode(), "keep");
-  EXPECT_TRUE(s.LineMode());
-  s.OnError = nullptr;
-  EXPECT_EQ(raised([&] { s.Connect(); }), "Connect: No Port Specified");
+  EXPECT_EQ(s.addr(), "");
+  EXPECT_EQ(s.port(), "");
+  EXPECT_EQ(s.socksUsercode(), "keep");
+  EXPECT_TRUE(s.lineMode());
+  s.onError = nullptr;
+  EXPECT_EQ(raised([&] { s.open(); }), "Connect: No Port Specified");
 }
 
 TEST(AsyncSocket, SocketOptionsAreApplied) {
@@ -76,13 +76,13 @@ TEST(AsyncSocket, SocketOptionsAreApplied) {
     SCOPED_TRACE(noDelay);
     ScriptedPeer peer;
     ClientSocket s;
-    if (noDelay) s.SetComponentOptions(wsoTcpNoDelay);
+    if (noDelay) s.setComponentOptions(wsoTcpNoDelay);
     target(s, peer);
-    s.Connect();
+    s.open();
     const auto option = [&](int level, int name) {
       int value = -1;
       socklen_t len = sizeof value;
-      ::getsockopt(s.HSocket(), level, name, &value, &len);
+      ::getsockopt(s.hSocket(), level, name, &value, &len);
       return value;
     };
     EXPECT_EQ(option(SOL_SOCKET, SO_REUSEADDR), 1);
@@ -90,7 +90,7 @@ TEST(AsyncSocket, SocketOptionsAreApplied) {
     EXPECT_EQ(option(IPPROTO_TCP, TCP_NODELAY), noDelay ? 1 : 0);
     linger li{};
     socklen_t len = sizeof li;
-    ::getsockopt(s.HSocket(), SOL_SOCKET, SO_LINGER, &li, &len);
+    ::getsockopt(s.hSocket(), SOL_SOCKET, SO_LINGER, &li, &len);
     EXPECT_EQ(li.l_onoff, 1);
     EXPECT_EQ(li.l_linger, 0);
   }
@@ -102,11 +102,11 @@ TEST(AsyncSocket, DestroyingAConnectedSocketClosesItSilently) {
   SocketProbe probe(*s);
   QStringList events;
   target(*s, peer);
-  s->Connect();
+  s->open();
   ASSERT_TRUE(peer.accept());
   ASSERT_TRUE(probe.waitFor("connected 0"));
-  s->SendText("pending");
-  s->OnSessionClosed = [&](AsyncSocket*, quint16) { events << "closed"; };
+  s->sendText("pending");
+  s->onSessionClosed = [&](AsyncSocket*, quint16) { events << "closed"; };
   s.reset();
   EXPECT_TRUE(peer.waitClosed());
   EXPECT_TRUE(events.isEmpty());
@@ -138,25 +138,25 @@ TEST(AsyncSocket, ConnectChecksAndResolverMessages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.toStdString());
     ClientSocket s;
-    s.SetAddr(c.addr);
-    s.SetPort(c.port);
-    s.SetProto(c.proto);
-    const QString text = raised([&] { s.Connect(); });
+    s.setAddr(c.addr);
+    s.setPort(c.port);
+    s.setProto(c.proto);
+    const QString text = raised([&] { s.open(); });
     if (c.message.endsWith('#'))
       EXPECT_TRUE(text.startsWith(c.message)) << text.toStdString();
     else
       EXPECT_EQ(text, c.message);
-    EXPECT_EQ(s.State(), wsClosed);
-    EXPECT_EQ(s.HSocket(), -1);
+    EXPECT_EQ(s.state(), wsClosed);
+    EXPECT_EQ(s.hSocket(), -1);
 
-    // With OnError the handler is called instead, and the error the socket
-    // found itself leaves LastError alone.
+    // With onError the handler is called instead, and the error the socket
+    // found itself leaves lastError alone.
     int calls = 0, seen = -1;
-    s.OnError = [&](AsyncSocket* sender) {
+    s.onError = [&](AsyncSocket* sender) {
       ++calls;
-      seen = sender->LastError();
+      seen = sender->lastError();
     };
-    s.Connect();
+    s.open();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seen, 0);
   }
@@ -167,14 +167,14 @@ TEST(AsyncSocket, ServiceNameAndHostNameAreResolved) {
   ScriptedPeer peer;
   ClientSocket s;
   SocketProbe probe(s);
-  s.SetAddr("localhost");
-  s.SetPort("ircd");
-  s.Connect();  // nobody there, but resolution succeeded
-  EXPECT_EQ(s.State(), wsConnecting);
-  s.Abort();
-  s.SetAddr("localhost");
-  s.SetPort(peer.portText());
-  s.Connect();
+  s.setAddr("localhost");
+  s.setPort("ircd");
+  s.open();  // nobody there, but resolution succeeded
+  EXPECT_EQ(s.state(), wsConnecting);
+  s.abort();
+  s.setAddr("localhost");
+  s.setPort(peer.portText());
+  s.open();
   EXPECT_TRUE(peer.accept());
   EXPECT_TRUE(probe.waitFor("connected 0"));
 }
@@ -186,19 +186,19 @@ TEST(AsyncSocket, RefusedConnectReportsCodeThenCloses) {
     ClientSocket s;
     SocketProbe probe(s);
     if (sendFromHandler)  // as the chat does in its connected step
-      s.OnSessionConnected = [&](AsyncSocket*, quint16 e) {
+      s.onSessionConnected = [&](AsyncSocket*, quint16 e) {
         probe.add("connected", e);
-        probe.add("sent", s.SendText("NICK x\r\n"));
+        probe.add("sent", s.sendText("NICK x\r\n"));
       };
-    s.SetAddr("127.0.0.1");
-    s.SetPort(QByteArray::number(port));
-    s.Connect();
-    ASSERT_TRUE(waitFor([&] { return s.State() == wsClosed; }));
+    s.setAddr("127.0.0.1");
+    s.setPort(QByteArray::number(port));
+    s.open();
+    ASSERT_TRUE(waitFor([&] { return s.state() == wsClosed; }));
     if (sendFromHandler)
-      EXPECT_EQ(probe.Events, QStringList({"connected 10061", "closed 10057", "error 10057", "sent -1"}));
+      EXPECT_EQ(probe.events, QStringList({"connected 10061", "closed 10057", "error 10057", "sent -1"}));
     else
-      EXPECT_EQ(probe.Events, QStringList({"connected 10061", "closed 0"}));
-    EXPECT_EQ(s.State(), wsClosed);
+      EXPECT_EQ(probe.events, QStringList({"connected 10061", "closed 0"}));
+    EXPECT_EQ(s.state(), wsClosed);
   }
 }
 
@@ -206,8 +206,8 @@ TEST(AsyncSocket, PropertiesRefuseChangesUnlessClosed) {
   ScriptedPeer peer;
   ClientSocket s;
   target(s, peer);
-  s.SetSocksLevel("4");
-  s.Connect();
+  s.setSocksLevel("4");
+  s.open();
   ASSERT_TRUE(peer.accept());
   struct Case {
     const char* name;
@@ -217,22 +217,22 @@ TEST(AsyncSocket, PropertiesRefuseChangesUnlessClosed) {
     QString message;
   };
   const Case cases[] = {
-      {"Addr", [&] { s.SetAddr("10.0.0.1"); }, [&] { s.SetAddr("127.0.0.1"); },
-       [&] { return s.Addr(); }, "127.0.0.1", "Cannot change Addr if not closed"},
-      {"Port", [&] { s.SetPort("1"); }, [&] { s.SetPort(peer.portText()); },
-       [&] { return s.Port(); }, peer.portText(), "Cannot change Port if not closed"},
-      {"Proto", [&] { s.SetProto("udp"); }, [&] { s.SetProto("tcp"); },
-       [&] { return s.Proto(); }, "tcp", "Cannot change Proto if not closed"},
-      {"LocalAddr", [&] { s.SetLocalAddr("127.0.0.1"); }, [&] { s.SetLocalAddr("0.0.0.0"); },
-       [&] { return s.LocalAddr(); }, "0.0.0.0", "Cannot change LocalAddr if not closed"},
-      {"LocalPort", [&] { s.SetLocalPort("5000"); }, [&] { s.SetLocalPort("0"); },
-       [&] { return s.LocalPort(); }, "0", "Cannot change LocalPort if not closed"},
-      {"SocksServer", [&] { s.SetSocksServer("proxy"); }, [&] { s.SetSocksServer(""); },
-       [&] { return s.SocksServer(); }, "", "Can't change socks server if not closed"},
-      {"SocksPort", [&] { s.SetSocksPort("1080"); }, [&] { s.SetSocksPort(""); },
-       [&] { return s.SocksPort(); }, "", "Can't change socks port if not closed"},
-      {"SocksLevel", [&] { s.SetSocksLevel("5"); }, [&] { s.SetSocksLevel("4"); },
-       [&] { return s.SocksLevel(); }, "4", "Can't change socks level if not closed"},
+      {"Addr", [&] { s.setAddr("10.0.0.1"); }, [&] { s.setAddr("127.0.0.1"); }, [&] { return s.addr(); }, "127.0.0.1",
+       "Cannot change Addr if not closed"},
+      {"Port", [&] { s.setPort("1"); }, [&] { s.setPort(peer.portText()); }, [&] { return s.port(); }, peer.portText(),
+       "Cannot change Port if not closed"},
+      {"Proto", [&] { s.setProto("udp"); }, [&] { s.setProto("tcp"); }, [&] { return s.proto(); }, "tcp",
+       "Cannot change Proto if not closed"},
+      {"LocalAddr", [&] { s.setLocalAddr("127.0.0.1"); }, [&] { s.setLocalAddr("0.0.0.0"); },
+       [&] { return s.localAddr(); }, "0.0.0.0", "Cannot change LocalAddr if not closed"},
+      {"LocalPort", [&] { s.setLocalPort("5000"); }, [&] { s.setLocalPort("0"); }, [&] { return s.localPort(); }, "0",
+       "Cannot change LocalPort if not closed"},
+      {"SocksServer", [&] { s.setSocksServer("proxy"); }, [&] { s.setSocksServer(""); },
+       [&] { return s.socksServer(); }, "", "Can't change socks server if not closed"},
+      {"SocksPort", [&] { s.setSocksPort("1080"); }, [&] { s.setSocksPort(""); }, [&] { return s.socksPort(); }, "",
+       "Can't change socks port if not closed"},
+      {"SocksLevel", [&] { s.setSocksLevel("5"); }, [&] { s.setSocksLevel("4"); }, [&] { return s.socksLevel(); }, "4",
+       "Can't change socks level if not closed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,11 +240,11 @@ TEST(AsyncSocket, PropertiesRefuseChangesUnlessClosed) {
     EXPECT_EQ(c.get(), c.before);
     EXPECT_EQ(raised(c.same), "");  // the same value is always accepted
   }
-  s.Close();
-  EXPECT_EQ(raised([&] { s.SetLocalAddr("300.1.1.1"); }), "SetLocalAddr(): Invalid IP address");
-  EXPECT_EQ(raised([&] { s.SetSocksLevel("6"); }), "Invalid socks level. Must be 4, 4A or 5.");
-  s.SetSocksLevel("4a");
-  EXPECT_EQ(s.SocksLevel(), "4A");
+  s.close();
+  EXPECT_EQ(raised([&] { s.setLocalAddr("300.1.1.1"); }), "SetLocalAddr(): Invalid IP address");
+  EXPECT_EQ(raised([&] { s.setSocksLevel("6"); }), "Invalid socks level. Must be 4, 4A or 5.");
+  s.setSocksLevel("4a");
+  EXPECT_EQ(s.socksLevel(), "4A");
 }
 
 TEST(AsyncSocket, SendWhenNotConnectedIsError10057) {
@@ -253,15 +253,15 @@ TEST(AsyncSocket, SendWhenNotConnectedIsError10057) {
     ClientSocket s;
     SocketProbe probe(s, withHandler);
     int result = 0;
-    const QString text = raised([&] { result = s.SendText("PRIVMSG x\r\n"); });
+    const QString text = raised([&] { result = s.sendText("PRIVMSG x\r\n"); });
     if (withHandler) {
       EXPECT_EQ(text, "");
       EXPECT_EQ(result, -1);
-      EXPECT_EQ(probe.Events, QStringList({"error 10057"}));
+      EXPECT_EQ(probe.events, QStringList({"error 10057"}));
     } else {
       EXPECT_EQ(text, "Error 10057 in function Send\r\nSocket is not connected");
     }
-    EXPECT_EQ(s.LastError(), 10057);
+    EXPECT_EQ(s.lastError(), 10057);
   }
 }
 
@@ -270,26 +270,26 @@ TEST(AsyncSocket, LargeSendArrivesIntactAndDataSentFiresOnceEmptied) {
   ClientSocket s;
   SocketProbe probe(s);
   int dataSent = 0;
-  s.OnDataSent = [&](AsyncSocket*, quint16 e) {
+  s.onDataSent = [&](AsyncSocket*, quint16 e) {
     EXPECT_EQ(e, 0);
     ++dataSent;
   };
   target(s, peer);
-  s.Connect();
+  s.open();
   ASSERT_TRUE(peer.accept());
   ASSERT_TRUE(probe.waitFor("connected 0"));
 
   // More than the system buffers hold while the peer does not read.
   QByteArray payload;
   for (int i = 0; payload.size() < 16 * 1024 * 1024; ++i) payload += QByteArray::number(i) + ',';
-  EXPECT_EQ(s.SendText(payload.left(1000)), 1000);
-  EXPECT_EQ(s.SendText(payload.mid(1000)), payload.size() - 1000);
-  EXPECT_GT(s.BufferedByteCount(), 0);
+  EXPECT_EQ(s.sendText(payload.left(1000)), 1000);
+  EXPECT_EQ(s.sendText(payload.mid(1000)), payload.size() - 1000);
+  EXPECT_GT(s.bufferedByteCount(), 0);
   EXPECT_EQ(dataSent, 0);
 
   EXPECT_EQ(peer.receive(payload.size()), payload);
   ASSERT_TRUE(waitFor([&] { return dataSent > 0; }));
-  EXPECT_EQ(s.BufferedByteCount(), 0);
+  EXPECT_EQ(s.bufferedByteCount(), 0);
   EXPECT_EQ(dataSent, 1);
 }
 
@@ -300,18 +300,18 @@ TEST(AsyncSocket, CloseAfterSendingDeliversTheQueueThenEnds) {
   ClientSocket s;
   SocketProbe probe(s);
   target(s, peer);
-  s.Connect();
+  s.open();
   ASSERT_TRUE(peer.accept());
   ASSERT_TRUE(probe.waitFor("connected 0"));
 
   QByteArray payload;
   for (int i = 0; payload.size() < 4 * 1024 * 1024; ++i) payload += QByteArray::number(i) + ',';
-  EXPECT_EQ(s.SendText(payload), payload.size());
-  EXPECT_GT(s.BufferedByteCount(), 0);
-  s.CloseAfterSending(20000);
-  EXPECT_EQ(s.State(), wsClosed);
+  EXPECT_EQ(s.sendText(payload), payload.size());
+  EXPECT_GT(s.bufferedByteCount(), 0);
+  s.closeAfterSending(20000);
+  EXPECT_EQ(s.state(), wsClosed);
   EXPECT_TRUE(probe.has("closed 0"));
-  EXPECT_EQ(s.BufferedByteCount(), 0);
+  EXPECT_EQ(s.bufferedByteCount(), 0);
 
   EXPECT_EQ(peer.receive(payload.size()), payload);
   EXPECT_TRUE(peer.waitClosed());
@@ -320,43 +320,43 @@ TEST(AsyncSocket, CloseAfterSendingDeliversTheQueueThenEnds) {
 TEST(AsyncSocket, SendBufferKeepsFixedBlocks) {
   SendBuffer list(1460);
   QByteArray data(3000, 'x');
-  list.Write(data.constData(), 3000);
-  EXPECT_EQ(list.BlockCount(), 3);
-  EXPECT_EQ(list.First()->Size(), 1460);
-  EXPECT_EQ(list.Unsent(), 3000);
-  list.Remove(1000);  // partly sent: the block stays
-  EXPECT_EQ(list.First()->Unread(), 460);
-  list.Remove(460);
-  list.Remove(1460);
-  EXPECT_EQ(list.BlockCount(), 1);  // the last block is kept and reset
-  list.Remove(80);
-  EXPECT_TRUE(list.Empty());
-  EXPECT_EQ(list.First(), nullptr);
-  EXPECT_EQ(SendBlock(0).Size(), 1514);
-  EXPECT_EQ(SendBlock(-3).Size(), 1514);
+  list.write(data.constData(), 3000);
+  EXPECT_EQ(list.blockCount(), 3);
+  EXPECT_EQ(list.first()->size(), 1460);
+  EXPECT_EQ(list.unsent(), 3000);
+  list.remove(1000);  // partly sent: the block stays
+  EXPECT_EQ(list.first()->unread(), 460);
+  list.remove(460);
+  list.remove(1460);
+  EXPECT_EQ(list.blockCount(), 1);  // the last block is kept and reset
+  list.remove(80);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(list.first(), nullptr);
+  EXPECT_EQ(SendBlock(0).size(), 1514);
+  EXPECT_EQ(SendBlock(-3).size(), 1514);
 }
 
 TEST(AsyncSocket, ListenAcceptDupAnswersLikeTheIdentResponder) {
   ClientSocket listener;
   const quint16 port = freePort();
-  listener.SetAddr("127.0.0.1");
-  listener.SetPort(QByteArray::number(port));
+  listener.setAddr("127.0.0.1");
+  listener.setPort(QByteArray::number(port));
   std::unique_ptr<ClientSocket> query;
   QList<QByteArray> asked;
-  listener.OnSessionAvailable = [&](AsyncSocket* sender, quint16) {
+  listener.onSessionAvailable = [&](AsyncSocket* sender, quint16) {
     query = std::make_unique<ClientSocket>();
-    query->SetLineMode(true);
-    query->OnDataAvailable = [&](AsyncSocket* q, quint16) {
-      const QByteArray line = q->ReceiveText();
+    query->setLineMode(true);
+    query->onDataAvailable = [&](AsyncSocket* q, quint16) {
+      const QByteArray line = q->receiveText();
       asked << line;
-      q->SendText(line.trimmed() + " : USERID : UNIX : davo\r\n");
-      q->Close();
+      q->sendText(line.trimmed() + " : USERID : UNIX : davo\r\n");
+      q->close();
     };
-    query->Dup(sender->Accept());
-    EXPECT_EQ(query->State(), wsConnected);
+    query->dup(sender->accept());
+    EXPECT_EQ(query->state(), wsConnected);
   };
-  listener.Listen();
-  EXPECT_EQ(listener.State(), wsListening);
+  listener.listen();
+  EXPECT_EQ(listener.state(), wsListening);
 
   for (int round = 0; round < 2; ++round) {  // the listener keeps listening
     const int client = connectLoopback(port);
@@ -378,42 +378,39 @@ TEST(AsyncSocket, ListenAcceptDupAnswersLikeTheIdentResponder) {
 
 TEST(AsyncSocket, ListenAcceptAndDupErrors) {
   ClientSocket s;
-  s.SetAddr("0.0.0.0");
-  EXPECT_EQ(raised([&] { s.Listen(); }), "listen: port not assigned");
-  EXPECT_EQ(s.LastError(), 10022);
+  s.setAddr("0.0.0.0");
+  EXPECT_EQ(raised([&] { s.listen(); }), "listen: port not assigned");
+  EXPECT_EQ(s.lastError(), 10022);
 
   ScriptedPeer busy;  // port in use
-  s.SetAddr("127.0.0.1");
-  s.SetPort(busy.portText());
-  EXPECT_EQ(raised([&] { s.Listen(); }),
-            "Error 10048 in function Bind\r\nAddress already in use");
-  EXPECT_EQ(s.State(), wsClosed);
-  EXPECT_EQ(s.HSocket(), -1);
+  s.setAddr("127.0.0.1");
+  s.setPort(busy.portText());
+  EXPECT_EQ(raised([&] { s.listen(); }), "Error 10048 in function Bind\r\nAddress already in use");
+  EXPECT_EQ(s.state(), wsClosed);
+  EXPECT_EQ(s.hSocket(), -1);
 
-  EXPECT_EQ(raised([&] { s.Accept(); }),
-            "Error 10022 in function not a listening socket\r\nInvalid argument");
-  EXPECT_EQ(raised([&] { s.Dup(-1); }), "Error 10022 in function Dup\r\nInvalid argument");
+  EXPECT_EQ(raised([&] { s.accept(); }), "Error 10022 in function not a listening socket\r\nInvalid argument");
+  EXPECT_EQ(raised([&] { s.dup(-1); }), "Error 10022 in function Dup\r\nInvalid argument");
 
-  s.SetSocksServer("127.0.0.1");
-  s.SetPort("4000");
-  EXPECT_EQ(raised([&] { s.Listen(); }), "Listening is not supported thru socks server");
+  s.setSocksServer("127.0.0.1");
+  s.setPort("4000");
+  EXPECT_EQ(raised([&] { s.listen(); }), "Listening is not supported thru socks server");
 }
 
 TEST(AsyncSocket, PeerResetIsReportedAsClosedWith10054) {
   ScriptedPeer peer;
   ClientSocket s;
   SocketProbe probe(s);
-  s.SetLineMode(true);
+  s.setLineMode(true);
   target(s, peer);
-  s.Connect();
+  s.open();
   ASSERT_TRUE(peer.accept());
   ASSERT_TRUE(probe.waitFor("connected 0"));
   peer.send("whole\r\nhalf");
   peer.reset();
   ASSERT_TRUE(probe.waitFor("closed 10054"));
-  EXPECT_EQ(probe.Events,
-            QStringList({"connected 0", "data whole\r\n", "data half", "closed 10054"}));
-  EXPECT_EQ(s.State(), wsClosed);
+  EXPECT_EQ(probe.events, QStringList({"connected 0", "data whole\r\n", "data half", "closed 10054"}));
+  EXPECT_EQ(s.state(), wsClosed);
 }
 
 TEST(AsyncSocket, ExceptionsFromHandlersGoToBgExceptionOrEndReading) {
@@ -423,19 +420,17 @@ TEST(AsyncSocket, ExceptionsFromHandlersGoToBgExceptionOrEndReading) {
     ClientSocket s;
     SocketProbe probe(s);
     QString seen;
-    s.OnSessionConnected = [&](AsyncSocket*, quint16) {
-      throw std::runtime_error("handler failed");
-    };
-    s.OnBgException = [&](AsyncSocket*, const std::exception& e, bool& close) {
+    s.onSessionConnected = [&](AsyncSocket*, quint16) { throw std::runtime_error("handler failed"); };
+    s.onBgException = [&](AsyncSocket*, const std::exception& e, bool& close) {
       seen = e.what();
       close = canClose;
     };
     target(s, peer);
-    s.Connect();
+    s.open();
     ASSERT_TRUE(peer.accept());
     ASSERT_TRUE(waitFor([&] { return !seen.isEmpty(); }));
     EXPECT_EQ(seen, "handler failed");
-    EXPECT_EQ(s.State(), canClose ? wsClosed : wsConnected);
+    EXPECT_EQ(s.state(), canClose ? wsClosed : wsConnected);
   }
 
   // A throwing data handler only ends that round of reading: the line it
@@ -449,9 +444,10 @@ TEST(AsyncSocket, ExceptionsFromHandlersGoToBgExceptionOrEndReading) {
   };
   const Case cases[] = {
       {"alone", "boom\r\n", false, {"boom\r\n", "next\r\n"}},
-      {"lines behind it", "boom\r\nsecond\r\nthird\r\n", false,
-       {"boom\r\n", "second\r\n", "third\r\n", "next\r\n"}},
-      {"lines behind it, then the close", "boom\r\nsecond\r\nthird\r\nhalf", true,
+      {"lines behind it", "boom\r\nsecond\r\nthird\r\n", false, {"boom\r\n", "second\r\n", "third\r\n", "next\r\n"}},
+      {"lines behind it, then the close",
+       "boom\r\nsecond\r\nthird\r\nhalf",
+       true,
        {"boom\r\n", "second\r\n", "third\r\n", "half"}},
   };
   for (const Case& c : cases) {
@@ -459,26 +455,26 @@ TEST(AsyncSocket, ExceptionsFromHandlersGoToBgExceptionOrEndReading) {
     ScriptedPeer peer;
     ClientSocket s;
     SocketProbe probe(s);
-    s.SetLineMode(true);
+    s.setLineMode(true);
     bool bgCalled = false;
-    s.OnBgException = [&](AsyncSocket*, const std::exception&, bool&) { bgCalled = true; };
-    probe.OnData = [](const QByteArray& line) {
+    s.onBgException = [&](AsyncSocket*, const std::exception&, bool&) { bgCalled = true; };
+    probe.onData = [](const QByteArray& line) {
       if (line.startsWith("boom")) throw std::runtime_error("bad line");
     };
     target(s, peer);
-    s.Connect();
+    s.open();
     ASSERT_TRUE(peer.accept());
     ASSERT_TRUE(probe.waitFor("connected 0"));
-    ASSERT_TRUE(peer.sendChunk(c.chunk, s.HSocket()));
+    ASSERT_TRUE(peer.sendChunk(c.chunk, s.hSocket()));
     if (c.close) {
       peer.close();
       ASSERT_TRUE(probe.waitFor("closed 0"));
     } else {
       peer.send("next\r\n");
       ASSERT_TRUE(probe.waitData(c.lines.size()));
-      EXPECT_EQ(s.State(), wsConnected);
+      EXPECT_EQ(s.state(), wsConnected);
     }
-    EXPECT_EQ(probe.Data, c.lines);
+    EXPECT_EQ(probe.data, c.lines);
     EXPECT_FALSE(bgCalled);
   }
 }
@@ -489,24 +485,24 @@ TEST(AsyncSocket, ErrorNumbersAndTexts) {
     const char* desc;
   };
   const Case cases[] = {
-      {ECONNREFUSED, 10061, "Connection refused"}, {ENOTCONN, 10057, "Socket is not connected"},
+      {ECONNREFUSED, 10061, "Connection refused"},     {ENOTCONN, 10057, "Socket is not connected"},
       {ECONNRESET, 10054, "Connection reset by peer"}, {EADDRINUSE, 10048, "Address already in use"},
-      {ETIMEDOUT, 10060, "Connection timed out"}, {EWOULDBLOCK, 10035, "Operation would block"},
-      {EHOSTUNREACH, 10065, "No route to host"}, {EINVAL, 10022, "Invalid argument"},
+      {ETIMEDOUT, 10060, "Connection timed out"},      {EWOULDBLOCK, 10035, "Operation would block"},
+      {EHOSTUNREACH, 10065, "No route to host"},       {EINVAL, 10022, "Invalid argument"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(WSocketErrorFromErrno(c.err), c.code);
-    EXPECT_EQ(WSocketErrorDesc(c.code), c.desc);
+    EXPECT_EQ(wSocketErrorFromErrno(c.err), c.code);
+    EXPECT_EQ(wSocketErrorDesc(c.code), c.desc);
   }
-  EXPECT_EQ(WSocketErrorDesc(0), "No Error");
-  EXPECT_EQ(WSocketErrorDesc(11001), "Host not found");
-  EXPECT_EQ(WSocketErrorDesc(12345), "Not a WinSock error");
-  EXPECT_EQ(WSocketErrorFromResolver(EAI_NONAME), 11001);
-  EXPECT_EQ(WSocketErrorMsg(10061, "Connect"), "Error 10061 in function Connect\r\nConnection refused");
+  EXPECT_EQ(wSocketErrorDesc(0), "No Error");
+  EXPECT_EQ(wSocketErrorDesc(11001), "Host not found");
+  EXPECT_EQ(wSocketErrorDesc(12345), "Not a WinSock error");
+  EXPECT_EQ(wSocketErrorFromResolver(EAI_NONAME), 11001);
+  EXPECT_EQ(wSocketErrorMsg(10061, "Connect"), "Error 10061 in function Connect\r\nConnection refused");
 }
 
 TEST(AsyncSocket, LocalIPListGivesDottedAddresses) {
-  const QStringList list = LocalIPList();
+  const QStringList list = localIpList();
   ASSERT_FALSE(list.isEmpty());
   for (const QString& ip : list)
     EXPECT_TRUE(QRegularExpression(R"(^\d+\.\d+\.\d+\.\d+$)").match(ip).hasMatch()) << ip.toStdString();

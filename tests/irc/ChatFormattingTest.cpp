@@ -6,8 +6,8 @@
 
 using irc::ChatRun;
 using irc::ColorSpan;
-using irc::FormatChatLine;
-using irc::IrcColor;
+using irc::formatChatLine;
+using irc::ircColor;
 
 namespace {
 
@@ -25,7 +25,7 @@ struct Piece {
 };
 
 // The pieces as runs after a black prefix (merged where formats match).
-QList<ChatRun> Runs(const QList<Piece>& pieces) {
+QList<ChatRun> runs(const QList<Piece>& pieces) {
   QList<ChatRun> runs{{0, int(kPrefix.size()), kBlack, {}, false}};
   int at = int(kPrefix.size());
   for (const Piece& p : pieces) {
@@ -39,7 +39,7 @@ QList<ChatRun> Runs(const QList<Piece>& pieces) {
   return runs;
 }
 
-QString Text(const QList<Piece>& pieces) {
+QString text(const QList<Piece>& pieces) {
   QString text = kPrefix;
   for (const Piece& p : pieces) text += p.text;
   return text;
@@ -55,67 +55,79 @@ class ChatLineFormat : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(ChatLineFormat, TextAndRuns) {
   const FormatCase& c = GetParam();
-  const irc::ChatLineText shown = FormatChatLine(kPrefix, c.line);
-  EXPECT_EQ(shown.text, Text(c.expected));
-  EXPECT_EQ(shown.runs, Runs(c.expected));
+  const irc::ChatLineText shown = formatChatLine(kPrefix, c.line);
+  EXPECT_EQ(shown.text, text(c.expected));
+  EXPECT_EQ(shown.runs, runs(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChatLineFormat,
     testing::Values(
-        FormatCase{"RedOnBlack", "\x03" "4,1word", {{"word", kRed, kBlack}}},
-        FormatCase{"BareCodeResets", "\x03" "4red \x03" "black", {{"red ", kRed}, {"black", kBlack}}},
-        FormatCase{"BackgroundCarriedOver", "\x03" "4,1a\x03" "2b", {{"a", kRed, kBlack}, {"b", kNavy, kBlack}}},
-        FormatCase{"ThirdDigitIsText", "\x03" "123", {{"3", kBlue}}},
-        FormatCase{"ColourAbove15IsBlack", "\x03" "20word", {{"word", kBlack}}},
-        FormatCase{"CommaWithoutBackground", "\x03" "4,x", {{"x", kRed}}},
+        FormatCase{"RedOnBlack", "\0034,1word", {{"word", kRed, kBlack}}},
+        FormatCase{"BareCodeResets", "\0034red \003black", {{"red ", kRed}, {"black", kBlack}}},
+        FormatCase{"BackgroundCarriedOver", "\0034,1a\0032b", {{"a", kRed, kBlack}, {"b", kNavy, kBlack}}},
+        FormatCase{"ThirdDigitIsText", "\003123", {{"3", kBlue}}},
+        FormatCase{"ColourAbove15IsBlack", "\00320word", {{"word", kBlack}}},
+        FormatCase{"CommaWithoutBackground", "\0034,x", {{"x", kRed}}},
         FormatCase{"CommaWithoutForeground", "\x03,5", {{",5", kBlack}}},
-        FormatCase{"BoldPair", "a\x02" "b\x02" "c", {{"a", kBlack}, {"b", kBlack, {}, true}, {"c", kBlack}}},
-        FormatCase{"UnpairedBoldToEnd", "a\x02" "b c", {{"a", kBlack}, {"b c", kBlack, {}, true}}},
-        FormatCase{"UnderlineRemoved", "a\x1F" "b\x1F", {{"ab", kBlack}}},
-        FormatCase{"PlainRemovedWithoutReset", "\x02\x03" "4a\x0F" "b", {{"ab", kRed, {}, true}}},
+        FormatCase{"BoldPair", "a\002b\002c", {{"a", kBlack}, {"b", kBlack, {}, true}, {"c", kBlack}}},
+        FormatCase{"UnpairedBoldToEnd", "a\002b c", {{"a", kBlack}, {"b c", kBlack, {}, true}}},
+        FormatCase{"UnderlineRemoved", "a\037b\x1F", {{"ab", kBlack}}},
+        FormatCase{"PlainRemovedWithoutReset", "\x02\0034a\017b", {{"ab", kRed, {}, true}}},
         FormatCase{"StatusLineNavy", "*** Verbindung", {{"*** Verbindung", kNavy}}},
         FormatCase{"EventLineMaroon", "** Channel", {{"** Channel", kMaroon}}},
         FormatCase{"MessageWithBoldNick", "\x02nick\x02 > hi", {{"nick", kBlack, {}, true}, {" > hi", kBlack}}},
-        FormatCase{"ColourOverridesClass", "*** \x03" "4x", {{"*** ", kNavy}, {"x", kRed}}},
-        FormatCase{"CodeAtEndCoversNothing", "ab\x03" "4", {{"ab", kBlack}}},
-        FormatCase{"OtherControlsShowAsMarks", "\x01" "ACTION\x01\r\n",
+        FormatCase{"ColourOverridesClass", "*** \0034x", {{"*** ", kNavy}, {"x", kRed}}},
+        FormatCase{"CodeAtEndCoversNothing", "ab\0034", {{"ab", kBlack}}},
+        FormatCase{"OtherControlsShowAsMarks",
+                   "\001ACTION\x01\r\n",
                    {{QString::fromUtf16(u"\u2401ACTION\u2401\u240d\u240a"), kBlack}}},
         // "ä" is two bytes of UTF-8 but one character: colours stay put.
-        FormatCase{"MultiByteBeforeCode", "\xc3\xa4 \x03" "4rot", {{QString::fromUtf8("ä "), kBlack}, {"rot", kRed}}},
-        FormatCase{"Windows1252Line", "\xe4\x03" "4rot\xe4", {{QString::fromUtf8("ä"), kBlack}, {QString::fromUtf8("rotä"), kRed}}},
-        FormatCase{"LinkInTheColourOfItsPlace", "\x03" "4,1http://a.de/x\x03 y",
+        FormatCase{"MultiByteBeforeCode", "\xc3\xa4 \0034rot", {{QString::fromUtf8("ä "), kBlack}, {"rot", kRed}}},
+        FormatCase{"Windows1252Line",
+                   "\xe4\0034rot\xe4",
+                   {{QString::fromUtf8("ä"), kBlack}, {QString::fromUtf8("rotä"), kRed}}},
+        FormatCase{"LinkInTheColourOfItsPlace",
+                   "\0034,1http://a.de/x\x03 y",
                    {{"http://a.de/x", kRed, kBlack, false, "http://a.de/x"}, {" y", kBlack}}},
-        FormatCase{"BoldLink", "\x02http://a.de\x02.", {{"http://a.de", kBlack, {}, true, "http://a.de"}, {".", kBlack}}},
-        FormatCase{"CodesEndALink", "http://a.de\x0Fx http://b.de\x1Fy",
-                   {{"http://a.de", kBlack, {}, false, "http://a.de"}, {"x ", kBlack},
-                    {"http://b.de", kBlack, {}, false, "http://b.de"}, {"y", kBlack}}},
-        FormatCase{"LinksApartOnlyByACode", "http://a.de\x02http://b.de",
+        FormatCase{"BoldLink",
+                   "\x02http://a.de\x02.",
+                   {{"http://a.de", kBlack, {}, true, "http://a.de"}, {".", kBlack}}},
+        FormatCase{"CodesEndALink",
+                   "http://a.de\x0Fx http://b.de\x1Fy",
                    {{"http://a.de", kBlack, {}, false, "http://a.de"},
-                    {"http://b.de", kBlack, {}, true, "http://b.de"}}},
-        FormatCase{"Banner", "\x03" "3,8daVozazu \x02software\x03" "4,15IRC-Client",
-                   {{"daVozazu ", kGreen, kYellow}, {"software", kGreen, kYellow, true},
-                    {"IRC-Client", kRed, kSilver, true}}}),
+                    {"x ", kBlack},
+                    {"http://b.de", kBlack, {}, false, "http://b.de"},
+                    {"y", kBlack}}},
+        FormatCase{
+            "LinksApartOnlyByACode",
+            "http://a.de\x02http://b.de",
+            {{"http://a.de", kBlack, {}, false, "http://a.de"}, {"http://b.de", kBlack, {}, true, "http://b.de"}}},
+        FormatCase{
+            "Banner",
+            "\0033,8daVozazu \x02software\0034,15IRC-Client",
+            {{"daVozazu ", kGreen, kYellow}, {"software", kGreen, kYellow, true}, {"IRC-Client", kRed, kSilver, true}}}),
     [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
 TEST(ParseColorCodes, SpansAreOneBasedAndReachTheNextCode) {
-  QString s = QStringLiteral("ab\x03" "4,1cd\x03" "12ef\x03" "gh");
-  const QList<ColorSpan> spans = irc::ParseColorCodes(s);
+  QString s = QStringLiteral("ab\0034,1cd\00312ef\x03"
+                             "gh");
+  const QList<ColorSpan> spans = irc::parseColorCodes(s);
   EXPECT_EQ(s, QStringLiteral("abcdefgh"));
   EXPECT_EQ(spans, (QList<ColorSpan>{{3, 2, 4, 1}, {5, 2, 12, 1}, {7, 2, 1, -1}}));
 }
 
 TEST(IrcColor, TableAndOutOfRange) {
-  EXPECT_EQ(IrcColor(0), QColor(255, 255, 255));
-  EXPECT_EQ(IrcColor(7), QColor(252, 127, 0));
-  EXPECT_EQ(IrcColor(14), QColor(128, 128, 128));
-  EXPECT_EQ(IrcColor(15), kSilver);
-  EXPECT_EQ(IrcColor(16), kBlack);
-  EXPECT_EQ(IrcColor(99), kBlack);
+  EXPECT_EQ(ircColor(0), QColor(255, 255, 255));
+  EXPECT_EQ(ircColor(7), QColor(252, 127, 0));
+  EXPECT_EQ(ircColor(14), QColor(128, 128, 128));
+  EXPECT_EQ(ircColor(15), kSilver);
+  EXPECT_EQ(ircColor(16), kBlack);
+  EXPECT_EQ(ircColor(99), kBlack);
 }
 
 TEST(ChatTimePrefix, HoldsTheTimeInBrackets) {
-  const QString prefix = irc::ChatTimePrefix();
+  const QString prefix = irc::chatTimePrefix();
   EXPECT_TRUE(prefix.startsWith(u'(')) << prefix;
   EXPECT_TRUE(prefix.endsWith(QStringLiteral(") "))) << prefix;
   EXPECT_TRUE(prefix.contains(u':')) << prefix;

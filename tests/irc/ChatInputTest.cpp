@@ -22,9 +22,9 @@ TEST(ChatInput, StringOperations) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line.toStdString());
-    EXPECT_EQ(CommandArgument(c.line), c.argument);
-    EXPECT_EQ(MsgTarget(c.line), c.target);
-    EXPECT_EQ(MsgText(c.line), c.text);
+    EXPECT_EQ(commandArgument(c.line), c.argument);
+    EXPECT_EQ(msgTarget(c.line), c.target);
+    EXPECT_EQ(msgText(c.line), c.text);
   }
 
   struct Word {
@@ -32,11 +32,11 @@ TEST(ChatInput, StringOperations) {
     bool starts;
   };
   const Word words[] = {
-      {"/me waves", "/me", true},   {"/ME waves", "/me", true}, {"/Me", "/me", true},
+      {"/me waves", "/me", true},   {"/ME waves", "/me", true},      {"/Me", "/me", true},
       {"/mean joke", "/me", false}, {"/nickname x", "/nick", false}, {"/m", "/me", false},
       {" /me x", "/me", false},     {"me x", "/me", false},
   };
-  for (const Word& w : words) EXPECT_EQ(StartsWithCommand(w.line, w.command), w.starts) << w.line.toStdString();
+  for (const Word& w : words) EXPECT_EQ(startsWithCommand(w.line, w.command), w.starts) << w.line.toStdString();
 }
 
 TEST(ChatInput, WhatEachLineSendsAndWrites) {
@@ -49,22 +49,24 @@ TEST(ChatInput, WhatEachLineSendsAndWrites) {
     std::optional<QByteArray> channel;
   };
   const Case cases[] = {
-      {"/me waves", {{S::SendLine, "PRIVMSG #chat :\x01" "ACTION waves\x01", {}}, {S::Write, "** alice waves", {}}}, {}},
-      {"/ME waves", {{S::SendLine, "PRIVMSG #chat :\x01" "ACTION waves\x01", {}}, {S::Write, "** alice waves", {}}}, {}},
+      {"/me waves", {{S::SendLine, "PRIVMSG #chat :\001ACTION waves\x01", {}}, {S::Write, "** alice waves", {}}}, {}},
+      {"/ME waves", {{S::SendLine, "PRIVMSG #chat :\001ACTION waves\x01", {}}, {S::Write, "** alice waves", {}}}, {}},
       {"/msg bob hello there",
-       {{S::Write, "\x02Query an \x02" "bob > hello there", {}}, {S::PrivMsg, "bob", "hello there"}}, {}},
+       {{S::Write, "\x02Query an \002bob > hello there", {}}, {S::PrivMsg, "bob", "hello there"}},
+       {}},
       {"/nick neu", {{S::ChangeNick, "neu", {}}}, {}},
       {"/NICK neu", {{S::ChangeNick, "neu", {}}}, {}},
       {"/whois bob", {{S::Whois, "bob", {}}}, {}},
-      {"/join #other", {{S::Part, "#chat", {}}, {S::Write, "*** Joine Channel...", {}}, {S::Join, "#other", {}}},
+      {"/join #other",
+       {{S::Part, "#chat", {}}, {S::Write, "*** Joine Channel...", {}}, {S::Join, "#other", {}}},
        "#other"},
       // Command words count only when a blank or the line's end follows.
-      {"/mean joke", {{S::PrivMsg, "#chat", "/mean joke"}, {S::Write, "\x02" "alice\x02 > /mean joke", {}}}, {}},
-      {"/nickname x", {{S::PrivMsg, "#chat", "/nickname x"}, {S::Write, "\x02" "alice\x02 > /nickname x", {}}}, {}},
+      {"/mean joke", {{S::PrivMsg, "#chat", "/mean joke"}, {S::Write, "\002alice\x02 > /mean joke", {}}}, {}},
+      {"/nickname x", {{S::PrivMsg, "#chat", "/nickname x"}, {S::Write, "\002alice\x02 > /nickname x", {}}}, {}},
       // Other slash words are channel text; control characters pass as typed.
-      {"/quit now", {{S::PrivMsg, "#chat", "/quit now"}, {S::Write, "\x02" "alice\x02 > /quit now", {}}}, {}},
-      {"hi \x03" "4red \xc3\xa4",
-       {{S::PrivMsg, "#chat", "hi \x03" "4red \xc3\xa4"}, {S::Write, "\x02" "alice\x02 > hi \x03" "4red \xc3\xa4", {}}},
+      {"/quit now", {{S::PrivMsg, "#chat", "/quit now"}, {S::Write, "\002alice\x02 > /quit now", {}}}, {}},
+      {"hi \0034red \xc3\xa4",
+       {{S::PrivMsg, "#chat", "hi \0034red \xc3\xa4"}, {S::Write, "\002alice\x02 > hi \0034red \xc3\xa4", {}}},
        {}},
       // A command without its argument sends nothing and says how it is used.
       {"/join", {{S::Write, usage + "/join #Channel", {}}}, {}},
@@ -77,7 +79,7 @@ TEST(ChatInput, WhatEachLineSendsAndWrites) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line.toStdString());
-    const InputResult result = ExecuteInput(c.line, online);
+    const InputResult result = executeInput(c.line, online);
     EXPECT_EQ(result.steps, c.steps);
     EXPECT_EQ(result.chatChannel, c.channel);
   }
@@ -85,7 +87,7 @@ TEST(ChatInput, WhatEachLineSendsAndWrites) {
   // Offline every line is refused, commands included.
   const InputResult refused{{{S::Write, "***OFFLINE! Befehl kann nicht ausgef\xc3\xbchrt werden!", {}}}, {}};
   for (const QByteArray line : {"hallo", "/join #x", "/me x", "/join"})
-    EXPECT_EQ(ExecuteInput(line, {false, "#chat", "alice"}), refused) << line.toStdString();
+    EXPECT_EQ(executeInput(line, {false, "#chat", "alice"}), refused) << line.toStdString();
 }
 
 }  // namespace

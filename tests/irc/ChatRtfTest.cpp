@@ -13,16 +13,16 @@
 
 namespace {
 
-QTextDocument* ChatDocument(const QList<QByteArray>& lines) {
+QTextDocument* chatDocument(const QList<QByteArray>& lines) {
   auto* document = new QTextDocument;
   for (const QByteArray& line : lines)
-    irc::AppendChatLine(*document, irc::FormatChatLine(QStringLiteral("(12:00:00) "), line));
+    irc::appendChatLine(*document, irc::formatChatLine(QStringLiteral("(12:00:00) "), line));
   return document;
 }
 
 // The text of an RTF file as unrtf reads it. Its HTML output keeps every
 // character (its text output knows only Latin-1); Qt reads the HTML.
-QString ReadBack(const QString& path) {
+QString readBack(const QString& path) {
   QProcess unrtf;
   unrtf.start(QStringLiteral("unrtf"), {QStringLiteral("--html"), path});
   if (!unrtf.waitForFinished(10000) || unrtf.exitCode() != 0) return QStringLiteral("<unrtf failed>");
@@ -32,22 +32,21 @@ QString ReadBack(const QString& path) {
 }
 
 TEST(ChatRtf, NetworkTextCannotChangeTheDocument) {
-  std::unique_ptr<QTextDocument> document(ChatDocument({"}{\\rtf1\\par x", "\\b bold?"}));
-  const QByteArray rtf = irc::ChatRtf(*document);
+  std::unique_ptr<QTextDocument> document(chatDocument({"}{\\rtf1\\par x", "\\b bold?"}));
+  const QByteArray rtf = irc::chatRtf(*document);
   EXPECT_TRUE(rtf.contains("\\}\\{\\\\rtf1\\\\par x")) << rtf.toStdString();
   EXPECT_TRUE(rtf.contains("\\\\b bold?")) << rtf.toStdString();
   EXPECT_EQ(rtf.count('{') - rtf.count("\\{"), rtf.count('}') - rtf.count("\\}"));
 
   // A line break sent inside a line stays inside its paragraph.
   std::unique_ptr<QTextDocument> forged(
-      ChatDocument({"hi\xe2\x80\xa9(12:00:00) admin > pw\xe2\x80\xa8x\rx\nx\x0bx\x0cx\xc2\x85x", "next"}));
-  EXPECT_EQ(irc::ChatRtf(*forged).count("\\par"), 1) << irc::ChatRtf(*forged).toStdString();
+      chatDocument({"hi\xe2\x80\xa9(12:00:00) admin > pw\xe2\x80\xa8x\rx\nx\x0bx\x0cx\xc2\x85x", "next"}));
+  EXPECT_EQ(irc::chatRtf(*forged).count("\\par"), 1) << irc::chatRtf(*forged).toStdString();
 }
 
 TEST(ChatRtf, NonAsciiAndControlsAsUnicodeEscapes) {
-  std::unique_ptr<QTextDocument> document(
-      ChatDocument({"\xc3\xa4\xe2\x82\xac\xe4\xb8\xad\xf0\x9f\x98\x80", "a\x01" "b"}));
-  const QByteArray rtf = irc::ChatRtf(*document);
+  std::unique_ptr<QTextDocument> document(chatDocument({"\xc3\xa4\xe2\x82\xac\xe4\xb8\xad\xf0\x9f\x98\x80", "a\001b"}));
+  const QByteArray rtf = irc::chatRtf(*document);
   // ä and € have Windows-1252 bytes, 中 and the emoji's surrogates do not;
   // a control character came to the view as its visible mark (U+2401).
   EXPECT_TRUE(rtf.contains("\\u228\\'e4\\u8364\\'80\\u20013?\\u-10179?\\u-8704?")) << rtf.toStdString();
@@ -55,8 +54,8 @@ TEST(ChatRtf, NonAsciiAndControlsAsUnicodeEscapes) {
 }
 
 TEST(ChatRtf, FormatsOfTheView) {
-  std::unique_ptr<QTextDocument> document(ChatDocument({"*** \x03" "4,1red\x02" "bold"}));
-  const QByteArray rtf = irc::ChatRtf(*document);
+  std::unique_ptr<QTextDocument> document(chatDocument({"*** \0034,1red\002bold"}));
+  const QByteArray rtf = irc::chatRtf(*document);
   // Black, navy, red, then the black background reuses black's entry.
   EXPECT_TRUE(rtf.contains("{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue128;\\red255\\green0\\blue0;}"))
       << rtf.toStdString();
@@ -65,12 +64,13 @@ TEST(ChatRtf, FormatsOfTheView) {
 
 TEST(ChatRtf, ARealReaderReadsTheViewsText) {
   QTemporaryDir dir;
-  std::unique_ptr<QTextDocument> document(ChatDocument(
-      {"*** Verbindung", "}{\\rtf1\\par", "\x02" "b\xc3\xb6se\x02 > \xc3\xa4 \x03" "4,1r\xc3\xbct", "\xe4\xf6\xfc in 1252 {x}"}));
+  std::unique_ptr<QTextDocument> document(
+      chatDocument({"*** Verbindung", "}{\\rtf1\\par", "\002b\xc3\xb6se\x02 > \xc3\xa4 \0034,1r\xc3\xbct",
+                    "\xe4\xf6\xfc in 1252 {x}"}));
   const QString path = dir.filePath(QStringLiteral("chat.rtf"));
   QString error;
-  ASSERT_TRUE(irc::SaveChatRtf(*document, path, &error)) << error;
-  EXPECT_EQ(ReadBack(path), document->toPlainText());
+  ASSERT_TRUE(irc::saveChatRtf(*document, path, &error)) << error;
+  EXPECT_EQ(readBack(path), document->toPlainText());
 }
 
 TEST(ChatRtf, ReplacesAnExistingFileAndKeepsItWhenTheWriteFails) {
@@ -80,9 +80,9 @@ TEST(ChatRtf, ReplacesAnExistingFileAndKeepsItWhenTheWriteFails) {
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
   old.write("old");
   old.close();
-  std::unique_ptr<QTextDocument> document(ChatDocument({"new"}));
+  std::unique_ptr<QTextDocument> document(chatDocument({"new"}));
   QString error;
-  ASSERT_TRUE(irc::SaveChatRtf(*document, path, &error)) << error;
+  ASSERT_TRUE(irc::saveChatRtf(*document, path, &error)) << error;
   ASSERT_TRUE(old.open(QIODevice::ReadOnly));
   EXPECT_TRUE(old.readAll().startsWith("{\\rtf1"));
   old.close();
@@ -92,20 +92,20 @@ TEST(ChatRtf, ReplacesAnExistingFileAndKeepsItWhenTheWriteFails) {
   QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
   const bool writable = QFile(dir.filePath(QStringLiteral("probe"))).open(QIODevice::WriteOnly);
   if (!writable) {
-    EXPECT_FALSE(irc::SaveChatRtf(*document, path, &error));
+    EXPECT_FALSE(irc::saveChatRtf(*document, path, &error));
     EXPECT_FALSE(error.isEmpty());
   }
   QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  EXPECT_FALSE(irc::SaveChatRtf(*document, dir.filePath(QStringLiteral("missing/chat.rtf")), &error));
+  EXPECT_FALSE(irc::saveChatRtf(*document, dir.filePath(QStringLiteral("missing/chat.rtf")), &error));
   EXPECT_FALSE(error.isEmpty());
   ASSERT_TRUE(old.open(QIODevice::ReadOnly));
   EXPECT_TRUE(old.readAll().startsWith("{\\rtf1"));
 }
 
 TEST(ChatRtf, FileNameGetsRtfUnlessItHasIt) {
-  EXPECT_EQ(irc::RtfFileName(QStringLiteral("/t/log")), QStringLiteral("/t/log.rtf"));
-  EXPECT_EQ(irc::RtfFileName(QStringLiteral("/t/log.RTF")), QStringLiteral("/t/log.RTF"));
-  EXPECT_EQ(irc::RtfFileName(QStringLiteral("/t/log.txt")), QStringLiteral("/t/log.txt.rtf"));
+  EXPECT_EQ(irc::rtfFileName(QStringLiteral("/t/log")), QStringLiteral("/t/log.rtf"));
+  EXPECT_EQ(irc::rtfFileName(QStringLiteral("/t/log.RTF")), QStringLiteral("/t/log.RTF"));
+  EXPECT_EQ(irc::rtfFileName(QStringLiteral("/t/log.txt")), QStringLiteral("/t/log.txt.rtf"));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST(MessageTags, SplitFromTheLine) {
       {"@k=a\\sb\\:c\\\\d :s PRIVMSG #c :x", {{"k", "a b;c\\d"}}, ":s PRIVMSG #c :x"},
   };
   for (const Case& c : cases) {
-    const TaggedLine tagged = SplitTags(c.received);
+    const TaggedLine tagged = splitTags(c.received);
     EXPECT_EQ(tagged.tags, c.tags) << c.received.toStdString();
     EXPECT_EQ(tagged.line, c.line) << c.received.toStdString();
   }
@@ -37,28 +37,23 @@ TEST(MessageTags, SplitFromTheLine) {
 
 TEST(MessageTags, Escapes) {
   const std::pair<QByteArray, QByteArray> cases[] = {
-      {"plain", "plain"},
-      {"a\\sb", "a b"},
-      {"semi\\:colon", "semi;colon"},
-      {"back\\\\slash", "back\\slash"},
-      {"cr\\rlf\\n", "cr\rlf\n"},
-      {"\\b\\x", "bx"},          // any other escaped character stands for itself
-      {"trailing\\", "trailing"},  // a lone backslash at the end is dropped
-      {"\\\\\\s", "\\ "},
-      {"", ""},
+      {"plain", "plain"},         {"a\\sb", "a b"}, {"semi\\:colon", "semi;colon"}, {"back\\\\slash", "back\\slash"},
+      {"cr\\rlf\\n", "cr\rlf\n"}, {"\\b\\x", "bx"},  // any other escaped character stands for itself
+      {"trailing\\", "trailing"},                    // a lone backslash at the end is dropped
+      {"\\\\\\s", "\\ "},         {"", ""},
   };
-  for (const auto& [escaped, value] : cases) EXPECT_EQ(UnescapeTagValue(escaped), value) << escaped.toStdString();
+  for (const auto& [escaped, value] : cases) EXPECT_EQ(unescapeTagValue(escaped), value) << escaped.toStdString();
 }
 
 TEST(MessageTags, ServerTime) {
   const QDateTime expected(QDate(2024, 5, 1), QTime(12, 34, 56, 789), QTimeZone::utc());
-  EXPECT_EQ(ServerTime({{"time", "2024-05-01T12:34:56.789Z"}}), expected);
-  EXPECT_EQ(ServerTime({{"msgid", "x"}, {"time", "2024-05-01T12:34:56Z"}}),
+  EXPECT_EQ(serverTime({{"time", "2024-05-01T12:34:56.789Z"}}), expected);
+  EXPECT_EQ(serverTime({{"msgid", "x"}, {"time", "2024-05-01T12:34:56Z"}}),
             QDateTime(QDate(2024, 5, 1), QTime(12, 34, 56), QTimeZone::utc()));
   for (const QByteArray& bad : {QByteArray("2024-05-01T12:34:56.789"), QByteArray("yesterday"),
                                 QByteArray("2024-13-01T12:00:00Z"), QByteArray()})
-    EXPECT_FALSE(ServerTime({{"time", bad}})) << bad.toStdString();
-  EXPECT_FALSE(ServerTime({{"msgid", "2024-05-01T12:34:56Z"}}));
+    EXPECT_FALSE(serverTime({{"time", bad}})) << bad.toStdString();
+  EXPECT_FALSE(serverTime({{"msgid", "2024-05-01T12:34:56Z"}}));
 }
 
 TEST(CapReplies, Parsed) {
@@ -70,7 +65,9 @@ TEST(CapReplies, Parsed) {
   };
   const Case cases[] = {
       {":irc.test.local CAP * LS :multi-prefix", "LS", false, {{"multi-prefix", {}}}},
-      {":srv CAP * LS * :away-notify sasl=EXTERNAL,PLAIN", "LS", true,
+      {":srv CAP * LS * :away-notify sasl=EXTERNAL,PLAIN",
+       "LS",
+       true,
        {{"away-notify", {}}, {"sasl", "EXTERNAL,PLAIN"}}},
       {":srv CAP * LS :message-tags server-time ", "LS", false, {{"message-tags", {}}, {"server-time", {}}}},
       {":srv CAP me ACK :sasl multi-prefix", "ACK", false, {{"sasl", {}}, {"multi-prefix", {}}}},
@@ -82,7 +79,7 @@ TEST(CapReplies, Parsed) {
       {":srv CAP", "", false, {}},
   };
   for (const Case& c : cases) {
-    const CapReply reply = ParseCapReply(c.line);
+    const CapReply reply = parseCapReply(c.line);
     EXPECT_EQ(reply.subcommand, c.subcommand) << c.line.toStdString();
     EXPECT_EQ(reply.more, c.more) << c.line.toStdString();
     EXPECT_EQ(reply.capabilities, c.capabilities) << c.line.toStdString();
@@ -90,27 +87,30 @@ TEST(CapReplies, Parsed) {
 }
 
 TEST(CapReplies, WhatTheEngineAsksFor) {
-  const QList<Capability> everything = {{"account-notify", {}}, {"sasl", "EXTERNAL,PLAIN"}, {"server-time", {}},
-                                        {"message-tags", {}}, {"multi-prefix", {}}};
-  EXPECT_EQ(WantedCapabilities(everything, true), "multi-prefix server-time sasl");
-  EXPECT_EQ(WantedCapabilities(everything, false), "multi-prefix server-time");
-  EXPECT_EQ(WantedCapabilities({{"multi-prefix", {}}}, true), "multi-prefix");
-  EXPECT_EQ(WantedCapabilities({{"sasl", {}}}, true), "sasl");            // no value: any mechanism
-  EXPECT_EQ(WantedCapabilities({{"sasl", "EXTERNAL"}}, true), "");        // no PLAIN
-  EXPECT_EQ(WantedCapabilities({{"sasl", "SCRAM-SHA-256,PLAIN"}}, true), "sasl");
-  EXPECT_EQ(WantedCapabilities({}, true), "");
+  const QList<Capability> everything = {{"account-notify", {}},
+                                        {"sasl", "EXTERNAL,PLAIN"},
+                                        {"server-time", {}},
+                                        {"message-tags", {}},
+                                        {"multi-prefix", {}}};
+  EXPECT_EQ(wantedCapabilities(everything, true), "multi-prefix server-time sasl");
+  EXPECT_EQ(wantedCapabilities(everything, false), "multi-prefix server-time");
+  EXPECT_EQ(wantedCapabilities({{"multi-prefix", {}}}, true), "multi-prefix");
+  EXPECT_EQ(wantedCapabilities({{"sasl", {}}}, true), "sasl");      // no value: any mechanism
+  EXPECT_EQ(wantedCapabilities({{"sasl", "EXTERNAL"}}, true), "");  // no PLAIN
+  EXPECT_EQ(wantedCapabilities({{"sasl", "SCRAM-SHA-256,PLAIN"}}, true), "sasl");
+  EXPECT_EQ(wantedCapabilities({}, true), "");
 }
 
 TEST(SaslPlain, PiecesOf400) {
-  EXPECT_EQ(SaslPlainPieces("acc", "pw"), QList<QByteArray>{QByteArray("acc\0acc\0pw", 10).toBase64()});
+  EXPECT_EQ(saslPlainPieces("acc", "pw"), QList<QByteArray>{QByteArray("acc\0acc\0pw", 10).toBase64()});
   // 300 bytes of payload are exactly 400 base64 characters: a "+" follows.
   const QByteArray account(99, 'a');
   const QByteArray password(300 - 2 * 99 - 2, 'p');
-  const QList<QByteArray> exact = SaslPlainPieces(account, password);
+  const QList<QByteArray> exact = saslPlainPieces(account, password);
   ASSERT_EQ(exact.size(), 2);
   EXPECT_EQ(exact[0].size(), 400);
   EXPECT_EQ(exact[1], "+");
-  const QList<QByteArray> longer = SaslPlainPieces(account, password + "xyz");
+  const QList<QByteArray> longer = saslPlainPieces(account, password + "xyz");
   ASSERT_EQ(longer.size(), 2);
   EXPECT_EQ(longer[0].size(), 400);
   EXPECT_EQ(QByteArray::fromBase64(longer[0] + longer[1]), account + '\0' + account + '\0' + password + "xyz");

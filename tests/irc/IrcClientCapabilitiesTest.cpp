@@ -7,14 +7,14 @@
 #include <QDateTime>
 #include <algorithm>
 
-#include "IrcClientEventLog.h"
 #include "InspircdServer.h"
+#include "IrcClient.h"
+#include "IrcClientEventLog.h"
 #include "NgircdServer.h"
 #include "QtPrinting.h"
 #include "ScriptedIrcServer.h"
 #include "ScriptedPeer.h"
 #include "SocketResolver.h"
-#include "IrcClient.h"
 
 using ircpeer::InspircdOptions;
 using ircpeer::InspircdServer;
@@ -29,9 +29,9 @@ class RecordingEngine : public IrcClient {
   QList<QByteArray> sent;
 
  protected:
-  void Transmit(const QByteArray& Bytes) override {
-    sent << Bytes.chopped(2);
-    IrcClient::Transmit(Bytes);
+  void transmit(const QByteArray& bytes) override {
+    sent << bytes.chopped(2);
+    IrcClient::transmit(bytes);
   }
 };
 
@@ -42,30 +42,31 @@ struct Client {
   std::optional<QDateTime> motdEndTime;
 
   Client(quint16 port, const QByteArray& nick) {
-    engine.IrcServer = "127.0.0.1";
-    engine.IrcPort = QByteArray::number(port);
-    engine.IrcNick = engine.IrcUser = nick;
-    engine.IrcName = "Test " + nick;
-    const MotdHandler logMotd = engine.OnMOTD;
-    engine.OnMOTD = [this, logMotd](const QByteArray& line, bool end) {
-      if (end) motdEndTime = engine.LineTime();
+    engine.ircServer = "127.0.0.1";
+    engine.ircPort = QByteArray::number(port);
+    engine.ircNick = engine.ircUser = nick;
+    engine.ircName = "Test " + nick;
+    const MotdHandler logMotd = engine.onMotd;
+    engine.onMotd = [this, logMotd](const QByteArray& line, bool end) {
+      if (end) motdEndTime = engine.lineTime();
       logMotd(line, end);
     };
   }
   [[nodiscard]] testing::AssertionResult saw(const std::string& event) {
     if (waitFor([&] { return log.has(event); })) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "never saw " << event << ", only:\n" << Dump();
+    return testing::AssertionFailure() << "never saw " << event << ", only:\n" << dump();
   }
   // Connects and waits for the end of the MOTD.
   [[nodiscard]] testing::AssertionResult registers() {
-    engine.Connect();
+    engine.connectToServer();
     const auto ended = [&] {
-      return std::ranges::any_of(log.all, [](const std::string& e) { return e.starts_with("MOTD(") && e.ends_with("|true)"); });
+      return std::ranges::any_of(log.all,
+                                 [](const std::string& e) { return e.starts_with("MOTD(") && e.ends_with("|true)"); });
     };
     if (waitFor(ended)) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "not registered, only:\n" << Dump();
+    return testing::AssertionFailure() << "not registered, only:\n" << dump();
   }
-  std::string Dump() const {
+  std::string dump() const {
     std::string all;
     for (const std::string& e : log.all) all += "  " + e + "\n";
     return all;
@@ -81,7 +82,7 @@ struct Client {
   }
   // The USER line as registration has always sent it.
   QByteArray user() const {
-    return "USER " + engine.IrcUser + ' ' + LocalIPList().value(0, "0").toLatin1() + " 127.0.0.1 :" + engine.IrcName;
+    return "USER " + engine.ircUser + ' ' + localIpList().value(0, "0").toLatin1() + " 127.0.0.1 :" + engine.ircName;
   }
 };
 
@@ -89,15 +90,15 @@ TEST(IrcClientCapabilities, AServerWithoutCapabilitiesRegistersAsBefore) {
   InspircdServer server;
   ASSERT_TRUE(server.start()) << server.error().toStdString();
   Client alice(server.port(), "alice");
-  alice.engine.SaslAccount = "alice";
-  alice.engine.SaslPassword = "never-sent";
+  alice.engine.saslAccount = "alice";
+  alice.engine.saslPassword = "never-sent";
   ASSERT_TRUE(alice.registers());
   // The specified USER and NICK, only preceded by the question the server
   // does not understand; no login is tried.
   EXPECT_EQ(alice.registration(), QList<QByteArray>({"CAP LS 302", alice.user(), "NICK alice"}));
   EXPECT_TRUE(alice.log.has("LoginFailed(0)"));
   EXPECT_FALSE(alice.motdEndTime);
-  alice.engine.Join("#chan", "");
+  alice.engine.join("#chan", "");
   EXPECT_TRUE(alice.saw("Joined(#chan)"));
 }
 
@@ -106,14 +107,14 @@ TEST(IrcClientCapabilities, NgircdOffersOnlyMultiPrefix) {
   ASSERT_TRUE(server.start()) << server.error().toStdString();
   Client alice(server.port(), "alice");
   ASSERT_TRUE(alice.registers());
-  EXPECT_EQ(alice.registration(), QList<QByteArray>({"CAP LS 302", alice.user(), "NICK alice",
-                                                     "CAP REQ :multi-prefix", "CAP END"}));
+  EXPECT_EQ(alice.registration(),
+            QList<QByteArray>({"CAP LS 302", alice.user(), "NICK alice", "CAP REQ :multi-prefix", "CAP END"}));
   EXPECT_TRUE(alice.log.has("MOTD(Welcome to the Internet Relay Network alice!~alice@127.0.0.1|false)"));
   // Both statuses of a user come in the names reply.
-  alice.engine.Join("#multi", "");
+  alice.engine.join("#multi", "");
   ASSERT_TRUE(alice.saw("Names(@alice|#multi)"));
-  alice.engine.SendLine("MODE #multi +v alice");
-  alice.engine.SendLine("NAMES #multi");
+  alice.engine.sendLine("MODE #multi +v alice");
+  alice.engine.sendLine("NAMES #multi");
   EXPECT_TRUE(alice.saw("Names(@+alice|#multi)"));
 }
 
@@ -139,8 +140,8 @@ bool IrcClientSasl::registered_ = false;
 
 TEST_F(IrcClientSasl, TheServicesTakeTheLogin) {
   Client fan(server_->port(), "listener");
-  fan.engine.SaslAccount = "radiofan";
-  fan.engine.SaslPassword = "s3cret";
+  fan.engine.saslAccount = "radiofan";
+  fan.engine.saslPassword = "s3cret";
   const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
   ASSERT_TRUE(fan.registers());
   EXPECT_TRUE(fan.log.has("LoggedIn(radiofan)"));
@@ -149,7 +150,8 @@ TEST_F(IrcClientSasl, TheServicesTakeTheLogin) {
   ASSERT_GE(sent.size(), 7);
   EXPECT_EQ(sent.mid(0, 6),
             QList<QByteArray>({"CAP LS 302", fan.user(), "NICK listener", "CAP REQ :multi-prefix server-time sasl",
-                               "AUTHENTICATE PLAIN", "AUTHENTICATE " + QByteArray("radiofan\0radiofan\0s3cret", 24).toBase64()}));
+                               "AUTHENTICATE PLAIN",
+                               "AUTHENTICATE " + QByteArray("radiofan\0radiofan\0s3cret", 24).toBase64()}));
   EXPECT_EQ(sent.value(6), "CAP END");
   EXPECT_TRUE(waitFor([&] { return server_->servicesLog().contains("identified to account radiofan using SASL"); }))
       << server_->servicesLog().toStdString();
@@ -158,23 +160,22 @@ TEST_F(IrcClientSasl, TheServicesTakeTheLogin) {
   EXPECT_GE(*fan.motdEndTime, before);
   EXPECT_LE(*fan.motdEndTime, QDateTime::currentDateTimeUtc().addSecs(60));
   // The server tells everybody whose account it is.
-  fan.engine.Whois("listener", "");
+  fan.engine.whois("listener", "");
   EXPECT_TRUE(fan.saw("Server(:irc.test.local 330 listener listener radiofan :is logged in as)"));
 }
 
 TEST_F(IrcClientSasl, AWrongPasswordGoesOnWithoutAccount) {
   Client fan(server_->port(), "guest");
-  fan.engine.SaslAccount = "radiofan";
-  fan.engine.SaslPassword = "wrong";
+  fan.engine.saslAccount = "radiofan";
+  fan.engine.saslPassword = "wrong";
   ASSERT_TRUE(fan.registers());
   EXPECT_TRUE(fan.log.has("LoginFailed(904)"));
   EXPECT_FALSE(fan.log.count("LoggedIn("));
   EXPECT_EQ(fan.registration().value(6), "CAP END");
-  fan.engine.Join("#radio", "");
+  fan.engine.join("#radio", "");
   EXPECT_TRUE(fan.saw("Joined(#radio)"));
-  EXPECT_TRUE(fan.engine.Connected());
+  EXPECT_TRUE(fan.engine.connected());
 }
-
 
 // What real servers do not show on demand, from the scripted server: a
 // capability list over two lines, a long password in pieces, the failure
@@ -185,14 +186,14 @@ struct ScriptedSession {
   IrcClientEventLog log{engine};
 
   explicit ScriptedSession(const QByteArray& password) {
-    engine.IrcServer = "127.0.0.1";
-    engine.IrcPort = server.portText();
-    engine.IrcNick = engine.IrcUser = "me";
-    engine.SaslAccount = "acc";
-    engine.SaslPassword = password;
+    engine.ircServer = "127.0.0.1";
+    engine.ircPort = server.portText();
+    engine.ircNick = engine.ircUser = "me";
+    engine.saslAccount = "acc";
+    engine.saslPassword = password;
   }
   [[nodiscard]] bool connect() {
-    engine.Connect();
+    engine.connectToServer();
     return server.waitForClient() && server.waitForLines(3);
   }
   // Sends lines and returns the lines answered, once count have come.
@@ -210,8 +211,7 @@ TEST(IrcClientCapabilitiesScripted, ListOverTwoLinesAndALongPasswordInPieces) {
   ASSERT_TRUE(s.connect());
   EXPECT_EQ(s.answer(":srv CAP * LS * :multi-prefix sasl=EXTERNAL,PLAIN\r\n:srv CAP * LS :server-time\r\n", 1),
             QList<QByteArray>{"CAP REQ :multi-prefix server-time sasl"});
-  EXPECT_EQ(s.answer(":srv CAP me ACK :multi-prefix server-time sasl\r\n", 1),
-            QList<QByteArray>{"AUTHENTICATE PLAIN"});
+  EXPECT_EQ(s.answer(":srv CAP me ACK :multi-prefix server-time sasl\r\n", 1), QList<QByteArray>{"AUTHENTICATE PLAIN"});
   const QByteArray payload = QByteArray("acc\0acc\0", 8).append(password).toBase64();  // 552 characters
   EXPECT_EQ(s.answer("AUTHENTICATE +\r\n", 2),
             QList<QByteArray>({"AUTHENTICATE " + payload.left(400), "AUTHENTICATE " + payload.mid(400)}));
@@ -233,7 +233,7 @@ TEST(IrcClientCapabilitiesScripted, ARefusedRequestEndsWithoutLogin) {
   s.server.clearReceived();
   s.server.send("AUTHENTICATE +\r\n:srv 001 me :Welcome\r\n:srv 422 me :No MOTD\r\n");
   ASSERT_TRUE(waitFor([&] { return s.log.has("MOTD(No MOTD|true)"); }));
-  s.engine.SendLine("PING :mark");  // whatever was sent before it arrives first
+  s.engine.sendLine("PING :mark");  // whatever was sent before it arrives first
   ASSERT_TRUE(s.server.waitForLines(1));
   EXPECT_EQ(s.server.received(), "PING :mark\r\n");
 }

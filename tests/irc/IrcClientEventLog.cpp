@@ -3,71 +3,60 @@
 #include <algorithm>
 
 namespace {
-QByteArray Flag(bool value) { return value ? "true" : "false"; }
+QByteArray flag(bool value) { return value ? "true" : "false"; }
 }  // namespace
 
 IrcClientEventLog::IrcClientEventLog(IrcClient& e) {
-  e.OnConnect = [this] { add("Connect", {}); };
-  e.OnDisconnect = [this] { add("Disconnect", {}); };
-  e.OnError = [this](AsyncSocket*, quint16 Error) { add("Error", {QByteArray::number(Error)}); };
-  e.OnStarted = [this] { add("Started", {}); };
-  e.OnServer = [this](const QByteArray& command) { add("Server", {command}); };
-  e.OnServerPing = [this] { add("ServerPing", {}); };
-  e.OnServerError = [this](const QByteArray& s) { add("ServerError", {s}); };
-  e.OnNotice = [this](const QByteArray& n, const QByteArray& c) { add("Notice", {n, c}); };
-  e.OnMOTD = [this](const QByteArray& l, bool end) { add("MOTD", {l, Flag(end)}); };
-  e.OnNickInUse = [this](const QByteArray& n) { add("NickInUse", {n}); };
-  e.OnChannelMsg = [this](const QByteArray& ch, const QByteArray& c, const QByteArray& n,
-                          const QByteArray& i, const QByteArray& m) {
+  e.onConnect = [this] { add("Connect", {}); };
+  e.onDisconnect = [this] { add("Disconnect", {}); };
+  e.onError = [this](AsyncSocket*, quint16 error) { add("Error", {QByteArray::number(error)}); };
+  e.onStarted = [this] { add("Started", {}); };
+  e.onServer = [this](const QByteArray& command) { add("Server", {command}); };
+  e.onServerPing = [this] { add("ServerPing", {}); };
+  e.onServerError = [this](const QByteArray& s) { add("ServerError", {s}); };
+  e.onNotice = [this](const QByteArray& n, const QByteArray& c) { add("Notice", {n, c}); };
+  e.onMotd = [this](const QByteArray& l, bool end) { add("MOTD", {l, flag(end)}); };
+  e.onNickInUse = [this](const QByteArray& n) { add("NickInUse", {n}); };
+  e.onChannelMsg = [this](const QByteArray& ch, const QByteArray& c, const QByteArray& n, const QByteArray& i,
+                          const QByteArray& m) {
     add("ChannelMsg", {ch, c, n, i, m});
   };
-  e.OnPrivMsg = [this](const QByteArray& n, const QByteArray& i, const QByteArray& m,
-                       const QByteArray& c) { add("PrivMsg", {n, i, m, c}); };
-  e.OnAction = [this](const QByteArray& f, const QByteArray& c, const QByteArray& d) {
-    add("Action", {f, c, d});
+  e.onPrivMsg = [this](const QByteArray& n, const QByteArray& i, const QByteArray& m, const QByteArray& c) {
+    add("PrivMsg", {n, i, m, c});
   };
-  e.OnCtcp = [this](const QByteArray& f, const QByteArray& c, const QByteArray& d) {
-    add("Ctcp", {f, c, d});
-  };
-  e.OnDCCChat = [this](const QByteArray& n, const QByteArray& p, const QByteArray& a) {
-    add("DCCChat", {n, p, a});
-  };
-  e.OnDCCFileReceive = [this](const QByteArray& n, const QByteArray& p, const QByteArray& a,
-                              const QByteArray& f, const QByteArray& s) {
+  e.onAction = [this](const QByteArray& f, const QByteArray& c, const QByteArray& d) { add("Action", {f, c, d}); };
+  e.onCtcp = [this](const QByteArray& f, const QByteArray& c, const QByteArray& d) { add("Ctcp", {f, c, d}); };
+  e.onDccChat = [this](const QByteArray& n, const QByteArray& p, const QByteArray& a) { add("DCCChat", {n, p, a}); };
+  e.onDccFileReceive = [this](const QByteArray& n, const QByteArray& p, const QByteArray& a, const QByteArray& f,
+                              const QByteArray& s) {
     add("DCCFileReceive", {n, p, a, f, s});
   };
-  e.OnJoin = [this](const QByteArray& n, const QByteArray& h, const QByteArray& c) {
-    add("Join", {n, h, c});
+  e.onJoin = [this](const QByteArray& n, const QByteArray& h, const QByteArray& c) { add("Join", {n, h, c}); };
+  e.onJoined = [this](const QByteArray& c) { add("Joined", {c}); };
+  e.onPart = [this](const QByteArray& n, const QByteArray& h, const QByteArray& c, const QByteArray& r) {
+    add("Part", {n, h, c, r});
   };
-  e.OnJoined = [this](const QByteArray& c) { add("Joined", {c}); };
-  e.OnPart = [this](const QByteArray& n, const QByteArray& h, const QByteArray& c,
-                    const QByteArray& r) { add("Part", {n, h, c, r}); };
-  e.OnParted = [this](const QByteArray& c) { add("Parted", {c}); };
-  e.OnQuit = [this](const QByteArray& n, const QByteArray& r) { add("Quit", {n, r}); };
-  e.OnKick = [this](const QByteArray& v, const QByteArray& n, const QByteArray& c,
-                    const QByteArray& r) { add("Kick", {v, n, c, r}); };
-  e.OnKicked = [this](const QByteArray& n, const QByteArray& c, const QByteArray& r) {
-    add("Kicked", {n, c, r});
+  e.onParted = [this](const QByteArray& c) { add("Parted", {c}); };
+  e.onQuit = [this](const QByteArray& n, const QByteArray& r) { add("Quit", {n, r}); };
+  e.onKick = [this](const QByteArray& v, const QByteArray& n, const QByteArray& c, const QByteArray& r) {
+    add("Kick", {v, n, c, r});
   };
-  e.OnTopic = [this](const QByteArray& c, const QByteArray& n, const QByteArray& t) {
-    add("Topic", {c, n, t});
+  e.onKicked = [this](const QByteArray& n, const QByteArray& c, const QByteArray& r) { add("Kicked", {n, c, r}); };
+  e.onTopic = [this](const QByteArray& c, const QByteArray& n, const QByteArray& t) { add("Topic", {c, n, t}); };
+  e.onMode = [this](const QByteArray& n, const QByteArray& d, const QByteArray& m) { add("Mode", {n, d, m}); };
+  e.onNames = [this](const QByteArray& n, const QByteArray& c) { add("Names", {n, c}); };
+  e.onList = [this](const QByteArray& c, const QByteArray& t, int u, bool end) {
+    add("List", {c, t, QByteArray::number(u), flag(end)});
   };
-  e.OnMode = [this](const QByteArray& n, const QByteArray& d, const QByteArray& m) {
-    add("Mode", {n, d, m});
-  };
-  e.OnNames = [this](const QByteArray& n, const QByteArray& c) { add("Names", {n, c}); };
-  e.OnList = [this](const QByteArray& c, const QByteArray& t, int u, bool end) {
-    add("List", {c, t, QByteArray::number(u), Flag(end)});
-  };
-  e.OnWhois = [this](const QByteArray& i, bool end) { add("Whois", {i, Flag(end)}); };
-  e.OnWho = [this](const QByteArray& i, bool end) { add("Who", {i, Flag(end)}); };
-  e.OnNickChange = [this](const QByteArray& o, const QByteArray& n) { add("NickChange", {o, n}); };
-  e.OnNickChanged = [this](const QByteArray& n, const QByteArray& o) { add("NickChanged", {n, o}); };
-  e.OnInvite = [this](const QByteArray& f, const QByteArray& c) { add("Invite", {f, c}); };
-  e.OnLoggedIn = [this](const QByteArray& a) { add("LoggedIn", {a}); };
-  e.OnLoginFailed = [this](int n) { add("LoginFailed", {QByteArray::number(n)}); };
-  e.OnTlsError = [this](quint16 Error, const QByteArray& Reason) {
-    add("TlsError", {QByteArray::number(Error), Reason});
+  e.onWhois = [this](const QByteArray& i, bool end) { add("Whois", {i, flag(end)}); };
+  e.onWho = [this](const QByteArray& i, bool end) { add("Who", {i, flag(end)}); };
+  e.onNickChange = [this](const QByteArray& o, const QByteArray& n) { add("NickChange", {o, n}); };
+  e.onNickChanged = [this](const QByteArray& n, const QByteArray& o) { add("NickChanged", {n, o}); };
+  e.onInvite = [this](const QByteArray& f, const QByteArray& c) { add("Invite", {f, c}); };
+  e.onLoggedIn = [this](const QByteArray& a) { add("LoggedIn", {a}); };
+  e.onLoginFailed = [this](int n) { add("LoginFailed", {QByteArray::number(n)}); };
+  e.onTlsError = [this](quint16 error, const QByteArray& reason) {
+    add("TlsError", {QByteArray::number(error), reason});
   };
 }
 
@@ -100,9 +89,8 @@ std::vector<std::string> IrcClientEventLog::serverLines() const {
 }
 
 int IrcClientEventLog::count(const std::string& start) const {
-  return static_cast<int>(std::count_if(all.begin(), all.end(), [&](const std::string& e) {
-    return e.rfind(start, 0) == 0;
-  }));
+  return static_cast<int>(
+      std::count_if(all.begin(), all.end(), [&](const std::string& e) { return e.rfind(start, 0) == 0; }));
 }
 
 bool IrcClientEventLog::has(const std::string& event) const {

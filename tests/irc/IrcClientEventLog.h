@@ -12,9 +12,9 @@ class IrcClientEventLog {
  public:
   explicit IrcClientEventLog(IrcClient& engine);
 
-  // Every event in order, OnServer included.
+  // Every event in order, onServer included.
   std::vector<std::string> all;
-  // The same without OnServer, which fires for every line.
+  // The same without onServer, which fires for every line.
   std::vector<std::string> events() const;
   std::vector<std::string> serverLines() const;
   // How many events start with the text (e.g. "Ctcp(").

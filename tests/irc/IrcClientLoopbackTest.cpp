@@ -9,12 +9,12 @@
 #include <memory>
 
 #include "ClientSocket.h"
-#include "SocketResolver.h"
+#include "IrcClient.h"
 #include "IrcClientEventLog.h"
 #include "NgircdServer.h"
 #include "ScriptedIrcServer.h"
 #include "ScriptedPeer.h"
-#include "IrcClient.h"
+#include "SocketResolver.h"
 
 using ircpeer::ScriptedIrcServer;
 using sockpeers::waitFor;
@@ -23,8 +23,8 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-QByteArray FirstLocalAddress() {
-  const QStringList addresses = LocalIPList();
+QByteArray firstLocalAddress() {
+  const QStringList addresses = localIpList();
   return addresses.isEmpty() ? QByteArray("0") : addresses.first().toLatin1();
 }
 
@@ -35,16 +35,15 @@ struct Session {
   IrcClientEventLog log{engine};
 
   Session() {
-    engine.IrcServer = "127.0.0.1";
-    engine.IrcPort = server.portText();
-    engine.IrcNick = "me";
-    engine.IrcUser = "usr";
-    engine.IrcName = "Real Name";
+    engine.ircServer = "127.0.0.1";
+    engine.ircPort = server.portText();
+    engine.ircNick = "me";
+    engine.ircUser = "usr";
+    engine.ircName = "Real Name";
   }
   bool connect() {
-    engine.Connect();
-    return server.waitForClient() && server.waitForLines(3) &&
-           waitFor([this] { return engine.Connected(); });
+    engine.connectToServer();
+    return server.waitForClient() && server.waitForLines(3) && waitFor([this] { return engine.connected(); });
   }
   bool registerAs(const QByteArray& nick) {
     if (!connect()) return false;
@@ -67,16 +66,17 @@ TEST(IrcClientLoopback, RegistersWithUserThenNick) {
   ASSERT_TRUE(s.connect());
   // The capability question first; a server that answers nothing to it
   // registers the engine as ever.
-  EXPECT_EQ(s.server.received(), "CAP LS 302\r\nUSER usr " + FirstLocalAddress() + " 127.0.0.1 :Real Name\r\n"
-                                  "NICK me\r\n");
+  EXPECT_EQ(s.server.received(), "CAP LS 302\r\nUSER usr " + firstLocalAddress() +
+                                     " 127.0.0.1 :Real Name\r\n"
+                                     "NICK me\r\n");
   EXPECT_EQ(s.log.all, Events{"Connect()"});
-  EXPECT_EQ(s.engine.CurrentNick(), "me");
+  EXPECT_EQ(s.engine.currentNick(), "me");
 
   // A second Connect on the open socket is refused as errors; the
   // connection stays as it was.
-  s.engine.Connect();
+  s.engine.connectToServer();
   EXPECT_GT(s.log.count("Error("), 0);
-  EXPECT_TRUE(s.engine.Connected());
+  EXPECT_TRUE(s.engine.connected());
   s.log.clear();
   s.server.clearReceived();
   s.server.send("PING :still-here\r\n");
@@ -108,20 +108,17 @@ TEST(IrcClientLoopback, RegistrationBurstInChunks) {
   }
   ASSERT_TRUE(waitFor([&] { return s.log.has("ChannelMsg(#test|hi|bob|~bob|127.0.0.1)"); }));
   EXPECT_EQ(s.log.events(),
-            (Events{"Connect()",
-                    "MOTD(Welcome to the Internet Relay Network alice!~alice@127.0.0.1|false)",
+            (Events{"Connect()", "MOTD(Welcome to the Internet Relay Network alice!~alice@127.0.0.1|false)",
                     "MOTD(irc.test.local ngircd-26.1 abBcCFiIoqrRswx abehiIklmMnoOPqQrRstvVz|false)",
                     "MOTD(NETWORK=TestNet is my network name|false)", "ServerPing()",
-                    "MOTD(There are 1 users and 0 services on 1 servers|false)",
-                    "MOTD(2 channels formed|false)", "MOTD(End of MOTD command|true)",
-                    "ServerPing()", "ChannelMsg(#test|hi|bob|~bob|127.0.0.1)"}));
-  EXPECT_EQ(s.engine.IrcNick, "alice");
-  EXPECT_EQ(s.engine.ServerName(), "irc.test.local");
+                    "MOTD(There are 1 users and 0 services on 1 servers|false)", "MOTD(2 channels formed|false)",
+                    "MOTD(End of MOTD command|true)", "ServerPing()", "ChannelMsg(#test|hi|bob|~bob|127.0.0.1)"}));
+  EXPECT_EQ(s.engine.ircNick, "alice");
+  EXPECT_EQ(s.engine.serverName(), "irc.test.local");
   ASSERT_TRUE(s.server.waitForLines(5));
   // After registration a lone LF no longer ends a line: "PING :one\nPING
   // :two" is one line, answered as one clean line.
-  EXPECT_EQ(s.server.receivedLines().mid(3),
-            (QList<QByteArray>{"PONG :lf-only", "PONG onePING :two"}));
+  EXPECT_EQ(s.server.receivedLines().mid(3), (QList<QByteArray>{"PONG :lf-only", "PONG onePING :two"}));
 }
 
 // "Verbinden" pressed again during a registered session: the refusals are
@@ -129,9 +126,9 @@ TEST(IrcClientLoopback, RegistrationBurstInChunks) {
 TEST(IrcClientLoopback, ConnectOnAnOpenSessionLeavesItRunning) {
   Session s;
   ASSERT_TRUE(s.registerAs("me"));
-  s.engine.Connect();
+  s.engine.connectToServer();
   EXPECT_GT(s.log.count("Error("), 0);
-  EXPECT_TRUE(s.engine.Connected());
+  EXPECT_TRUE(s.engine.connected());
   s.log.clear();
   ASSERT_TRUE(s.play(":n!u@h PRIVMSG #c :one\ntwo\r\n"));
   EXPECT_EQ(s.log.events(), Events{"ChannelMsg(#c|one\ntwo|n|u|h)"});
@@ -146,8 +143,7 @@ TEST(IrcClientLoopback, ServerLinesSplitAndJoined) {
   ASSERT_TRUE(waitFor([&] { return s.log.count("PrivMsg(") == 1; }));
   s.server.send("\n");
   ASSERT_TRUE(waitFor([&] { return s.log.count("Join(") == 1; }));
-  EXPECT_EQ(s.log.events(),
-            (Events{"ChannelMsg(#c|split|n|u|h)", "PrivMsg(n|u|h|two)", "Join(n|u@h|#c)"}));
+  EXPECT_EQ(s.log.events(), (Events{"ChannelMsg(#c|split|n|u|h)", "PrivMsg(n|u|h|two)", "Join(n|u@h|#c)"}));
 }
 
 // More than 64 KB without a line end is thrown away; what follows is read
@@ -168,7 +164,7 @@ TEST(IrcClientLoopback, ServerCloses) {
   s.server.closeClient();
   ASSERT_TRUE(waitFor([&] { return s.log.has("Disconnect()"); }));
   EXPECT_EQ(s.log.events(), (Events{"ServerError(ERROR :Closing Link)", "Disconnect()"}));
-  EXPECT_FALSE(s.engine.Connected());
+  EXPECT_FALSE(s.engine.connected());
 
   // A new connection starts with registration again.
   s.log.clear();
@@ -181,9 +177,9 @@ TEST(IrcClientLoopback, ServerCloses) {
 TEST(IrcClientLoopback, DisconnectWithForceClosesAtOnce) {
   Session s;
   ASSERT_TRUE(s.registerAs("me"));
-  s.engine.Part("#c", "da-Vozazu Chat System");
-  s.engine.Disconnect(true, "never sent");
-  EXPECT_FALSE(s.engine.Connected());
+  s.engine.part("#c", "da-Vozazu Chat System");
+  s.engine.disconnectFromServer(true, "never sent");
+  EXPECT_FALSE(s.engine.connected());
   EXPECT_EQ(s.log.events(), Events{"Disconnect()"});
   ASSERT_TRUE(s.server.waitForClientClosed());
   EXPECT_EQ(s.server.received(), "part #c :da-Vozazu Chat System\r\n");
@@ -192,8 +188,8 @@ TEST(IrcClientLoopback, DisconnectWithForceClosesAtOnce) {
 TEST(IrcClientLoopback, DisconnectWithoutForceSendsQuit) {
   Session s;
   ASSERT_TRUE(s.registerAs("me"));
-  s.engine.Disconnect(false, "");
-  EXPECT_FALSE(s.engine.Connected());
+  s.engine.disconnectFromServer(false, "");
+  EXPECT_FALSE(s.engine.connected());
   ASSERT_TRUE(s.server.waitForLines(1));
   EXPECT_EQ(s.server.received(), "QUIT :powered by RurudE ZUZ\r\n");
   EXPECT_TRUE(s.log.events().empty());  // open until the server closes
@@ -201,30 +197,29 @@ TEST(IrcClientLoopback, DisconnectWithoutForceSendsQuit) {
   ASSERT_TRUE(waitFor([&] { return s.log.has("Disconnect()"); }));
 }
 
-// An exception out of an event handler reaches OnBgException unchanged; the
+// An exception out of an event handler reaches onBgException unchanged; the
 // handler may keep the connection.
 TEST(IrcClientLoopback, HandlerExceptionsReachOnBgException) {
   for (const bool keep : {false, true}) {
     Session s;
     std::string what;
-    s.engine.OnConnect = [] { throw std::runtime_error("handler failed"); };
-    s.engine.OnBgException = [&](AsyncSocket* Sender, const std::exception& E,
-                                 bool& CanClose) {
-      EXPECT_EQ(Sender, s.engine.Client());
-      what = E.what();
-      CanClose = !keep;
+    s.engine.onConnect = [] { throw std::runtime_error("handler failed"); };
+    s.engine.onBgException = [&](AsyncSocket* sender, const std::exception& e, bool& canClose) {
+      EXPECT_EQ(sender, s.engine.client());
+      what = e.what();
+      canClose = !keep;
     };
-    s.engine.Connect();
+    s.engine.connectToServer();
     ASSERT_TRUE(waitFor([&] { return !what.empty(); }));
     EXPECT_EQ(what, "handler failed");
-    EXPECT_EQ(s.engine.Client()->State(), keep ? wsConnected : wsClosed);
+    EXPECT_EQ(s.engine.client()->state(), keep ? wsConnected : wsClosed);
   }
 }
 
 TEST(IrcClientLoopback, SendingWhileNotConnectedIsAnError) {
   IrcClient engine;
   IrcClientEventLog log(engine);
-  engine.PrivMsg("#c", "lost");
+  engine.privMsg("#c", "lost");
   EXPECT_EQ(log.all, Events{"Error(10057)"});
 }
 
@@ -232,29 +227,29 @@ TEST(IrcClientLoopback, SendingWhileNotConnectedIsAnError) {
 TEST(IrcClientLoopback, RefusedConnection) {
   IrcClient engine;
   IrcClientEventLog log(engine);
-  engine.IrcServer = "127.0.0.1";
+  engine.ircServer = "127.0.0.1";
   const ircpeer::RefusingPort refusing;
-  engine.IrcPort = refusing.portText();
-  engine.Connect();
+  engine.ircPort = refusing.portText();
+  engine.connectToServer();
   ASSERT_TRUE(waitFor([&] { return log.has("Disconnect()"); }));
   EXPECT_EQ(log.all, (Events{"Error(10061)", "Disconnect()"}));
-  EXPECT_FALSE(engine.Connected());
+  EXPECT_FALSE(engine.connected());
 }
 
 TEST(IrcClientLoopback, ConnectNeedsAServer) {
   IrcClient engine;
   IrcClientEventLog log(engine);
-  engine.IrcServer = "   ";
-  engine.IrcPort = "";
-  engine.Connect();
-  EXPECT_EQ(engine.IrcPort, "6667");
-  EXPECT_EQ(engine.Client()->State(), wsClosed);
+  engine.ircServer = "   ";
+  engine.ircPort = "";
+  engine.connectToServer();
+  EXPECT_EQ(engine.ircPort, "6667");
+  EXPECT_EQ(engine.client()->state(), wsClosed);
   EXPECT_TRUE(log.all.empty());
 }
 
 // Connects to the ident port and reads until the responder closes; sends
 // nothing, so a responder that waited for the query would never answer.
-QByteArray AskIdent(quint16 port) {
+QByteArray askIdent(quint16 port) {
   QTcpSocket socket;
   socket.connectToHost(QHostAddress::LocalHost, port);
   QByteArray answer;
@@ -270,20 +265,20 @@ TEST(IrcClientLoopback, IdentAnswersOnceAndCloses) {
   // listens: then another engine tries another port.
   std::unique_ptr<IrcClient> engine;
   std::unique_ptr<IrcClientEventLog> log;
-  for (int attempt = 0; attempt < 5 && !(engine && engine->IdentListening()); ++attempt) {
+  for (int attempt = 0; attempt < 5 && !(engine && engine->identListening()); ++attempt) {
     engine = std::make_unique<IrcClient>();
     log = std::make_unique<IrcClientEventLog>(*engine);
-    engine->IdentServer = true;
-    engine->IdentPort = sockpeers::freePort();
-    engine->IrcPort = "6667";
-    engine->IrcUser = "kvplusr";
-    engine->Loaded();
+    engine->identServer = true;
+    engine->identPort = sockpeers::freePort();
+    engine->ircPort = "6667";
+    engine->ircUser = "kvplusr";
+    engine->loaded();
   }
-  ASSERT_TRUE(engine->IdentListening());
-  EXPECT_EQ(AskIdent(engine->IdentPort), "6667, 113 : USERID : UNIX : kvplusr\r\n");
-  EXPECT_EQ(AskIdent(engine->IdentPort), "6667, 113 : USERID : UNIX : kvplusr\r\n");
-  engine->IdentServer = false;
-  EXPECT_EQ(AskIdent(engine->IdentPort), "6667, 113 : ERROR : NO-USER\r\n");
+  ASSERT_TRUE(engine->identListening());
+  EXPECT_EQ(askIdent(engine->identPort), "6667, 113 : USERID : UNIX : kvplusr\r\n");
+  EXPECT_EQ(askIdent(engine->identPort), "6667, 113 : USERID : UNIX : kvplusr\r\n");
+  engine->identServer = false;
+  EXPECT_EQ(askIdent(engine->identPort), "6667, 113 : ERROR : NO-USER\r\n");
   EXPECT_EQ(log->all, Events{"Started()"});
 }
 
@@ -292,10 +287,10 @@ TEST(IrcClientLoopback, IdentPortTakenMeansNoIdent) {
   ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
   IrcClient engine;
   IrcClientEventLog log(engine);
-  engine.IdentServer = true;
-  engine.IdentPort = holder.serverPort();
-  engine.Loaded();
-  EXPECT_FALSE(engine.IdentListening());
+  engine.identServer = true;
+  engine.identPort = holder.serverPort();
+  engine.loaded();
+  EXPECT_FALSE(engine.identListening());
   EXPECT_EQ(log.all, Events{"Started()"});
 }
 

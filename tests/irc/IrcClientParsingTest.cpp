@@ -38,14 +38,14 @@ TEST(IrcClientParsing, TokenizeLine) {
   };
   for (const TokenCase& c : cases) {
     SCOPED_TRACE(c.received.toStdString());
-    const IrcLine line = TokenizeLine(c.received);
+    const IrcLine line = tokenizeLine(c.received);
     EXPECT_EQ(line.prefix, c.prefix);
     EXPECT_EQ(line.command, c.command);
     EXPECT_EQ(line.first, c.first);
     EXPECT_EQ(line.second, c.second);
     EXPECT_EQ(line.trailing, c.trailing);
   }
-  EXPECT_EQ(TokenizeLine(":n!u@h PRIVMSG #c :x  \r\n").full, ":n!u@h PRIVMSG #c :x");
+  EXPECT_EQ(tokenizeLine(":n!u@h PRIVMSG #c :x  \r\n").full, ":n!u@h PRIVMSG #c :x");
 }
 
 TEST(IrcClientParsing, PrefixParts) {
@@ -63,27 +63,26 @@ TEST(IrcClientParsing, PrefixParts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix.toStdString());
-    EXPECT_EQ(ExtractNick(c.prefix), c.nick);
-    EXPECT_EQ(ExtractIdent(c.prefix), c.ident);
-    EXPECT_EQ(ExtractMask(c.prefix), c.mask);
-    EXPECT_EQ(ExtractHostname(c.prefix), c.hostname);
+    EXPECT_EQ(extractNick(c.prefix), c.nick);
+    EXPECT_EQ(extractIdent(c.prefix), c.ident);
+    EXPECT_EQ(extractMask(c.prefix), c.mask);
+    EXPECT_EQ(extractHostname(c.prefix), c.hostname);
   }
 }
 
 TEST(IrcClientParsing, NumbersAndNumerics) {
-  EXPECT_EQ(FindKnownNumeric("324"), 324);
-  EXPECT_EQ(FindKnownNumeric("376"), 376);
-  EXPECT_EQ(FindKnownNumeric("366"), 0);
-  EXPECT_EQ(FindKnownNumeric("0376"), 0);
-  EXPECT_EQ(FindKnownNumeric("PRIVMSG"), 0);
-  EXPECT_EQ(FindKnownNumeric(""), 0);
+  EXPECT_EQ(findKnownNumeric("324"), 324);
+  EXPECT_EQ(findKnownNumeric("376"), 376);
+  EXPECT_EQ(findKnownNumeric("366"), 0);
+  EXPECT_EQ(findKnownNumeric("0376"), 0);
+  EXPECT_EQ(findKnownNumeric("PRIVMSG"), 0);
+  EXPECT_EQ(findKnownNumeric(""), 0);
 
-  EXPECT_EQ(IsNumber("001"), 1);
-  EXPECT_EQ(IsNumber("-5"), -5);
-  EXPECT_EQ(IsNumber("+7"), 7);
-  EXPECT_EQ(IsNumber("2147483647"), 2147483647);
-  for (const char* bad : {"", "-", "1a", " 1", "2147483648", "0x10", "$1F", "12.5"})
-    EXPECT_FALSE(IsNumber(bad)) << bad;
+  EXPECT_EQ(isNumber("001"), 1);
+  EXPECT_EQ(isNumber("-5"), -5);
+  EXPECT_EQ(isNumber("+7"), 7);
+  EXPECT_EQ(isNumber("2147483647"), 2147483647);
+  for (const char* bad : {"", "-", "1a", " 1", "2147483648", "0x10", "$1F", "12.5"}) EXPECT_FALSE(isNumber(bad)) << bad;
 }
 
 TEST(IrcClientParsing, DccAddressText) {
@@ -95,28 +94,28 @@ TEST(IrcClientParsing, DccAddressText) {
       {"-1", "255.255.255.255"},
       {"0", "0.0.0.0"},
   };
-  for (const auto& [address, dotted] : cases) EXPECT_EQ(DccAddressText(address), dotted) << address.toStdString();
+  for (const auto& [address, dotted] : cases) EXPECT_EQ(dccAddressText(address), dotted) << address.toStdString();
   for (const char* bad : {"", "127.0.0.1", "abc", "99999999999999999999", "12 "})
-    EXPECT_FALSE(DccAddressText(bad)) << bad;
+    EXPECT_FALSE(dccAddressText(bad)) << bad;
 }
 
 TEST(IrcClientParsing, ListEntriesAndNames) {
-  const ListEntry entry = ParseListEntry("#chan", "12 :Some topic");
+  const ListEntry entry = parseListEntry("#chan", "12 :Some topic");
   EXPECT_EQ(entry.channel, "#chan");
   EXPECT_EQ(entry.topic, "Some topic");
   EXPECT_EQ(entry.users, 12);
-  EXPECT_EQ(ParseListEntry("Channel", "Users  Name").topic, "Users  Name");
-  EXPECT_EQ(ParseListEntry("Channel", "Users  Name").users, 0);
-  EXPECT_EQ(ParseListEntry("#c", "abc :t").users, 0);
-  EXPECT_EQ(ParseListEntry("#c", " 3 :").users, 3);
+  EXPECT_EQ(parseListEntry("Channel", "Users  Name").topic, "Users  Name");
+  EXPECT_EQ(parseListEntry("Channel", "Users  Name").users, 0);
+  EXPECT_EQ(parseListEntry("#c", "abc :t").users, 0);
+  EXPECT_EQ(parseListEntry("#c", " 3 :").users, 3);
 
-  const NamesReply names = ParseNames("#test :bob @alice +carol");
+  const NamesReply names = parseNames("#test :bob @alice +carol");
   EXPECT_EQ(names.channel, "#test");
   EXPECT_EQ(names.commanicks, "bob,@alice,+carol");
   // Without ':' there is no channel and the whole text is the list.
-  EXPECT_EQ(ParseNames("#test bob").channel, "");
-  EXPECT_EQ(ParseNames("#test bob").commanicks, "#test,bob");
-  EXPECT_EQ(ParseNames(":x").channel, "");
+  EXPECT_EQ(parseNames("#test bob").channel, "");
+  EXPECT_EQ(parseNames("#test bob").commanicks, "#test,bob");
+  EXPECT_EQ(parseNames(":x").channel, "");
 }
 
 TEST(IrcClientParsing, DccOffers) {
@@ -130,15 +129,11 @@ TEST(IrcClientParsing, DccOffers) {
   const Case cases[] = {
       {"DCC CHAT chat 258 5000", DccOffer::Chat, true, "5000", "0.0.1.2", "", ""},
       {"dcc chat chat 2130706433 1024", DccOffer::Chat, true, "1024", "127.0.0.1", "", ""},
-      {"DCC SEND file.txt 2130706433 5000 1234", DccOffer::Send, true, "5000", "127.0.0.1",
-       "file.txt", "1234"},
-      {"DCC SEND \"my file.txt\" 258 5000 99", DccOffer::Send, true, "5000", "0.0.1.2",
-       "my file.txt", "99"},
+      {"DCC SEND file.txt 2130706433 5000 1234", DccOffer::Send, true, "5000", "127.0.0.1", "file.txt", "1234"},
+      {"DCC SEND \"my file.txt\" 258 5000 99", DccOffer::Send, true, "5000", "0.0.1.2", "my file.txt", "99"},
       // Directory parts never reach the event.
-      {"DCC SEND ../../etc/passwd 258 5000 1", DccOffer::Send, true, "5000", "0.0.1.2",
-       "passwd", "1"},
-      {"DCC SEND \"..\\dir\\evil.exe\" 258 5000 1", DccOffer::Send, true, "5000", "0.0.1.2",
-       "evil.exe", "1"},
+      {"DCC SEND ../../etc/passwd 258 5000 1", DccOffer::Send, true, "5000", "0.0.1.2", "passwd", "1"},
+      {"DCC SEND \"..\\dir\\evil.exe\" 258 5000 1", DccOffer::Send, true, "5000", "0.0.1.2", "evil.exe", "1"},
       {"DCC SEND a/.. 258 5000 1", DccOffer::Send, true, "5000", "0.0.1.2", "", "1"},
       {"DCC SEND \".\" 258 5000 1", DccOffer::Send, true, "5000", "0.0.1.2", "", "1"},
       {"DCC SEND file 258 5000", DccOffer::Send, true, "5000", "0.0.1.2", "file", ""},
@@ -151,7 +146,7 @@ TEST(IrcClientParsing, DccOffers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ctcp.toStdString());
-    const DccOffer offer = ParseDccOffer(c.ctcp, line);
+    const DccOffer offer = parseDccOffer(c.ctcp, line);
     EXPECT_EQ(offer.kind, c.kind);
     EXPECT_EQ(offer.valid, c.valid);
     if (!offer.valid) continue;
@@ -162,9 +157,8 @@ TEST(IrcClientParsing, DccOffers) {
     EXPECT_EQ(offer.filesize, c.filesize);
   }
   // The nick comes from the whole line, at most 32 bytes.
-  EXPECT_EQ(ParseDccOffer("DCC CHAT chat 1 2", ":" + QByteArray(40, 'x') + "!u@h").nick,
-            QByteArray(32, 'x'));
-  EXPECT_EQ(ParseDccOffer("DCC CHAT chat 1 2", ":srv PRIVMSG").nick, "");
+  EXPECT_EQ(parseDccOffer("DCC CHAT chat 1 2", ":" + QByteArray(40, 'x') + "!u@h").nick, QByteArray(32, 'x'));
+  EXPECT_EQ(parseDccOffer("DCC CHAT chat 1 2", ":srv PRIVMSG").nick, "");
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include <QTcpSocket>
 
 #include "ClientSocket.h"
+#include "IrcClient.h"
 #include "IrcClientEventLog.h"
 #include "NgircdServer.h"
 #include "RealPeers.h"
 #include "ScriptedPeer.h"
-#include "IrcClient.h"
 
 #include <functional>
 #include <optional>
@@ -25,7 +25,7 @@ using sockpeers::waitFor;
 
 namespace {
 
-std::string Dump(const std::vector<std::string>& events) {
+std::string dump(const std::vector<std::string>& events) {
   std::string text;
   for (const std::string& e : events) text += "  " + e + "\n";
   return text;
@@ -36,14 +36,14 @@ struct TlsChatter {
   IrcClientEventLog log{engine};
 
   TlsChatter(const QByteArray& address, const QByteArray& port, const QByteArray& nick) {
-    engine.IrcServer = address;
-    engine.IrcPort = port;
-    engine.IrcNick = engine.IrcUser = nick;
-    engine.UseTls = true;
+    engine.ircServer = address;
+    engine.ircPort = port;
+    engine.ircNick = engine.ircUser = nick;
+    engine.useTls = true;
   }
   [[nodiscard]] testing::AssertionResult saw(const std::string& event) {
     if (waitFor([&] { return log.has(event); })) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "never saw " << event << ", only:\n" << Dump(log.all);
+    return testing::AssertionFailure() << "never saw " << event << ", only:\n" << dump(log.all);
   }
 };
 
@@ -56,15 +56,15 @@ struct Listener {
   bool joined = false;
 
   explicit Listener(const NgircdServer& server) {
-    engine.IrcServer = "127.0.0.1";
-    engine.IrcPort = server.portText();
-    engine.IrcNick = engine.IrcUser = "plainbob";
-    engine.OnMOTD = [this](const QByteArray&, bool end) {
-      if (end) engine.Join("#test", "");
+    engine.ircServer = "127.0.0.1";
+    engine.ircPort = server.portText();
+    engine.ircNick = engine.ircUser = "plainbob";
+    engine.onMotd = [this](const QByteArray&, bool end) {
+      if (end) engine.join("#test", "");
     };
-    engine.OnJoined = [this](const QByteArray&) { joined = true; };
-    engine.OnChannelMsg = [this](const QByteArray&, const QByteArray& text, const QByteArray&,
-                                 const QByteArray&, const QByteArray&) { messages << text; };
+    engine.onJoined = [this](const QByteArray&) { joined = true; };
+    engine.onChannelMsg = [this](const QByteArray&, const QByteArray& text, const QByteArray&, const QByteArray&,
+                                 const QByteArray&) { messages << text; };
   }
 };
 
@@ -73,14 +73,14 @@ TEST(IrcClientTls, ATrustedServerChatsBothWays) {
   ASSERT_TRUE(server.start()) << server.error().toStdString();
   const TrustedCertificate trust(server.certificateFile());
   Listener bob(server);
-  bob.engine.Connect();
+  bob.engine.connectToServer();
   ASSERT_TRUE(waitFor([&] { return bob.joined; }));
 
   TlsChatter alice("127.0.0.1", server.tlsPortText(), "tlsalice");
-  alice.engine.Connect();
+  alice.engine.connectToServer();
   ASSERT_TRUE(alice.saw("MOTD(End of MOTD command|true)"));
   EXPECT_EQ(alice.log.events().front(), "Connect()");
-  alice.engine.Join("#test", "");
+  alice.engine.join("#test", "");
   ASSERT_TRUE(alice.saw("Names(tlsalice,plainbob|#test)"));
 
   // A burst in both directions: lines split across records and reads
@@ -88,8 +88,8 @@ TEST(IrcClientTls, ATrustedServerChatsBothWays) {
   QList<QByteArray> sent;
   for (int i = 0; i < 100; ++i) {
     sent << "line " + QByteArray::number(i) + ' ' + QByteArray(200, char('a' + i % 26));
-    alice.engine.PrivMsg("#test", sent.last());
-    bob.engine.PrivMsg("#test", sent.last());
+    alice.engine.privMsg("#test", sent.last());
+    bob.engine.privMsg("#test", sent.last());
   }
   EXPECT_TRUE(waitFor([&] { return bob.messages.size() >= sent.size(); }));
   EXPECT_EQ(bob.messages, sent);
@@ -97,7 +97,7 @@ TEST(IrcClientTls, ATrustedServerChatsBothWays) {
   EXPECT_TRUE(alice.log.has("ChannelMsg(#test|" + sent.last().toStdString() + "|plainbob|~plainbob|127.0.0.1)"));
   EXPECT_EQ(alice.log.count("ChannelMsg("), int(sent.size()));
 
-  alice.engine.Disconnect(false, "tschau");
+  alice.engine.disconnectFromServer(false, "tschau");
   EXPECT_TRUE(alice.saw("Disconnect()"));
 }
 
@@ -108,12 +108,12 @@ TEST(IrcClientTls, ThroughASocksProxyBeneath) {
   sockpeers::DanteServer proxy;
   ASSERT_TRUE(proxy.start(false)) << proxy.error().toStdString();
   TlsChatter alice("127.0.0.1", server.tlsPortText(), "socksalice");
-  alice.engine.SocksServer = "127.0.0.1";
+  alice.engine.socksServer = "127.0.0.1";
   alice.engine.socksPort = proxy.portText();
-  alice.engine.Connect();
+  alice.engine.connectToServer();
   ASSERT_TRUE(alice.saw("MOTD(End of MOTD command|true)"));
-  EXPECT_FALSE(alice.engine.Client()->BoundPort().isEmpty());  // the proxy answered first
-  alice.engine.Join("#test", "");
+  EXPECT_FALSE(alice.engine.client()->boundPort().isEmpty());  // the proxy answered first
+  alice.engine.join("#test", "");
   EXPECT_TRUE(alice.saw("Joined(#test)"));
 }
 
@@ -136,12 +136,12 @@ TEST(IrcClientTls, ACertificateNotTrustedEndsTheConnect) {
     std::optional<TrustedCertificate> trust;
     if (c.trusted) trust.emplace(server.certificateFile());
     TlsChatter alice(c.address, server.tlsPortText(), "refused");
-    alice.engine.Connect();
+    alice.engine.connectToServer();
     ASSERT_TRUE(alice.saw("Disconnect()"));
-    EXPECT_EQ(alice.log.all, (std::vector<std::string>{"TlsError(20101|" + c.reason + ")", "Error(20101)",
-                                                       "Disconnect()"}));
-    EXPECT_FALSE(alice.engine.Connected());
-    EXPECT_EQ(alice.engine.Client()->State(), wsClosed);
+    EXPECT_EQ(alice.log.all,
+              (std::vector<std::string>{"TlsError(20101|" + c.reason + ")", "Error(20101)", "Disconnect()"}));
+    EXPECT_FALSE(alice.engine.connected());
+    EXPECT_EQ(alice.engine.client()->state(), wsClosed);
   }
 }
 
@@ -159,13 +159,13 @@ TEST(IrcClientTls, AServerWithoutTls) {
     SCOPED_TRACE(c.name);
     sockpeers::ScriptedPeer peer;
     TlsChatter alice("127.0.0.1", peer.portText(), "plain");
-    alice.engine.Connect();
+    alice.engine.connectToServer();
     ASSERT_TRUE(peer.accept());
     // The client speaks first: its hello, never an IRC line.
     EXPECT_EQ(peer.receive(1), QByteArray(1, '\x16'));
     c.server(peer);
     ASSERT_TRUE(alice.saw("Disconnect()"));
-    ASSERT_EQ(alice.log.all.size(), 3u) << Dump(alice.log.all);
+    ASSERT_EQ(alice.log.all.size(), 3u) << dump(alice.log.all);
     EXPECT_EQ(alice.log.all[0].rfind("TlsError(20102|" + c.reason, 0), 0u) << alice.log.all[0];
     EXPECT_EQ(alice.log.all[1], "Error(20102)");
     EXPECT_FALSE(peer.received().contains("NICK"));
@@ -205,16 +205,16 @@ TEST(IrcClientTls, ASpoiltRecordEndsTheSession) {
   const TrustedCertificate trust(server.certificateFile());
   SpoilingRelay relay(server.tlsPort());
   TlsChatter alice("127.0.0.1", relay.portText(), "spoilt");
-  alice.engine.Connect();
+  alice.engine.connectToServer();
   ASSERT_TRUE(alice.saw("MOTD(End of MOTD command|true)"));
   relay.spoil = true;
-  alice.engine.Join("#test", "");
+  alice.engine.join("#test", "");
   ASSERT_TRUE(alice.saw("Disconnect()"));
   const std::vector<std::string> events = alice.log.events();
   ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ(events[events.size() - 2].rfind("TlsError(20103|", 0), 0u) << Dump(events);
+  EXPECT_EQ(events[events.size() - 2].rfind("TlsError(20103|", 0), 0u) << dump(events);
   EXPECT_FALSE(alice.log.has("Joined(#test)"));
-  EXPECT_EQ(alice.engine.Client()->State(), wsClosed);
+  EXPECT_EQ(alice.engine.client()->state(), wsClosed);
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ TEST(NickCompletion, CompletesAndCycles) {
     std::vector<InputLine> afterTabs;  // empty: Tab completes nothing
   };
   const Case cases[] = {
-      {"start of the line, then cycling round", {"al", 2},
+      {"start of the line, then cycling round",
+       {"al", 2},
        {{"al: ", 4}, {"Albert: ", 8}, {"alfred: ", 8}, {"Alice: ", 7}, {"al: ", 4}}},
       {"ignoring case and the status character", {"CAR", 3}, {{"carol: ", 7}}},
       {"in the middle of a line", {"hi bo", 5}, {{"hi bob ", 7}}},

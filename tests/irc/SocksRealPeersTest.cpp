@@ -20,11 +20,16 @@ struct Servers {
   Servers() {
     problem = ensureSocksUser();
     if (!problem.isEmpty()) return;
-    if (!irc.start()) problem = irc.error();
-    else if (!dante.start(false)) problem = dante.error();
-    else if (!danteLogin.start(true)) problem = danteLogin.error();
-    else if (!micro.start(false)) problem = micro.error();
-    else if (!microLogin.start(true)) problem = microLogin.error();
+    if (!irc.start())
+      problem = irc.error();
+    else if (!dante.start(false))
+      problem = dante.error();
+    else if (!danteLogin.start(true))
+      problem = danteLogin.error();
+    else if (!micro.start(false))
+      problem = micro.error();
+    else if (!microLogin.start(true))
+      problem = microLogin.error();
   }
 };
 
@@ -38,20 +43,19 @@ class SocksRealPeers : public testing::Test {
   void SetUp() override { ASSERT_TRUE(servers->problem.isEmpty()) << servers->problem.toStdString(); }
 
   // A socket set up as the chat sets up its connection: line mode with LF.
-  static void prepare(ClientSocket& s, const RealServer& proxy, const QByteArray& Level,
-                      const QByteArray& Target, const QByteArray& Port, bool Login = false,
-                      const QByteArray& Password = kSocksPassword) {
-    s.SetLineMode(true);
-    s.SetLineEnd("\n");
-    s.SetAddr(Target);
-    s.SetPort(Port);
-    s.SetSocksServer("127.0.0.1");
-    s.SetSocksPort(proxy.portText());
-    s.SetSocksLevel(Level);
-    if (Login) {
-      s.SetSocksAuthentication(socksAuthenticateUsercode);
-      s.SetSocksUsercode(kSocksUser);
-      s.SetSocksPassword(Password);
+  static void prepare(ClientSocket& s, const RealServer& proxy, const QByteArray& level, const QByteArray& target,
+                      const QByteArray& port, bool login = false, const QByteArray& password = kSocksPassword) {
+    s.setLineMode(true);
+    s.setLineEnd("\n");
+    s.setAddr(target);
+    s.setPort(port);
+    s.setSocksServer("127.0.0.1");
+    s.setSocksPort(proxy.portText());
+    s.setSocksLevel(level);
+    if (login) {
+      s.setSocksAuthentication(socksAuthenticateUsercode);
+      s.setSocksUsercode(kSocksUser);
+      s.setSocksPassword(password);
     }
   }
 
@@ -83,24 +87,24 @@ TEST_F(SocksRealPeers, ChatSessionThroughEachProxy) {
     ClientSocket s;
     SocketProbe probe(s);
     prepare(s, *c.proxy, c.level, c.target, servers->irc.portText(), c.login);
-    s.OnSessionConnected = [&](AsyncSocket*, quint16 e) {
+    s.onSessionConnected = [&](AsyncSocket*, quint16 e) {
       probe.add("connected", e);
-      if (e == 0) s.SendText("NICK " + nick + "\r\nUSER davo 0 * :daVozazu test\r\n");
+      if (e == 0) s.sendText("NICK " + nick + "\r\nUSER davo 0 * :daVozazu test\r\n");
     };
-    s.Connect();
+    s.open();
     ASSERT_TRUE(probe.waitText(" 001 " + nick + " :"));
     // Registration over: the chat switches to CR LF lines, as the engine does.
-    s.SetLineEnd("\r\n");
-    s.SendText("JOIN #test\r\n");
+    s.setLineEnd("\r\n");
+    s.sendText("JOIN #test\r\n");
     ASSERT_TRUE(probe.waitText(" 366 " + nick + " #test "));
     EXPECT_TRUE(probe.waitText("JOIN :#test\r\n"));
     EXPECT_TRUE(probe.waitText(" 332 " + nick + " #test :Predefined test channel topic\r\n"));
-    s.SendText("PING :roundtrip\r\n");
+    s.sendText("PING :roundtrip\r\n");
     ASSERT_TRUE(probe.waitText("PONG irc.test.local :roundtrip\r\n"));
-    s.SendText("QUIT :bye\r\n");
+    s.sendText("QUIT :bye\r\n");
     ASSERT_TRUE(probe.waitFor("closed 0"));
-    EXPECT_TRUE(probe.has("connected 0")) << probe.Events.join('|').toStdString();
-    for (const QByteArray& line : probe.Data) EXPECT_TRUE(line.endsWith('\n')) << line.data();
+    EXPECT_TRUE(probe.has("connected 0")) << probe.events.join('|').toStdString();
+    for (const QByteArray& line : probe.data) EXPECT_TRUE(line.endsWith('\n')) << line.data();
   }
 }
 
@@ -116,26 +120,21 @@ TEST_F(SocksRealPeers, RefusalsOfTheRealProxies) {
   };
   const Case cases[] = {
       {"dante: target refuses", &servers->dante, "5", closedPort, false, kSocksPassword, 20008},
-      {"dante SOCKS 4: target refuses", &servers->dante, "4", closedPort, false, kSocksPassword,
-       20016},
-      {"dante: wrong password", &servers->danteLogin, "5", servers->irc.portText(), true, "wrong",
-       20015},
-      {"dante: login required", &servers->danteLogin, "5", servers->irc.portText(), false,
-       kSocksPassword, 20003},
-      {"microsocks: wrong password", &servers->microLogin, "5", servers->irc.portText(), true,
-       "wrong", 20015},
-      {"microsocks: target refuses", &servers->micro, "5", closedPort, false, kSocksPassword,
-       20008},
+      {"dante SOCKS 4: target refuses", &servers->dante, "4", closedPort, false, kSocksPassword, 20016},
+      {"dante: wrong password", &servers->danteLogin, "5", servers->irc.portText(), true, "wrong", 20015},
+      {"dante: login required", &servers->danteLogin, "5", servers->irc.portText(), false, kSocksPassword, 20003},
+      {"microsocks: wrong password", &servers->microLogin, "5", servers->irc.portText(), true, "wrong", 20015},
+      {"microsocks: target refuses", &servers->micro, "5", closedPort, false, kSocksPassword, 20008},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClientSocket s;
     SocketProbe probe(s);
     prepare(s, *c.proxy, c.level, "127.0.0.1", c.port, c.login, c.password);
-    s.Connect();
+    s.open();
     const QString connected = QStringLiteral("connected %1").arg(c.code);
-    ASSERT_TRUE(probe.waitFor(connected)) << probe.Events.join('|').toStdString();
-    ASSERT_TRUE(waitFor([&] { return s.State() == wsClosed; }));
+    ASSERT_TRUE(probe.waitFor(connected)) << probe.events.join('|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return s.state() == wsClosed; }));
     EXPECT_FALSE(probe.has("connected 0"));
   }
 }

@@ -12,9 +12,9 @@
 namespace {
 
 // Printable ASCII as it is, every other byte as \xNN.
-std::string escaped(QByteArrayView Bytes) {
+std::string escaped(QByteArrayView bytes) {
   std::string out;
-  for (char c : Bytes) {
+  for (char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     if (c == '\\' || c == '"') {
       out += '\\';
@@ -31,8 +31,8 @@ std::string escaped(QByteArrayView Bytes) {
   return out;
 }
 
-const char* kindName(SocksReplyKind Kind) {
-  switch (Kind) {
+const char* kindName(SocksReplyKind kind) {
+  switch (kind) {
     case SocksReplyKind::Socks5Method: return "SOCKS 5 method";
     case SocksReplyKind::Socks5Login: return "SOCKS 5 login";
     case SocksReplyKind::Socks5Connect: return "SOCKS 5 connect";
@@ -44,37 +44,32 @@ const char* kindName(SocksReplyKind Kind) {
 }  // namespace
 
 // Failure messages show the whole outcome, bytes escaped.
-void PrintTo(const SocksReply& R, std::ostream* Out) {
-  switch (R.Outcome) {
-    case SocksReply::NeedMore:
-      *Out << "need more";
-      break;
+void PrintTo(const SocksReply& r, std::ostream* out) {
+  switch (r.outcome) {
+    case SocksReply::NeedMore: *out << "need more"; break;
     case SocksReply::Success:
-      *Out << "success, " << R.Consumed << " bytes, method " << R.Method << ", bound \""
-           << escaped(R.BoundAddr) << "\" port \"" << escaped(R.BoundPort) << '"';
+      *out << "success, " << r.consumed << " bytes, method " << r.method << ", bound \"" << escaped(r.boundAddr)
+           << "\" port \"" << escaped(r.boundPort) << '"';
       break;
-    case SocksReply::Failure:
-      *Out << "failure " << R.Error << " \"" << R.Message.toStdString() << '"';
-      break;
+    case SocksReply::Failure: *out << "failure " << r.error << " \"" << r.message.toStdString() << '"'; break;
   }
 }
 
 namespace {
 
-QByteArray hex(const char* Text) { return QByteArray::fromHex(Text); }
+QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
 SocksReply needMore() { return {}; }
 
-SocksReply success(int Consumed, int Method = 0, const QByteArray& Addr = {},
-                   const QByteArray& Port = {}) {
-  SocksReply r = SocksReply::Done(Consumed);
-  r.Method = Method;
-  r.BoundAddr = Addr;
-  r.BoundPort = Port;
+SocksReply success(int consumed, int method = 0, const QByteArray& addr = {}, const QByteArray& port = {}) {
+  SocksReply r = SocksReply::done(consumed);
+  r.method = method;
+  r.boundAddr = addr;
+  r.boundPort = port;
   return r;
 }
 
-constexpr auto failure = &SocksReply::Failed;
+constexpr auto failure = &SocksReply::failed;
 
 struct ReplyCase {
   std::string name;
@@ -83,8 +78,8 @@ struct ReplyCase {
   SocksReply expected;
 };
 
-void PrintTo(const ReplyCase& C, std::ostream* Out) {
-  *Out << C.name << ": " << kindName(C.kind) << " reply \"" << escaped(C.bytes) << '"';
+void PrintTo(const ReplyCase& c, std::ostream* out) {
+  *out << c.name << ": " << kindName(c.kind) << " reply \"" << escaped(c.bytes) << '"';
 }
 
 const QByteArray kBoundV4 = hex("05000001 01020304 1a0b");  // 1.2.3.4:6667
@@ -103,8 +98,7 @@ std::vector<ReplyCase> methodCases() {
       {"one byte of a wrong version waits for the second", k, hex("04"), needMore()},
       {"version 4", k, hex("0400"), failure(20002, "socks version error")},
       {"GSSAPI chosen", k, hex("0501"), failure(20003, "authentification method not acceptable")},
-      {"no acceptable method", k, hex("05ff"),
-       failure(20003, "authentification method not acceptable")},
+      {"no acceptable method", k, hex("05ff"), failure(20003, "authentification method not acceptable")},
       {"HTTP answer", k, kHttp, failure(20002, "socks version error")},
   };
 }
@@ -117,8 +111,7 @@ std::vector<ReplyCase> loginCases() {
       {"refused with status 255", k, hex("01ff"), failure(20015, "socks authentication failed")},
       {"nothing yet", k, {}, needMore()},
       {"one byte", k, hex("01"), needMore()},
-      {"wrong version known from the first byte", k, hex("05"),
-       failure(20002, "socks version error")},
+      {"wrong version known from the first byte", k, hex("05"), failure(20002, "socks version error")},
       {"wrong version", k, hex("0500"), failure(20002, "socks version error")},
       {"bytes behind the reply", k, hex("010000"), failure(20001, "too much data availaible")},
       {"HTTP answer", k, kHttp, failure(20002, "socks version error")},
@@ -133,12 +126,10 @@ std::vector<ReplyCase> socks5ConnectCases() {
        success(10, 0, "255.254.0.128", "65535")},
       {"bound name", k, kBoundName, success(18, 0, "proxy.local", "80")},
       {"empty bound name", k, hex("05000003 00 0050"), success(7, 0, "", "80")},
-      {"reserved byte is not looked at", k, hex("0500ff01 01020304 1a0b"),
-       success(10, 0, "1.2.3.4", "6667")},
+      {"reserved byte is not looked at", k, hex("0500ff01 01020304 1a0b"), success(10, 0, "1.2.3.4", "6667")},
       {"application bytes behind an IPv4 reply", k, kBoundV4 + ":srv NOTICE * :hi\n",
        success(10, 0, "1.2.3.4", "6667")},
-      {"application bytes behind a name reply", k, kBoundName + hex("00ff"),
-       success(18, 0, "proxy.local", "80")},
+      {"application bytes behind a name reply", k, kBoundName + hex("00ff"), success(18, 0, "proxy.local", "80")},
       {"longest name that fits", k, hex("05000003 78") + QByteArray(120, 'n') + hex("1a0b"),
        success(127, 0, QByteArray(120, 'n'), "6667")},
       {"name one byte too long", k, hex("05000003 79"), failure(20014, "reply too long")},
@@ -155,8 +146,7 @@ std::vector<ReplyCase> socks5ConnectCases() {
       {"failure code 255", k, hex("05ff"), failure(20012, "unassigned error #255")},
   };
   for (int n = 1; n < kBoundV4.size(); ++n)
-    cases.push_back({"IPv4 reply cut after " + std::to_string(n) + " bytes", k, kBoundV4.left(n),
-                     needMore()});
+    cases.push_back({"IPv4 reply cut after " + std::to_string(n) + " bytes", k, kBoundV4.left(n), needMore()});
   const std::pair<int, const char*> codes[] = {
       {20004, "general SOCKS server failure"}, {20005, "connection not allowed by ruleset"},
       {20006, "network unreachable"},          {20007, "host unreachable"},
@@ -165,8 +155,7 @@ std::vector<ReplyCase> socks5ConnectCases() {
       {20012, "unassigned error #9"},
   };
   for (int code = 1; code <= 9; ++code)
-    cases.push_back({"reply code " + std::to_string(code), k,
-                     hex("05") + char(code) + hex("000100000000 0000"),
+    cases.push_back({"reply code " + std::to_string(code), k, hex("05") + char(code) + hex("000100000000 0000"),
                      failure(codes[code - 1].first, codes[code - 1].second)});
   return cases;
 }
@@ -198,8 +187,8 @@ std::vector<ReplyCase> allCases() {
   return all;
 }
 
-std::string testName(const testing::TestParamInfo<ReplyCase>& Info) {
-  std::string name = kindName(Info.param.kind) + std::string("_") + Info.param.name;
+std::string testName(const testing::TestParamInfo<ReplyCase>& info) {
+  std::string name = kindName(info.param.kind) + std::string("_") + info.param.name;
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
@@ -209,7 +198,7 @@ class SocksReplyTable : public testing::TestWithParam<ReplyCase> {};
 
 TEST_P(SocksReplyTable, Outcome) {
   const ReplyCase& c = GetParam();
-  EXPECT_EQ(ReadSocksReply(c.kind, c.bytes), c.expected);
+  EXPECT_EQ(readSocksReply(c.kind, c.bytes), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, SocksReplyTable, testing::ValuesIn(allCases()), testName);
@@ -222,11 +211,11 @@ TEST(SocksReply, AFullReadIsAlwaysDecided) {
       QByteArray full = hex("050000") + char(type) + char(nameLength);
       full += QByteArray(kSocksReplyRoom - full.size(), 'x');
       SCOPED_TRACE(escaped(full.left(5)));
-      EXPECT_NE(ReadSocksReply(SocksReplyKind::Socks5Connect, full).Outcome, SocksReply::NeedMore);
+      EXPECT_NE(readSocksReply(SocksReplyKind::Socks5Connect, full).outcome, SocksReply::NeedMore);
     }
   }
   for (const QByteArray& full : {kGranted, QByteArray(kSocks4ReplySize, 'x')})
-    EXPECT_NE(ReadSocksReply(SocksReplyKind::Socks4Connect, full).Outcome, SocksReply::NeedMore);
+    EXPECT_NE(readSocksReply(SocksReplyKind::Socks4Connect, full).outcome, SocksReply::NeedMore);
 }
 
 }  // namespace

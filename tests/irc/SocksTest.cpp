@@ -10,22 +10,21 @@ using namespace sockpeers;
 
 namespace {
 
-QByteArray hex(const char* Text) { return QByteArray::fromHex(Text); }
+QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
 // A socket set up to reach Target:6667 through the scripted proxy.
 struct SocksSession {
-  explicit SocksSession(const QByteArray& Level = "5", const QByteArray& Target = "hosta")
-      : probe(s) {
-    s.SetLineMode(true);
-    s.SetLineEnd("\n");
-    s.SetAddr(Target);
-    s.SetPort("6667");
-    s.SetSocksServer("127.0.0.1");
-    s.SetSocksPort(proxy.portText());
-    s.SetSocksLevel(Level);
+  explicit SocksSession(const QByteArray& level = "5", const QByteArray& target = "hosta") : probe(s) {
+    s.setLineMode(true);
+    s.setLineEnd("\n");
+    s.setAddr(target);
+    s.setPort("6667");
+    s.setSocksServer("127.0.0.1");
+    s.setSocksPort(proxy.portText());
+    s.setSocksLevel(level);
   }
   void start() {
-    s.Connect();
+    s.open();
     ASSERT_TRUE(proxy.accept());
   }
   // Method selection without login done; the connect request is next.
@@ -33,13 +32,13 @@ struct SocksSession {
     start();
     ASSERT_EQ(proxy.receive(3), hex("050100"));
     proxy.send(hex("0500"));
-    ASSERT_EQ(proxy.receive(7 + s.Addr().size()).left(5), hex("0501000305"));
+    ASSERT_EQ(proxy.receive(7 + s.addr().size()).left(5), hex("0501000305"));
   }
-  void chunks(const QList<QByteArray>& Chunks) {
-    for (const QByteArray& c : Chunks) ASSERT_TRUE(proxy.sendChunk(c, s.HSocket()));
+  void chunks(const QList<QByteArray>& chunks) {
+    for (const QByteArray& c : chunks) ASSERT_TRUE(proxy.sendChunk(c, s.hSocket()));
   }
   bool connectedReported() const {
-    for (const QString& e : probe.Events)
+    for (const QString& e : probe.events)
       if (e.startsWith("connected")) return true;
     return false;
   }
@@ -70,8 +69,7 @@ TEST(Socks, Socks5RequestBytesAndReplySplitAnywhere) {
          return l;
        }(),
        "1.2.3.4", "6667"},
-      {"domain name", {hex("05000003"), hex("0b") + "proxy.local" + hex("0050")}, "proxy.local",
-       "80"},
+      {"domain name", {hex("05000003"), hex("0b") + "proxy.local" + hex("0050")}, "proxy.local", "80"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,10 +83,10 @@ TEST(Socks, Socks5RequestBytesAndReplySplitAnywhere) {
       t.chunks({c.reply[i]});
     }
     ASSERT_TRUE(t.probe.waitFor("connected 0"));
-    EXPECT_EQ(t.s.BoundAddr(), c.boundAddr);
-    EXPECT_EQ(t.s.BoundPort(), c.boundPort);
+    EXPECT_EQ(t.s.boundAddr(), c.boundAddr);
+    EXPECT_EQ(t.s.boundPort(), c.boundPort);
     // From here on the connection carries the application's bytes.
-    t.s.SendText("NICK x\r\n");
+    t.s.sendText("NICK x\r\n");
     EXPECT_EQ(t.proxy.receive(8), "NICK x\r\n");
     t.proxy.send(":srv 001 x :hi\n");
     ASSERT_TRUE(t.probe.waitFor("data :srv 001 x :hi\n"));
@@ -101,8 +99,7 @@ TEST(Socks, DataBehindTheReplyReachesLineModeFirst) {
   t.startToRequest();
   t.chunks({kReplyV4 + ":srv NOTICE * :first\nsecond\n"});
   ASSERT_TRUE(t.probe.waitData(2));
-  EXPECT_EQ(t.probe.Events, QStringList({"connected 0", "data :srv NOTICE * :first\n",
-                                         "data second\n"}));
+  EXPECT_EQ(t.probe.events, QStringList({"connected 0", "data :srv NOTICE * :first\n", "data second\n"}));
 }
 
 TEST(Socks, Socks5ErrorsEndTheNegotiationAndClose) {
@@ -126,8 +123,7 @@ TEST(Socks, Socks5ErrorsEndTheNegotiationAndClose) {
       {"reply version", {}, hex("04"), 20002, "socks version error"},
       {"junk", {}, "HTTP/1.0 400 Bad Request\r\n", 20002, "socks version error"},
       {"IPv6 bound address", {}, hex("0500000400"), 20011, "address type not supported"},
-      {"name longer than the reply buffer", {}, hex("05000003ff") + "abc", 20014,
-       "reply too long"},
+      {"name longer than the reply buffer", {}, hex("05000003ff") + "abc", 20014, "reply too long"},
       {"method version", hex("0400"), {}, 20002, "socks version error"},
       {"no acceptable method", hex("05ff"), {}, 20003, "authentification method not acceptable"},
   };
@@ -144,10 +140,9 @@ TEST(Socks, Socks5ErrorsEndTheNegotiationAndClose) {
     }
     const QString closed = QStringLiteral("closed %1").arg(c.code);
     ASSERT_TRUE(t.probe.waitFor(closed));
-    EXPECT_EQ(t.probe.Events,
-              QStringList({QStringLiteral("socks-error %1 %2").arg(c.code).arg(c.message),
-                           QStringLiteral("connected %1").arg(c.code), closed}));
-    EXPECT_EQ(t.s.State(), wsClosed);
+    EXPECT_EQ(t.probe.events, QStringList({QStringLiteral("socks-error %1 %2").arg(c.code).arg(c.message),
+                                           QStringLiteral("connected %1").arg(c.code), closed}));
+    EXPECT_EQ(t.s.state(), wsClosed);
     EXPECT_TRUE(t.proxy.waitClosed());
   }
 }
@@ -161,37 +156,45 @@ TEST(Socks, UserNameLogin) {
   };
   const Case cases[] = {
       {"accepted", hex("0502"), hex("0100"), {"auth 0", "auth 1"}, true},
-      {"refused", hex("0502"), hex("0101"), {"auth 0", "socks-error 20015 socks authentication failed",
-                                             "connected 20015", "closed 20015"}, false},
-      {"wrong version", hex("0502"), hex("0500"), {"auth 0", "socks-error 20002 socks version error",
-                                                   "connected 20002", "closed 20002"}, false},
-      {"too much", hex("0502"), hex("010000"), {"auth 0", "socks-error 20001 too much data availaible",
-                                                "connected 20001", "closed 20001"}, false},
+      {"refused",
+       hex("0502"),
+       hex("0101"),
+       {"auth 0", "socks-error 20015 socks authentication failed", "connected 20015", "closed 20015"},
+       false},
+      {"wrong version",
+       hex("0502"),
+       hex("0500"),
+       {"auth 0", "socks-error 20002 socks version error", "connected 20002", "closed 20002"},
+       false},
+      {"too much",
+       hex("0502"),
+       hex("010000"),
+       {"auth 0", "socks-error 20001 too much data availaible", "connected 20001", "closed 20001"},
+       false},
       {"not required", hex("0500"), {}, {"auth 3"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SocksSession t;
-    t.s.SetSocksAuthentication(socksAuthenticateUsercode);
-    t.s.SetSocksUsercode("socksuser");
-    t.s.SetSocksPassword("s3cret");
+    t.s.setSocksAuthentication(socksAuthenticateUsercode);
+    t.s.setSocksUsercode("socksuser");
+    t.s.setSocksPassword("s3cret");
     t.start();
     EXPECT_EQ(t.proxy.receive(3), hex("050102"));
     t.proxy.send(c.methodReply);
     if (!c.authReply.isEmpty()) {
       EXPECT_EQ(t.proxy.receive(18), hex("0109") + "socksuser" + hex("06") + "s3cret");
       // In two reads; a reply wrong from its first byte ends it at once.
-      if (t.proxy.sendChunk(c.authReply.left(1), t.s.HSocket()))
-        t.proxy.sendChunk(c.authReply.mid(1), t.s.HSocket());
+      if (t.proxy.sendChunk(c.authReply.left(1), t.s.hSocket())) t.proxy.sendChunk(c.authReply.mid(1), t.s.hSocket());
     }
     if (c.requestFollows) {
       EXPECT_EQ(t.proxy.receive(12), hex("0501000305") + "hosta" + hex("1a0b"));
       t.proxy.send(kReplyV4);
       ASSERT_TRUE(t.probe.waitFor("connected 0"));
-      EXPECT_EQ(t.probe.Events, c.events + QStringList{"connected 0"});
+      EXPECT_EQ(t.probe.events, c.events + QStringList{"connected 0"});
     } else {
       ASSERT_TRUE(t.probe.waitFor(c.events.last()));
-      EXPECT_EQ(t.probe.Events, c.events);
+      EXPECT_EQ(t.probe.events, c.events);
     }
   }
 }
@@ -209,15 +212,14 @@ TEST(Socks, NamesThatDoNotFitTheRequestAreRefused) {
       {"login of 125 bytes", "5", "hosta", QByteArray(100, 'u'), QByteArray(25, 'p'), true, 128},
       {"login of 126 bytes", "5", "hosta", QByteArray(100, 'u'), QByteArray(26, 'p'), true, 0},
       {"SOCKS 4 user too long", "4", "127.0.0.1", QByteArray(120, 'u'), "", false, 0},
-      {"SOCKS 4A name and user too long", "4A", QByteArray(60, 'n'), QByteArray(60, 'u'), "",
-       false, 0},
+      {"SOCKS 4A name and user too long", "4A", QByteArray(60, 'n'), QByteArray(60, 'u'), "", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SocksSession t(c.level, c.target);
-    t.s.SetSocksUsercode(c.user);
-    t.s.SetSocksPassword(c.password);
-    if (c.login) t.s.SetSocksAuthentication(socksAuthenticateUsercode);
+    t.s.setSocksUsercode(c.user);
+    t.s.setSocksPassword(c.password);
+    if (c.login) t.s.setSocksAuthentication(socksAuthenticateUsercode);
     t.start();
     if (c.level == "5") {
       EXPECT_EQ(t.proxy.receive(3).size(), 3);
@@ -246,23 +248,20 @@ TEST(Socks, Socks4And4ARequestsAndReplies) {
   const Case cases[] = {
       {"granted", "4", "127.0.0.1", hex("005a1a0b7f000001"), v4Request, "connected 0"},
       {"4A granted", "4a", "localhost", hex("005a000000000000"), v4aRequest, "connected 0"},
-      {"name resolved locally", "4", "localhost", hex("005a1a0b7f000001"), v4Request,
-       "connected 0"},
+      {"name resolved locally", "4", "localhost", hex("005a1a0b7f000001"), v4Request, "connected 0"},
       {"rejected", "4", "127.0.0.1", hex("005b1a0b7f000001"), v4Request,
        "socks-error 20016 request rejected or failed"},
-      {"refused", "4", "127.0.0.1", hex("005c000000000000"), v4Request,
-       "socks-error 20008 connection refused"},
+      {"refused", "4", "127.0.0.1", hex("005c000000000000"), v4Request, "socks-error 20008 connection refused"},
       {"ident failed", "4A", "localhost", hex("005d000000000000"), v4aRequest,
        "socks-error 20015 authentification failed"},
-      {"unassigned", "4", "127.0.0.1", hex("005e000000000000"), v4Request,
-       "socks-error 20012 unassigned error #94"},
+      {"unassigned", "4", "127.0.0.1", hex("005e000000000000"), v4Request, "socks-error 20012 unassigned error #94"},
       {"answered as SOCKS 5", "4", "127.0.0.1", hex("05ff") + hex("000000000000"), v4Request,
        "socks-error 20002 socks version error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SocksSession t(c.level, c.target);
-    t.s.SetSocksUsercode("ci");
+    t.s.setSocksUsercode("ci");
     t.start();
     EXPECT_EQ(t.proxy.receive(c.request.size()), c.request);
     // The reply in two reads, with a line right behind it.
@@ -270,10 +269,10 @@ TEST(Socks, Socks4And4ARequestsAndReplies) {
     ASSERT_TRUE(t.probe.waitFor(c.outcome));
     if (c.outcome == "connected 0") {
       ASSERT_TRUE(t.probe.waitFor("data hello\n"));
-      EXPECT_EQ(t.probe.Events, QStringList({"connected 0", "data hello\n"}));
+      EXPECT_EQ(t.probe.events, QStringList({"connected 0", "data hello\n"}));
     } else {
-      ASSERT_TRUE(waitFor([&] { return t.s.State() == wsClosed; }));
-      EXPECT_FALSE(t.probe.Events.join('|').contains("data"));
+      ASSERT_TRUE(waitFor([&] { return t.s.state() == wsClosed; }));
+      EXPECT_FALSE(t.probe.events.join('|').contains("data"));
     }
   }
 }
@@ -281,9 +280,9 @@ TEST(Socks, Socks4And4ARequestsAndReplies) {
 TEST(Socks, Socks4TargetThatCannotBeResolvedIs20017) {
   SocksSession t("4", "no-such-host.invalid");
   t.start();
-  ASSERT_TRUE(waitFor([&] { return t.s.State() == wsClosed; }));
-  ASSERT_FALSE(t.probe.Events.isEmpty());
-  EXPECT_TRUE(t.probe.Events.first().startsWith(
+  ASSERT_TRUE(waitFor([&] { return t.s.state() == wsClosed; }));
+  ASSERT_FALSE(t.probe.events.isEmpty());
+  EXPECT_TRUE(t.probe.events.first().startsWith(
       "socks-error 20017 EAsyncSocketError ResolveHost: Cannot convert host address"));
   EXPECT_TRUE(t.probe.has("connected 20017"));
 }
@@ -293,79 +292,76 @@ TEST(Socks, ProxyThatClosesOrResetsDuringNegotiation) {
     const char* name;
     bool login;
     QList<QByteArray> before;  // what the proxy answers before it goes, read by read
-    int requestBytes;   // what it waits for first
+    int requestBytes;          // what it waits for first
     bool reset;
     QStringList events;
   };
   const Case cases[] = {
       {"closes after greeting", false, {}, 3, false, {"closed 0"}},
       {"resets after greeting", false, {}, 3, true, {"closed 10054"}},
-      {"closes while login is checked", true, {hex("0502")}, 3, false,
-       {"auth 0", "auth 2", "closed 0"}},
-      {"resets while login is checked", true, {hex("0502")}, 3, true,
-       {"auth 0", "auth 2", "closed 10054"}},
+      {"closes while login is checked", true, {hex("0502")}, 3, false, {"auth 0", "auth 2", "closed 0"}},
+      {"resets while login is checked", true, {hex("0502")}, 3, true, {"auth 0", "auth 2", "closed 10054"}},
       {"resets after the request", false, {hex("0500")}, 3, true, {"closed 10054"}},
-      {"name length beyond the bytes sent", false, {hex("0500"), hex("0500000320") + "abc"}, 3,
-       false, {"closed 0"}},
+      {"name length beyond the bytes sent", false, {hex("0500"), hex("0500000320") + "abc"}, 3, false, {"closed 0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SocksSession t;
-    if (c.login) t.s.SetSocksAuthentication(socksAuthenticateUsercode);
+    if (c.login) t.s.setSocksAuthentication(socksAuthenticateUsercode);
     t.start();
     t.proxy.receive(c.requestBytes);
-    for (const QByteArray& chunk : c.before) ASSERT_TRUE(t.proxy.sendChunk(chunk, t.s.HSocket()));
+    for (const QByteArray& chunk : c.before) ASSERT_TRUE(t.proxy.sendChunk(chunk, t.s.hSocket()));
     c.reset ? t.proxy.reset() : t.proxy.close();
     ASSERT_TRUE(t.probe.waitFor(c.events.last()));
-    EXPECT_EQ(t.probe.Events, c.events);
-    EXPECT_EQ(t.s.State(), wsClosed);
+    EXPECT_EQ(t.probe.events, c.events);
+    EXPECT_EQ(t.s.state(), wsClosed);
   }
 }
 
 TEST(Socks, ProxyThatRefusesTheConnection) {
   SocksSession t;
   QList<int> socksConnected;
-  t.s.OnSocksConnected = [&](AsyncSocket*, quint16 e) { socksConnected << e; };
+  t.s.onSocksConnected = [&](AsyncSocket*, quint16 e) { socksConnected << e; };
   t.proxy.stopListening();
-  t.s.Connect();
+  t.s.open();
   ASSERT_TRUE(t.probe.waitFor("closed 0"));
   EXPECT_EQ(socksConnected, QList<int>({10061}));
-  EXPECT_EQ(t.probe.Events, QStringList({"connected 10061", "closed 0"}));
+  EXPECT_EQ(t.probe.events, QStringList({"connected 10061", "closed 0"}));
 }
 
 TEST(Socks, WithoutServerNoSocksByteIsSentAndSettingsResetOnClose) {
   ScriptedPeer target;
   ClientSocket s;
   SocketProbe probe(s);
-  s.SetAddr("127.0.0.1");
-  s.SetPort(target.portText());
-  s.SetSocksServer("  ");  // trimmed to empty: no proxy
-  s.SetSocksUsercode("user");
-  s.SetSocksPassword("pw");
-  s.SetSocksAuthentication(socksAuthenticateUsercode);
-  s.Connect();
+  s.setAddr("127.0.0.1");
+  s.setPort(target.portText());
+  s.setSocksServer("  ");  // trimmed to empty: no proxy
+  s.setSocksUsercode("user");
+  s.setSocksPassword("pw");
+  s.setSocksAuthentication(socksAuthenticateUsercode);
+  s.open();
   ASSERT_TRUE(target.accept());
   ASSERT_TRUE(probe.waitFor("connected 0"));
-  s.SendText("first");
+  s.sendText("first");
   EXPECT_EQ(target.receive(5), "first");
 
-  s.Close();
+  s.close();
   SocksSession t("4A");
   t.start();
-  t.s.Close();
-  EXPECT_EQ(t.s.Addr(), "");
-  EXPECT_EQ(t.s.SocksServer(), "");
-  EXPECT_EQ(t.s.SocksPort(), "");
-  EXPECT_EQ(t.s.SocksLevel(), "5");
-  EXPECT_EQ(s.SocksUsercode(), "user");
-  EXPECT_EQ(s.SocksPassword(), "pw");
-  EXPECT_EQ(s.SocksAuthentication(), socksAuthenticateUsercode);
+  t.s.close();
+  EXPECT_EQ(t.s.addr(), "");
+  EXPECT_EQ(t.s.socksServer(), "");
+  EXPECT_EQ(t.s.socksPort(), "");
+  EXPECT_EQ(t.s.socksLevel(), "5");
+  EXPECT_EQ(s.socksUsercode(), "user");
+  EXPECT_EQ(s.socksPassword(), "pw");
+  EXPECT_EQ(s.socksAuthentication(), socksAuthenticateUsercode);
 
   ClientSocket u;
-  u.SetAddr("hosta");
-  u.SetPort("6667");
-  u.SetProto("udp");
-  u.SetSocksServer("127.0.0.1");
-  u.SetSocksPort("1080");
-  EXPECT_EQ(raised([&] { u.Connect(); }), "tcp is the only protocol supported thru socks server");
+  u.setAddr("hosta");
+  u.setPort("6667");
+  u.setProto("udp");
+  u.setSocksServer("127.0.0.1");
+  u.setSocksPort("1080");
+  EXPECT_EQ(raised([&] { u.open(); }), "tcp is the only protocol supported thru socks server");
 }

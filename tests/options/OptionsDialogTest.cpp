@@ -1,6 +1,6 @@
 // The options dialog against real files in a scratch program folder.
-#include "ProgramFolder.h"
 #include "OptionsDialog.h"
+#include "ProgramFolder.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -23,14 +23,14 @@ class OptionsTest : public testing::Test {
     QDir(folder()).removeRecursively();
     QDir().mkpath(folder());
     // Message boxes are answered as they open, and remembered.
-    connect = QObject::connect(&answerer, &QTimer::timeout, [this] {
+    connect_ = QObject::connect(&answerer_, &QTimer::timeout, [this] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
-        boxes << box->text();
+        boxes_ << box->text();
         box->button(QMessageBox::Ok)->click();
       }
     });
-    answerer.start(10);
+    answerer_.start(10);
   }
   void TearDown() override {
     QFile::setPermissions(path("kvurls.ini"), QFile::ReadOwner | QFile::WriteOwner);
@@ -55,18 +55,16 @@ class OptionsTest : public testing::Test {
     image.fill(Qt::darkCyan);
     ASSERT_TRUE(image.save(path("skins/" + skin + "/kvskin.bmp"), "BMP"));
   }
-  static void click(QWidget* widget) {
-    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(2, 2));
-  }
+  static void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(2, 2)); }
   static QStringList listed(const OptionsDialog& d) {
     QStringList names;
-    for (int row = 0; row < d.l_skins->count(); ++row) names << d.l_skins->item(row)->text();
+    for (int row = 0; row < d.skinList->count(); ++row) names << d.skinList->item(row)->text();
     return names;
   }
 
-  QTimer answerer;
-  QMetaObject::Connection connect;
-  QStringList boxes;
+  QTimer answerer_;
+  QMetaObject::Connection connect_;
+  QStringList boxes_;
 };
 
 TEST_F(OptionsTest, ShowingReadsEveryFieldFromTheFiles) {
@@ -93,25 +91,25 @@ TEST_F(OptionsTest, ShowingReadsEveryFieldFromTheFiles) {
     write("kvconfig.ini", c.config);
     write("kvurls.ini", c.urls);
     dialog.show();
-    EXPECT_EQ(dialog.c_mainwndshow->isChecked(), c.mainWindow);
-    EXPECT_EQ(dialog.c_volumeclick->isChecked(), c.volumeClick);
-    EXPECT_EQ(dialog.c_reconnect->isChecked(), c.reconnect);
-    EXPECT_EQ(dialog.c_autoplay->isChecked(), c.autoplay);
-    EXPECT_EQ(dialog.g_autoplay->isEnabled(), c.autoplay);
-    EXPECT_EQ(dialog.g_autoplayItems->checkedId(), c.autoplayItem);
-    EXPECT_EQ(dialog.g_playItems->checkedId(), c.playItem);
-    EXPECT_EQ(dialog.e_chat_s_server->text(), c.server);
-    EXPECT_EQ(dialog.e_chat_s_port->text(), c.port);
-    EXPECT_EQ(dialog.e_chat_s_pw->text(), c.password);
-    EXPECT_EQ(dialog.e_dsl_stream->text(), c.dsl);
-    EXPECT_EQ(dialog.e_modem_stream->text(), c.modem);
-    EXPECT_EQ(dialog.SelectedSkin, "standard");
+    EXPECT_EQ(dialog.showAtStartCheck->isChecked(), c.mainWindow);
+    EXPECT_EQ(dialog.volumeClickCheck->isChecked(), c.volumeClick);
+    EXPECT_EQ(dialog.reconnectCheck->isChecked(), c.reconnect);
+    EXPECT_EQ(dialog.autoplayCheck->isChecked(), c.autoplay);
+    EXPECT_EQ(dialog.autoplayGroup->isEnabled(), c.autoplay);
+    EXPECT_EQ(dialog.autoplayButtons->checkedId(), c.autoplayItem);
+    EXPECT_EQ(dialog.playButtons->checkedId(), c.playItem);
+    EXPECT_EQ(dialog.socksServerEdit->text(), c.server);
+    EXPECT_EQ(dialog.socksPortEdit->text(), c.port);
+    EXPECT_EQ(dialog.socksPasswordEdit->text(), c.password);
+    EXPECT_EQ(dialog.dslStreamEdit->text(), c.dsl);
+    EXPECT_EQ(dialog.modemStreamEdit->text(), c.modem);
+    EXPECT_EQ(dialog.selectedSkin, "standard");
     dialog.hide();
   }
   EXPECT_EQ(dialog.windowTitle(), "Optionen");
   EXPECT_EQ(dialog.size(), QSize(496, 443));
-  EXPECT_EQ(dialog.PageControl1->currentIndex(), 0);
-  EXPECT_TRUE(boxes.isEmpty());
+  EXPECT_EQ(dialog.pages->currentIndex(), 0);
+  EXPECT_TRUE(boxes_.isEmpty());
 }
 
 TEST_F(OptionsTest, TheSkinListShowsFoldersWithAPictureWithPreviewAndDescription) {
@@ -126,25 +124,26 @@ TEST_F(OptionsTest, TheSkinListShowsFoldersWithAPictureWithPreviewAndDescription
   OptionsDialog dialog;
   dialog.show();
   EXPECT_EQ(listed(dialog), QStringList({"Blau", "standard"}));
-  ASSERT_NE(dialog.l_skins->currentItem(), nullptr);
-  EXPECT_EQ(dialog.l_skins->currentItem()->text(), "standard");
-  EXPECT_EQ(dialog.m_skin_info->toPlainText(), "Die Standard-Haut ü");
-  ASSERT_FALSE(dialog.i_skin_preview->pixmap().isNull());
-  EXPECT_EQ(dialog.SelectedSkin, "standard");
+  ASSERT_NE(dialog.skinList->currentItem(), nullptr);
+  EXPECT_EQ(dialog.skinList->currentItem()->text(), "standard");
+  EXPECT_EQ(dialog.skinInfoView->toPlainText(), "Die Standard-Haut ü");
+  ASSERT_FALSE(dialog.skinPreview->pixmap().isNull());
+  EXPECT_EQ(dialog.selectedSkin, "standard");
 
-  dialog.l_skins->setCurrentRow(0);
-  EXPECT_EQ(dialog.SelectedSkin, "Blau");
-  EXPECT_TRUE(dialog.m_skin_info->toPlainText().isEmpty());
-  EXPECT_TRUE(boxes.isEmpty());
+  dialog.skinList->setCurrentRow(0);
+  EXPECT_EQ(dialog.selectedSkin, "Blau");
+  EXPECT_TRUE(dialog.skinInfoView->toPlainText().isEmpty());
+  EXPECT_TRUE(boxes_.isEmpty());
   // Fitted into the box, then its natural size on a click, then fitted again.
-  const QSize box = dialog.sb_skin_preview->maximumViewportSize();
-  EXPECT_TRUE(dialog.i_skin_preview->pixmap().width() == box.width() || dialog.i_skin_preview->pixmap().height() == box.height());
-  EXPECT_LE(dialog.i_skin_preview->pixmap().width(), box.width());
-  EXPECT_LE(dialog.i_skin_preview->pixmap().height(), box.height());
-  click(dialog.i_skin_preview);
-  EXPECT_EQ(dialog.i_skin_preview->pixmap().size(), QSize(640, 480));
-  click(dialog.i_skin_preview);
-  EXPECT_LE(dialog.i_skin_preview->pixmap().width(), box.width());
+  const QSize box = dialog.skinPreviewScroll->maximumViewportSize();
+  EXPECT_TRUE(dialog.skinPreview->pixmap().width() == box.width() ||
+              dialog.skinPreview->pixmap().height() == box.height());
+  EXPECT_LE(dialog.skinPreview->pixmap().width(), box.width());
+  EXPECT_LE(dialog.skinPreview->pixmap().height(), box.height());
+  click(dialog.skinPreview);
+  EXPECT_EQ(dialog.skinPreview->pixmap().size(), QSize(640, 480));
+  click(dialog.skinPreview);
+  EXPECT_LE(dialog.skinPreview->pixmap().width(), box.width());
 }
 
 // Skins go by name without regard to case, as the folders of a station's
@@ -158,8 +157,8 @@ TEST_F(OptionsTest, SkinsAreSortedAndSelectedIgnoringCase) {
     write("kvconfig.ini", QByteArray("[Programm]\nSkin=") + name + "\n");
     dialog.show();
     EXPECT_EQ(listed(dialog), QStringList({"apple", "kapsel", "Mango", "Zebra"}));
-    ASSERT_NE(dialog.l_skins->currentItem(), nullptr);
-    EXPECT_EQ(dialog.l_skins->currentItem()->text(), selected);
+    ASSERT_NE(dialog.skinList->currentItem(), nullptr);
+    EXPECT_EQ(dialog.skinList->currentItem()->text(), selected);
     dialog.hide();
   }
 }
@@ -173,31 +172,31 @@ TEST_F(OptionsTest, AHugeDescriptionIsCutAndAnOversizedPictureHasNoPreview) {
   write("kvconfig.ini", "[Programm]\nSkin=riesig\n");
   OptionsDialog dialog;
   dialog.show();
-  ASSERT_EQ(dialog.SelectedSkin, "riesig");
-  EXPECT_EQ(dialog.m_skin_info->toPlainText().size(), 64 * 1024);
-  EXPECT_TRUE(dialog.i_skin_preview->pixmap().isNull());
-  dialog.l_skins->setCurrentRow(0);
-  ASSERT_EQ(dialog.SelectedSkin, "grenze");
-  EXPECT_FALSE(dialog.i_skin_preview->pixmap().isNull());
+  ASSERT_EQ(dialog.selectedSkin, "riesig");
+  EXPECT_EQ(dialog.skinInfoView->toPlainText().size(), 64 * 1024);
+  EXPECT_TRUE(dialog.skinPreview->pixmap().isNull());
+  dialog.skinList->setCurrentRow(0);
+  ASSERT_EQ(dialog.selectedSkin, "grenze");
+  EXPECT_FALSE(dialog.skinPreview->pixmap().isNull());
 }
 
 TEST_F(OptionsTest, TheProxyPasswordIsNotShown) {
   write("kvconfig.ini", "[Chat]\nSOCKS-PW=hunter2\n");
   OptionsDialog dialog;
   dialog.show();
-  EXPECT_EQ(dialog.e_chat_s_pw->text(), "hunter2");
-  EXPECT_EQ(dialog.e_chat_s_pw->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(dialog.e_chat_s_pw->displayText().size(), 7);
-  EXPECT_FALSE(dialog.e_chat_s_pw->displayText().contains("hunter")) << dialog.e_chat_s_pw->displayText();
+  EXPECT_EQ(dialog.socksPasswordEdit->text(), "hunter2");
+  EXPECT_EQ(dialog.socksPasswordEdit->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(dialog.socksPasswordEdit->displayText().size(), 7);
+  EXPECT_FALSE(dialog.socksPasswordEdit->displayText().contains("hunter")) << dialog.socksPasswordEdit->displayText();
 }
 
 TEST_F(OptionsTest, WithoutASkinsFolderTheListIsEmpty) {
   OptionsDialog dialog;
   dialog.show();
-  EXPECT_EQ(dialog.l_skins->count(), 0);
-  EXPECT_TRUE(dialog.i_skin_preview->pixmap().isNull());
-  QSignalSpy applied(&dialog, &OptionsDialog::SkinApplied);
-  dialog.Button4->click();
+  EXPECT_EQ(dialog.skinList->count(), 0);
+  EXPECT_TRUE(dialog.skinPreview->pixmap().isNull());
+  QSignalSpy applied(&dialog, &OptionsDialog::skinApplied);
+  dialog.applySkinButton->click();
   EXPECT_EQ(applied.count(), 0);
 }
 
@@ -206,35 +205,35 @@ TEST_F(OptionsTest, OkWritesTheKeysInTheirOrderAndSaysSo) {
   picture("kapsel", {340, 120});
   write("kvurls.ini", "[Stream]\r\n[News]\r\nurl=http://news/\r\n");
   OptionsDialog dialog;
-  QSignalSpy saved(&dialog, &OptionsDialog::SettingsSaved);
+  QSignalSpy saved(&dialog, &OptionsDialog::settingsSaved);
   dialog.show();
-  // No PlayKlick key: DSL is selected, and OK stores it.
-  EXPECT_EQ(dialog.g_playItems->checkedId(), 0);
-  dialog.c_volumeclick->setChecked(true);
-  dialog.c_titelmeldung->setChecked(true);
-  dialog.g_autoplay_modem->setChecked(true);  // shown, but autoplay stays off
-  dialog.l_skins->setCurrentRow(0);           // chosen without "Skin übernehmen"
-  dialog.e_chat_s_server->setText("proxy");
-  dialog.e_chat_s_port->setText("1080");
-  dialog.e_chat_s_pw->setText("pässwort");
-  EXPECT_FALSE(dialog.c_chat_tls->isChecked());
-  dialog.c_chat_tls->setChecked(true);
-  EXPECT_EQ(dialog.e_chat_sasl_account->text(), "");
-  EXPECT_EQ(dialog.e_chat_sasl_pw->echoMode(), QLineEdit::Password);  // typed, not shown
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog.e_chat_sasl_account)->text(QAccessible::Name),
+  // No playKlick key: DSL is selected, and OK stores it.
+  EXPECT_EQ(dialog.playButtons->checkedId(), 0);
+  dialog.volumeClickCheck->setChecked(true);
+  dialog.titleNotificationCheck->setChecked(true);
+  dialog.autoplayModemRadio->setChecked(true);  // shown, but autoplay stays off
+  dialog.skinList->setCurrentRow(0);            // chosen without "Skin übernehmen"
+  dialog.socksServerEdit->setText("proxy");
+  dialog.socksPortEdit->setText("1080");
+  dialog.socksPasswordEdit->setText("pässwort");
+  EXPECT_FALSE(dialog.chatTlsCheck->isChecked());
+  dialog.chatTlsCheck->setChecked(true);
+  EXPECT_EQ(dialog.saslAccountEdit->text(), "");
+  EXPECT_EQ(dialog.saslPasswordEdit->echoMode(), QLineEdit::Password);  // typed, not shown
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog.saslAccountEdit)->text(QAccessible::Name),
             "Anmeldung beim Chat-Server (SASL): Konto");
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog.e_chat_sasl_pw)->text(QAccessible::Name),
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog.saslPasswordEdit)->text(QAccessible::Name),
             "Anmeldung beim Chat-Server (SASL): Passwort");
-  dialog.e_chat_sasl_account->setText("radiofan");
-  dialog.e_chat_sasl_pw->setText("s3cr\xc3\xa9t");
-  EXPECT_TRUE(dialog.c_chat_highlight->isChecked());
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog.c_chat_highlight)->text(QAccessible::Name),
+  dialog.saslAccountEdit->setText("radiofan");
+  dialog.saslPasswordEdit->setText("s3cr\xc3\xa9t");
+  EXPECT_TRUE(dialog.highlightCheck->isChecked());
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog.highlightCheck)->text(QAccessible::Name),
             "Zeilen mit meinem Nick hervorheben und melden");
-  dialog.c_chat_highlight->setChecked(false);
-  click(dialog.GroupBox2);
-  EXPECT_FALSE(dialog.e_dsl_stream->isReadOnly());
-  dialog.e_dsl_stream->setText("http://dsl/");
-  dialog.Button2->click();
+  dialog.highlightCheck->setChecked(false);
+  click(dialog.streamUrlsGroup);
+  EXPECT_FALSE(dialog.dslStreamEdit->isReadOnly());
+  dialog.dslStreamEdit->setText("http://dsl/");
+  dialog.okButton->click();
 
   EXPECT_EQ(read("kvconfig.ini"),
             "[Programm]\r\nZeige_Start=1\r\nVolume_Maus=1\r\nStream_Auto_Play=-1\r\nSkin=kapsel\r\nPlayKlick=0\r\n"
@@ -245,12 +244,12 @@ TEST_F(OptionsTest, OkWritesTheKeysInTheirOrderAndSaysSo) {
   EXPECT_EQ(QFile::permissions(path("kvconfig.ini")) & (QFile::ReadOther | QFile::ReadGroup), 0);
   EXPECT_EQ(saved.count(), 1);
   EXPECT_FALSE(dialog.isVisible());
-  EXPECT_TRUE(boxes.isEmpty());
+  EXPECT_TRUE(boxes_.isEmpty());
   dialog.show();
-  EXPECT_TRUE(dialog.c_chat_tls->isChecked());
-  EXPECT_EQ(dialog.e_chat_sasl_account->text(), "radiofan");
-  EXPECT_EQ(dialog.e_chat_sasl_pw->text(), QString::fromUtf8("s3cr\xc3\xa9t"));
-  EXPECT_FALSE(dialog.c_chat_highlight->isChecked());
+  EXPECT_TRUE(dialog.chatTlsCheck->isChecked());
+  EXPECT_EQ(dialog.saslAccountEdit->text(), "radiofan");
+  EXPECT_EQ(dialog.saslPasswordEdit->text(), QString::fromUtf8("s3cr\xc3\xa9t"));
+  EXPECT_FALSE(dialog.highlightCheck->isChecked());
 }
 
 TEST_F(OptionsTest, ApplyAndCancelPutBackTheStoredSkinAndWriteNothing) {
@@ -258,11 +257,11 @@ TEST_F(OptionsTest, ApplyAndCancelPutBackTheStoredSkinAndWriteNothing) {
   picture("kapsel", {340, 120});
   write("kvconfig.ini", "[Programm]\nSkin=standard\n");
   OptionsDialog dialog;
-  QSignalSpy applied(&dialog, &OptionsDialog::SkinApplied);
+  QSignalSpy applied(&dialog, &OptionsDialog::skinApplied);
   dialog.show();
-  dialog.l_skins->setCurrentRow(0);
-  dialog.Button4->click();
-  dialog.Button1->click();
+  dialog.skinList->setCurrentRow(0);
+  dialog.applySkinButton->click();
+  dialog.cancelButton->click();
   ASSERT_EQ(applied.count(), 2);
   EXPECT_EQ(applied[0][0].toByteArray(), "kapsel");
   EXPECT_EQ(applied[1][0].toByteArray(), "standard");
@@ -270,8 +269,8 @@ TEST_F(OptionsTest, ApplyAndCancelPutBackTheStoredSkinAndWriteNothing) {
 
   // The close box hides too, and keeps what was applied.
   dialog.show();
-  dialog.l_skins->setCurrentRow(0);
-  dialog.Button4->click();
+  dialog.skinList->setCurrentRow(0);
+  dialog.applySkinButton->click();
   dialog.close();
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(applied.count(), 3);
@@ -285,26 +284,26 @@ TEST_F(OptionsTest, AValueThatCannotBeStoredOrAFailedWriteChangesNoFile) {
   write("kvconfig.ini", config);
   write("kvurls.ini", urls);
   OptionsDialog dialog;
-  QSignalSpy saved(&dialog, &OptionsDialog::SettingsSaved);
+  QSignalSpy saved(&dialog, &OptionsDialog::settingsSaved);
   dialog.show();
 
-  dialog.GroupBox2Click();
-  dialog.e_dsl_stream->setText("http://neu/\r\n[Stream]\r\nDSL=http://fremd/");
-  dialog.e_chat_s_server->setText("neu");
-  dialog.Button2->click();
-  ASSERT_EQ(boxes.size(), 1);
-  EXPECT_TRUE(boxes[0].contains("\"DSL-Stream\" enthält einen Zeilenumbruch")) << boxes[0];
+  dialog.onStreamUrlsClicked();
+  dialog.dslStreamEdit->setText("http://neu/\r\n[Stream]\r\nDSL=http://fremd/");
+  dialog.socksServerEdit->setText("neu");
+  dialog.okButton->click();
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_TRUE(boxes_[0].contains("\"DSL-Stream\" enthält einen Zeilenumbruch")) << boxes_[0];
   EXPECT_EQ(read("kvconfig.ini"), config);
   EXPECT_EQ(read("kvurls.ini"), urls);
   EXPECT_TRUE(dialog.isVisible());
 
   // kvurls.ini marked read-only: kvconfig.ini, written first, is put back.
-  dialog.e_dsl_stream->setText("http://neu/");
+  dialog.dslStreamEdit->setText("http://neu/");
   ASSERT_TRUE(QFile::setPermissions(path("kvurls.ini"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-  dialog.Button2->click();
-  ASSERT_EQ(boxes.size(), 2);
-  EXPECT_TRUE(boxes[1].startsWith("Die Einstellungen konnten nicht gespeichert werden!\n\n")) << boxes[1];
-  EXPECT_TRUE(boxes[1].contains("kvurls.ini")) << boxes[1];
+  dialog.okButton->click();
+  ASSERT_EQ(boxes_.size(), 2);
+  EXPECT_TRUE(boxes_[1].startsWith("Die Einstellungen konnten nicht gespeichert werden!\n\n")) << boxes_[1];
+  EXPECT_TRUE(boxes_[1].contains("kvurls.ini")) << boxes_[1];
   EXPECT_EQ(read("kvconfig.ini"), config);
   EXPECT_EQ(read("kvurls.ini"), urls);
   EXPECT_EQ(saved.count(), 0);
@@ -315,9 +314,9 @@ TEST_F(OptionsTest, EveryControlHasAnAccessibleName) {
   OptionsDialog dialog;
   dialog.show();
   for (QWidget* control : dialog.findChildren<QWidget*>()) {
-    if (!control->isVisibleTo(&dialog) || qobject_cast<QLabel*>(control) == nullptr &&
-                                              !control->inherits("QAbstractButton") && !control->inherits("QLineEdit") &&
-                                              !control->inherits("QAbstractScrollArea"))
+    if (!control->isVisibleTo(&dialog) ||
+        qobject_cast<QLabel*>(control) == nullptr && !control->inherits("QAbstractButton") &&
+            !control->inherits("QLineEdit") && !control->inherits("QAbstractScrollArea"))
       continue;
     if (control->parent() && control->parent()->inherits("QAbstractScrollArea")) continue;  // scroll bars, viewports
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);

@@ -5,9 +5,9 @@
 // system needs root (as in CI); elsewhere these tests are skipped, and
 // tests/package/check-package still runs the unpacked player.
 #include "../player/PlayerFixture.h"
+#include "../player/RealProgram.h"
 #include "HttpPeer.h"
 #include "Version.h"
-#include "../player/RealProgram.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -58,35 +58,35 @@ class InstalledPlayerTest : public testing::Test {
     if (geteuid() != 0) GTEST_SKIP() << "installing a package into the system needs root";
     ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
         << "run this program through tests/support/atspi/atspi-run-test";
-    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is needed";
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("home")));
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("runtime")));
-    QFile(dir.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_FALSE(xvfb_.display().isEmpty()) << "Xvfb is needed";
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("home")));
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("runtime")));
+    QFile(dir_.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
 
   void TearDown() override {
-    if (!package.isEmpty()) run("dpkg", {"--purge", package});
+    if (!package_.isEmpty()) run("dpkg", {"--purge", package_});
   }
 
   // Installs deb as a user does, with apt-get.
   void install(const QString& deb) {
-    const Result installed = run("apt-get", {"-o", "DPkg::Lock::Timeout=600", "install", "-y", "-q",
-                                             "--no-install-recommends", deb});
+    const Result installed =
+        run("apt-get", {"-o", "DPkg::Lock::Timeout=600", "install", "-y", "-q", "--no-install-recommends", deb});
     ASSERT_EQ(installed.code, 0) << installed.out << installed.err;
-    package = run("dpkg-deb", {"-f", deb, "Package"}).out.trimmed();
-    const Result listed = run("dpkg", {"-L", package});
+    package_ = run("dpkg-deb", {"-f", deb, "Package"}).out.trimmed();
+    const Result listed = run("dpkg", {"-L", package_});
     ASSERT_EQ(listed.code, 0) << listed.err;
-    files = listed.out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_TRUE(files.contains("/usr/bin/davozazu"));
-    ASSERT_TRUE(files.contains(kPageProgram));
+    files_ = listed.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_TRUE(files_.contains("/usr/bin/davozazu"));
+    ASSERT_TRUE(files_.contains(kPageProgram));
   }
 
   // Purges the package and finds nothing of it left outside the home.
   void purgeAndFindNothingLeft() {
-    const Result purged = run("dpkg", {"--purge", package});
+    const Result purged = run("dpkg", {"--purge", package_});
     ASSERT_EQ(purged.code, 0) << purged.err;
-    package.clear();
-    for (const QString& file : files) {
+    package_.clear();
+    for (const QString& file : files_) {
       if (QFileInfo(file).isDir()) continue;
       EXPECT_FALSE(QFileInfo::exists(file)) << file;
     }
@@ -98,13 +98,14 @@ class InstalledPlayerTest : public testing::Test {
   // test's home: no program folder of its own.
   void start(QProcess& process) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DAVOZAZU_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY"})
+    for (const char* name :
+         {"DAVOZAZU_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY"})
       env.remove(name);
-    env.insert("HOME", dir.filePath("home"));
-    env.insert("DISPLAY", xvfb.display());
-    env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+    env.insert("HOME", dir_.filePath("home"));
+    env.insert("DISPLAY", xvfb_.display());
+    env.insert("XDG_RUNTIME_DIR", dir_.filePath("runtime"));
     env.insert("SDL_AUDIODRIVER", "disk");
-    env.insert("SDL_DISKAUDIOFILE", audio(++starts));
+    env.insert("SDL_DISKAUDIOFILE", audio(++starts_));
     env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -119,8 +120,8 @@ class InstalledPlayerTest : public testing::Test {
     EXPECT_EQ(process.exitCode(), 0);
   }
 
-  QString audio(int start) const { return dir.filePath(QString("audio-%1.raw").arg(start)); }
-  QString userFolder() const { return dir.filePath("home/.config/davozazu"); }
+  QString audio(int start) const { return dir_.filePath(QString("audio-%1.raw").arg(start)); }
+  QString userFolder() const { return dir_.filePath("home/.config/davozazu"); }
 
   testing::AssertionResult atspi(const QString& command, const QProcess& process, const QStringList& arguments) {
     return runAtspiDriver(command, process.processId(), arguments);
@@ -133,11 +134,11 @@ class InstalledPlayerTest : public testing::Test {
     file.write(bytes);
   }
 
-  Xvfb xvfb;
-  QTemporaryDir dir;
-  QString package;
-  QStringList files;
-  int starts = 0;
+  Xvfb xvfb_;
+  QTemporaryDir dir_;
+  QString package_;
+  QStringList files_;
+  int starts_ = 0;
 };
 
 const char* const kHead = "ICY 200 OK\r\nicy-name:Test\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n";
@@ -169,15 +170,14 @@ TEST_F(InstalledPlayerTest, TheDemoPackagePlaysShowsAPageAndPurgesWithoutARest) 
 
   // A news link to a page on loopback, opened from the "Aktuelles" menu: the
   // installed player finds its page program.
-  writeFile(userFolder() + "/kvurls.ini",
-            "[Stream]\r\nDSL=http://127.0.0.1:8008/dsl\r\nModem=\r\n\r\n[Testseite]\r\n"
-            "url=http://127.0.0.1:8008/page.html\r\n");
+  writeFile(userFolder() + "/kvurls.ini", "[Stream]\r\nDSL=http://127.0.0.1:8008/dsl\r\nModem=\r\n\r\n[Testseite]\r\n"
+                                          "url=http://127.0.0.1:8008/page.html\r\n");
   Program again;
   start(again);
   ASSERT_TRUE(atspi("press", again, {"davozazu", "Aktuelle Inhalte des Radios"}));
   // The menu holds the link last: Up from the top comes round to it.
   ASSERT_TRUE(atspi("wait-window", again, {"davozazu"}));
-  runXdotool(xvfb.display(), {"key", "--delay", "100", "Up", "Return"});
+  runXdotool(xvfb_.display(), {"key", "--delay", "100", "Up", "Return"});
   ASSERT_TRUE(atspi("wait-window", again, {"Browser - Testseite"}));
   ASSERT_TRUE(atspi("text", again, {"Browser - Testseite", "label:0", "Neues vom Testsender"}));
   EXPECT_TRUE(programRuns(kPageProgram));
@@ -193,16 +193,17 @@ TEST_F(InstalledPlayerTest, AStationsPackageStartsWithTheStationsNameAndStream) 
   server.route("/live", station(kHead));
   ASSERT_TRUE(server.listen());
   const QByteArray base = QByteArray::fromStdString(server.url("/"));
-  const QString folder = dir.filePath("station");
+  const QString folder = dir_.filePath("station");
   // Written the Windows way: CRLF and Windows-1252 ("W\xfcste").
-  writeFile(folder + "/kvconfig.ini", "[Radio]\r\nname=Radio W\xfcste Welle\r\nurl=" + base +
-                                          "\r\nplayer-name=Testwelle-Player\r\n\r\n[Programm]\r\nStream_Auto_Play=0\r\n");
+  writeFile(folder + "/kvconfig.ini",
+            "[Radio]\r\nname=Radio W\xfcste Welle\r\nurl=" + base +
+                "\r\nplayer-name=Testwelle-Player\r\n\r\n[Programm]\r\nStream_Auto_Play=0\r\n");
   const QByteArray links = "[Stream]\r\nDSL=" + base + "live\r\nModem=\r\n\r\n[Testwelle im Netz]\r\nurl=" + base +
                            "news.html\r\n";
   writeFile(folder + "/kvurls.ini", links);
 
   const Result made = run(qEnvironmentVariable("DAVOZAZU_SOURCE_DIR") + "/scripts/station-package",
-                          {"--output", dir.filePath("out"), folder}, 1800000);
+                          {"--output", dir_.filePath("out"), folder}, 1800000);
   ASSERT_EQ(made.code, 0) << made.err;
   const QString deb = made.out.trimmed().section('\n', -1);
   EXPECT_EQ(QFileInfo(deb).fileName(), "radio-wueste-welle_" DAVOZAZU_VERSION "_amd64.deb");

@@ -5,10 +5,10 @@
 // at, and a link in a line opens in the built-in browser on a click.
 #include "HttpPeer.h"
 #include "IcyServer.h"
+#include "IrcClient.h"
 #include "NgircdServer.h"
 #include "PlayerFixture.h"
 #include "RealProgram.h"
-#include "IrcClient.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -32,8 +32,8 @@ class NotificationServer : public QObject {
  public:
   NotificationServer()
       : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notification-server"))) {
-    EXPECT_TRUE(bus_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
-                                    QDBusConnection::ExportAllSlots));
+    EXPECT_TRUE(
+        bus_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this, QDBusConnection::ExportAllSlots));
     EXPECT_TRUE(bus_.registerService(QStringLiteral("org.freedesktop.Notifications")));
   }
   ~NotificationServer() override {
@@ -44,8 +44,8 @@ class NotificationServer : public QObject {
   QStringList received;  // "summary | body"
 
  public slots:
-  QStringList GetCapabilities() { return {QStringLiteral("body")}; }
-  uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
+  QStringList getCapabilities() { return {QStringLiteral("body")}; }
+  uint notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
               const QVariantMap&, int) {
     received << summary + " | " + body;
     return uint(received.size());
@@ -60,68 +60,73 @@ class ChatEndToEndTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
         << "run this program through tests/support/atspi/atspi-run-test";
-    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is needed";
+    ASSERT_FALSE(xvfb_.display().isEmpty()) << "Xvfb is needed";
     ASSERT_TRUE(waitUntil([&] { return !xdotool({"getdisplaygeometry"}).isEmpty(); }, kWaitMs));
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("home")));
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("runtime")));
-    QFile(dir.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_TRUE(irc.start()) << irc.error().toStdString();
-    server.route("/linked", httpAnswer("200 OK", "<html><head><title>Verlinkt</title></head><body>Verlinkt</body></html>",
-                                       BodyLength::Given, "Content-Type: text/html\r\n"));
-    server.route("/dsl", station("ICY 200 OK\r\nicy-name:E2E\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n"));
-    ASSERT_TRUE(server.listen());
-    write("kvurls.ini", "[Stream]\nDSL=" + QByteArray::fromStdString(server.url("/dsl")) + "\nModem=\n");
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("home")));
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("runtime")));
+    QFile(dir_.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(irc_.start()) << irc_.error().toStdString();
+    server_.route("/linked",
+                  httpAnswer("200 OK", "<html><head><title>Verlinkt</title></head><body>Verlinkt</body></html>",
+                             BodyLength::Given, "Content-Type: text/html\r\n"));
+    server_.route("/dsl", station("ICY 200 OK\r\nicy-name:E2E\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n"));
+    ASSERT_TRUE(server_.listen());
+    write("kvurls.ini", "[Stream]\nDSL=" + QByteArray::fromStdString(server_.url("/dsl")) + "\nModem=\n");
     write("kvconfig.ini", "[Radio]\nname=E2E\nplayer-name=E2E-Player\n[Programm]\nStream_Auto_Play=0\nTitelMeldung=1\n"
                           // A chat window tall enough for every line: the view is not scrolled, where
                           // the places of its characters over AT-SPI would not follow.
                           "[Fenster]\nCh_x=0\nCh_y=30\nCh_breit=1100\nCh_hoch=740\n"
-                          "[Chat]\nNick=dora\nChannel=#e2e\nServer=127.0.0.1\nPort=" + irc.portText() + "\n");
+                          "[Chat]\nNick=dora\nChannel=#e2e\nServer=127.0.0.1\nPort=" +
+                              irc_.portText() + "\n");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", xvfb.display());
-    tray.setProcessEnvironment(env);
-    tray.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
-    ASSERT_TRUE(tray.waitForStarted(kWaitMs));
+    env.insert("DISPLAY", xvfb_.display());
+    tray_.setProcessEnvironment(env);
+    tray_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tray_.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+    ASSERT_TRUE(tray_.waitForStarted(kWaitMs));
   }
 
   void write(const QString& name, const QByteArray& bytes) {
-    QFile file(dir.filePath("home/" + name));
+    QFile file(dir_.filePath("home/" + name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
   }
 
   void start(QProcess& process) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", xvfb.display());
+    env.insert("DISPLAY", xvfb_.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DAVOZAZU_HOME", dir.filePath("home"));
-    env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+    env.insert("DAVOZAZU_HOME", dir_.filePath("home"));
+    env.insert("XDG_RUNTIME_DIR", dir_.filePath("runtime"));
     env.insert("SDL_AUDIODRIVER", "disk");
-    env.insert("SDL_DISKAUDIOFILE", dir.filePath("audio.raw"));
+    env.insert("SDL_DISKAUDIOFILE", dir_.filePath("audio.raw"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(binDir() + "/davozazu", QStringList());
     ASSERT_TRUE(process.waitForStarted(kWaitMs));
   }
 
-  QString xdotool(const QStringList& arguments) { return runXdotool(xvfb.display(), arguments); }
+  QString xdotool(const QStringList& arguments) { return runXdotool(xvfb_.display(), arguments); }
   testing::AssertionResult atspi(const QString& command, const QProcess& process, const QStringList& arguments,
                                  QString* output = nullptr) {
     return runAtspiDriver(command, process.processId(), arguments, output);
   }
   QString xWindow(const QString& caption) {
     QString id;
-    waitUntil([&] { return !(id = xdotool({"search", "--name", "^" + caption + "$"}).section('\n', 0, 0)).isEmpty(); },
-              kWaitMs);
+    waitUntil(
+        [&] {
+          return !(id = xdotool({"search", "--name", "^" + caption + "$"}).section('\n', 0, 0)).isEmpty();
+        },
+        kWaitMs);
     return id;
   }
 
   // The pixels of the X window (or "root": the screen) as the screen shows them.
   QImage shot(const QString& window) {
-    const QString file = dir.filePath("shot.png");
+    const QString file = dir_.filePath("shot.png");
     QProcess import;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", xvfb.display());
+    env.insert("DISPLAY", xvfb_.display());
     import.setProcessEnvironment(env);
     import.start("import", {"-window", window, file});
     EXPECT_TRUE(import.waitForFinished(kWaitMs) && import.exitCode() == 0) << import.readAllStandardError().constData();
@@ -146,11 +151,11 @@ class ChatEndToEndTest : public testing::Test {
                                        << " orange pixels)";
   }
 
-  Xvfb xvfb;
-  QTemporaryDir dir;
-  ircpeer::NgircdServer irc;
-  IcyServer server;
-  Program tray;
+  Xvfb xvfb_;
+  QTemporaryDir dir_;
+  ircpeer::NgircdServer irc_;
+  IcyServer server_;
+  Program tray_;
 };
 
 TEST_F(ChatEndToEndTest, ALineNamingTheUserInTheBackgroundAndALinkInIt) {
@@ -164,25 +169,26 @@ TEST_F(ChatEndToEndTest, ALineNamingTheUserInTheBackgroundAndALinkInIt) {
 
   IrcClient bob;
   bool bobJoined = false;
-  bob.IrcServer = "127.0.0.1";
-  bob.IrcPort = irc.portText();
-  bob.IrcNick = "bob";
-  bob.IrcUser = "bob";
-  bob.IrcName = "bob";
-  bob.OnMOTD = [&](const QByteArray&, bool end) {
-    if (end) bob.Join("#e2e", "");
+  bob.ircServer = "127.0.0.1";
+  bob.ircPort = irc_.portText();
+  bob.ircNick = "bob";
+  bob.ircUser = "bob";
+  bob.ircName = "bob";
+  bob.onMotd = [&](const QByteArray&, bool end) {
+    if (end) bob.join("#e2e", "");
   };
-  bob.OnJoined = [&](const QByteArray&) { bobJoined = true; };
-  bob.Connect();
+  bob.onJoined = [&](const QByteArray&) { bobJoined = true; };
+  bob.connectToServer();
   ASSERT_TRUE(waitUntil([&] { return bobJoined; }, kWaitMs));
   ASSERT_TRUE(atspi("text", player, {kChat, "text:0", ".*bob \\(~bob@127.0.0.1\\) ist beigetreten.*"}));
   ASSERT_TRUE(trayMarked(false));
 
   // The player window has the keyboard: the chat is in the background.
   xdotool({"windowfocus", "--sync", xWindow(kPlayer)});
-  const QByteArray address = QByteArray::fromStdString(server.url("/linked"));
-  bob.PrivMsg("#e2e", "dora: schau " + address + ", ja?");
-  ASSERT_TRUE(atspi("text", player, {kChat, "text:0", ".*bob > dora: schau " + QRegularExpression::escape(address) + ", ja\\?"}));
+  const QByteArray address = QByteArray::fromStdString(server_.url("/linked"));
+  bob.privMsg("#e2e", "dora: schau " + address + ", ja?");
+  ASSERT_TRUE(atspi("text", player,
+                    {kChat, "text:0", ".*bob > dora: schau " + QRegularExpression::escape(address) + ", ja\\?"}));
   ASSERT_TRUE(waitUntil([&] { return !notifications.received.isEmpty(); }, kWaitMs));
   EXPECT_EQ(notifications.received, QStringList{"bob in #e2e | dora: schau " + address + ", ja?"});
   EXPECT_TRUE(trayMarked(true));
@@ -205,11 +211,13 @@ TEST_F(ChatEndToEndTest, ALineNamingTheUserInTheBackgroundAndALinkInIt) {
   xdotool({"mousemove", "--sync", QString::number(x), QString::number((markedRows.first() + markedRows.last()) / 2)});
   xdotool({"click", "1"});
   ASSERT_TRUE(atspi("wait-window", player, {"Browser - " + QRegularExpression::escape(address)}));
-  EXPECT_TRUE(waitUntil([&] {
-    for (const std::string& request : server.requests())
-      if (request.rfind("GET /linked ", 0) == 0) return true;
-    return false;
-  }, kWaitMs));
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        for (const std::string& request : server_.requests())
+          if (request.rfind("GET /linked ", 0) == 0) return true;
+        return false;
+      },
+      kWaitMs));
 
   // Looking at the chat takes the mark away.
   xdotool({"windowfocus", "--sync", xWindow(kChat)});

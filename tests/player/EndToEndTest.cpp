@@ -5,12 +5,12 @@
 #include "Config.h"
 #include "IcyServer.h"
 #include "InspircdServer.h"
+#include "IrcClient.h"
 #include "NgircdServer.h"
 #include "PlayerFixture.h"
 #include "RealProgram.h"
 #include "SingleInstance.h"
 #include "TestAudio.h"
-#include "IrcClient.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -34,47 +34,47 @@ class EndToEndTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
         << "run this program through tests/support/atspi/atspi-run-test";
-    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is needed";
+    ASSERT_FALSE(xvfb_.display().isEmpty()) << "Xvfb is needed";
     ASSERT_TRUE(waitUntil([&] { return !xdotool({"getdisplaygeometry"}).isEmpty(); }, kWaitMs))
-        << "Xvfb takes no connections on " << xvfb.display().toStdString();
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("home")));
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("runtime")));
-    QFile(dir.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    server.route("/dsl", station("ICY 200 OK\r\nicy-name:E2E\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n"));
-    ASSERT_TRUE(server.listen());
-    write("kvurls.ini", "[Stream]\nDSL=" + QByteArray::fromStdString(server.url("/dsl")) + "\nModem=\n");
+        << "Xvfb takes no connections on " << xvfb_.display().toStdString();
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("home")));
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("runtime")));
+    QFile(dir_.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    server_.route("/dsl", station("ICY 200 OK\r\nicy-name:E2E\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n"));
+    ASSERT_TRUE(server_.listen());
+    write("kvurls.ini", "[Stream]\nDSL=" + QByteArray::fromStdString(server_.url("/dsl")) + "\nModem=\n");
     write("kvconfig.ini", "[Radio]\nname=E2E\n[Programm]\nStream_Auto_Play=0\nUpdateID=abc\n");
   }
 
   void write(const QString& name, const QByteArray& bytes) {
-    QFile file(dir.filePath("home/" + name));
+    QFile file(dir_.filePath("home/" + name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
   }
 
   void start(QProcess& process, const QString& audioDriver = "disk") {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", xvfb.display());
+    env.insert("DISPLAY", xvfb_.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DAVOZAZU_HOME", dir.filePath("home"));
-    env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+    env.insert("DAVOZAZU_HOME", dir_.filePath("home"));
+    env.insert("XDG_RUNTIME_DIR", dir_.filePath("runtime"));
     env.insert("SDL_AUDIODRIVER", audioDriver);
-    env.insert("SDL_DISKAUDIOFILE", dir.filePath(QString("audio-%1.raw").arg(++starts)));
+    env.insert("SDL_DISKAUDIOFILE", dir_.filePath(QString("audio-%1.raw").arg(++starts_)));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(binDir() + "/davozazu", QStringList());
     ASSERT_TRUE(process.waitForStarted(kWaitMs));
   }
 
-  QString audio(int start) const { return dir.filePath(QString("audio-%1.raw").arg(start)); }
+  QString audio(int start) const { return dir_.filePath(QString("audio-%1.raw").arg(start)); }
 
   // The pid written into the single-instance lock.
   qint64 lockHolder() const {
-    QFile lock(dir.filePath("runtime/daVozazu.lock"));
+    QFile lock(dir_.filePath("runtime/daVozazu.lock"));
     return lock.open(QIODevice::ReadOnly) ? lock.readLine().trimmed().toLongLong() : 0;
   }
 
-  QString xdotool(const QStringList& arguments) { return runXdotool(xvfb.display(), arguments); }
+  QString xdotool(const QStringList& arguments) { return runXdotool(xvfb_.display(), arguments); }
 
   testing::AssertionResult atspi(const QString& command, const QProcess& process, const QStringList& arguments,
                                  QString* output = nullptr) {
@@ -89,7 +89,7 @@ class EndToEndTest : public testing::Test {
   }
 
   QByteArray settings() const {
-    QFile file(dir.filePath("home/kvconfig.ini"));
+    QFile file(dir_.filePath("home/kvconfig.ini"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
@@ -98,10 +98,10 @@ class EndToEndTest : public testing::Test {
     for (const char* key : keys) EXPECT_TRUE(written.contains(key)) << key << "\n" << written.constData();
   }
 
-  Xvfb xvfb;
-  QTemporaryDir dir;
-  IcyServer server;
-  int starts = 0;
+  Xvfb xvfb_;
+  QTemporaryDir dir_;
+  IcyServer server_;
+  int starts_ = 0;
 };
 
 TEST_F(EndToEndTest, AutoplaysRefusesASecondCopyAndSavesOnSigterm) {
@@ -115,7 +115,7 @@ TEST_F(EndToEndTest, AutoplaysRefusesASecondCopyAndSavesOnSigterm) {
   start(second);
   QString message;
   ASSERT_TRUE(answerMessage(second, "daVozazu", &message));
-  EXPECT_EQ(message, SingleInstance::OtherInstanceMessage());
+  EXPECT_EQ(message, SingleInstance::otherInstanceMessage());
   // It may have ended while the driver pressed OK: waitForFinished() would
   // call that a failure.
   ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, kWaitMs));
@@ -148,11 +148,11 @@ TEST_F(EndToEndTest, AUserStopsAndRestartsTheStationInTheWindow) {
 }
 
 TEST_F(EndToEndTest, ASecondCopyAsksTheFirstToShowItsWindow) {
-  SingleInstance first(dir.filePath("runtime"));
-  ASSERT_TRUE(first.TryFirst());
-  EXPECT_FALSE(SingleInstance(dir.filePath("runtime")).TryFirst());
+  SingleInstance first(dir_.filePath("runtime"));
+  ASSERT_TRUE(first.tryFirst());
+  EXPECT_FALSE(SingleInstance(dir_.filePath("runtime")).tryFirst());
   int showRequests = 0;
-  QObject::connect(&first, &SingleInstance::ShowRequested, [&showRequests] { ++showRequests; });
+  QObject::connect(&first, &SingleInstance::showRequested, [&showRequests] { ++showRequests; });
 
   Program second;
   start(second);
@@ -187,7 +187,8 @@ TEST_F(EndToEndTest, AnOutputThatCannotOpenIsReportedAndThePlayerStillStarts) {
   Program player;
   start(player, "no-such-driver");
   QString message;
-  ASSERT_TRUE(answerMessage(player, "Error", &message)) << "state " << player.state() << ", exit code " << player.exitCode();
+  ASSERT_TRUE(answerMessage(player, "Error", &message))
+      << "state " << player.state() << ", exit code " << player.exitCode();
   EXPECT_EQ(message, "can't find a free sound driver");
   ASSERT_TRUE(atspi("text", player, {"davozazu", kStatus, "bereit"}));
   player.terminate();
@@ -208,11 +209,12 @@ TEST_F(EndToEndTest, ASignalWhileAStartUpMessageIsOpenEndsTheProgramAndSavesTheS
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QFile::remove(dir.filePath("home/kvurls.ini"));
+    QFile::remove(dir_.filePath("home/kvurls.ini"));
     write("kvconfig.ini", "[Radio]\nname=E2E\n[Programm]\nStream_Auto_Play=0\nVisu=4\n");
     Program player;
     start(player, c.audioDriver);
-    ASSERT_TRUE(atspi("wait-window", player, {c.box})) << "state " << player.state() << ", exit code " << player.exitCode();
+    ASSERT_TRUE(atspi("wait-window", player, {c.box}))
+        << "state " << player.state() << ", exit code " << player.exitCode();
     ::kill(pid_t(player.processId()), c.signal);
     ASSERT_TRUE(player.waitForFinished(kWaitMs)) << "the program waits for the message to be answered";
     EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
@@ -231,27 +233,31 @@ TEST_F(EndToEndTest, AUserChatsInTheChannelAndTheEndPartsIt) {
   ASSERT_TRUE(irc.start()) << irc.error().toStdString();
   QStringList seen;  // by the other client, one text per event
   IrcClient other;
-  other.IrcServer = "127.0.0.1";
-  other.IrcPort = irc.portText();
-  other.IrcNick = other.IrcUser = "bob";
-  other.IrcName = "Bob";
-  other.OnMOTD = [&](const QByteArray&, bool end) { if (end) other.Join("#e2e", {}); };
-  other.OnJoined = [&](const QByteArray& channel) { seen << "joined " + channel; };
-  other.OnJoin = [&](const QByteArray& nick, const QByteArray&, const QByteArray&) { seen << "join " + nick; };
-  other.OnChannelMsg = [&](const QByteArray&, const QByteArray& text, const QByteArray& nick, const QByteArray&,
+  other.ircServer = "127.0.0.1";
+  other.ircPort = irc.portText();
+  other.ircNick = other.ircUser = "bob";
+  other.ircName = "Bob";
+  other.onMotd = [&](const QByteArray&, bool end) {
+    if (end) other.join("#e2e", {});
+  };
+  other.onJoined = [&](const QByteArray& channel) { seen << "joined " + channel; };
+  other.onJoin = [&](const QByteArray& nick, const QByteArray&, const QByteArray&) { seen << "join " + nick; };
+  other.onChannelMsg = [&](const QByteArray&, const QByteArray& text, const QByteArray& nick, const QByteArray&,
                            const QByteArray&) { seen << "msg " + nick + " " + text; };
-  other.OnPart = [&](const QByteArray& nick, const QByteArray&, const QByteArray& channel, const QByteArray& reason) {
+  other.onPart = [&](const QByteArray& nick, const QByteArray&, const QByteArray& channel, const QByteArray& reason) {
     seen << "part " + nick + " " + channel + " " + reason;
   };
   const auto sees = [&](const QString& event) {
-    return waitUntil([&] { return seen.contains(event); }, kWaitMs) ? testing::AssertionSuccess()
-                                                                     : testing::AssertionFailure() << seen.join('\n').toStdString();
+    return waitUntil([&] { return seen.contains(event); }, kWaitMs)
+               ? testing::AssertionSuccess()
+               : testing::AssertionFailure() << seen.join('\n').toStdString();
   };
-  other.Connect();
+  other.connectToServer();
   ASSERT_TRUE(sees("joined #e2e"));
 
   write("kvconfig.ini", "[Radio]\nname=E2E\nplayer-name=E2E-Player\n[Programm]\nStream_Auto_Play=0\n"
-                        "[Chat]\nNick=carol\nChannel=#e2e\nServer=127.0.0.1\nPort=" + irc.portText() + "\n");
+                        "[Chat]\nNick=carol\nChannel=#e2e\nServer=127.0.0.1\nPort=" +
+                            irc.portText() + "\n");
   Program player;
   start(player);
   const QString chat = "Chat - E2E-Player";
@@ -276,7 +282,7 @@ TEST_F(EndToEndTest, AUserChatsInTheChannelAndTheEndPartsIt) {
   // is typed goes to the channel, not privately to the sender.
   xdotool({"type", "--delay", "20", "hunter"});
   ASSERT_TRUE(atspi("text", player, {chat, "Eingabe", "hunter"}));
-  other.PrivMsg("carol", "psst");
+  other.privMsg("carol", "psst");
   ASSERT_TRUE(atspi("text", player, {"Querys", "Query-Text", ".*bob > psst"}));
   EXPECT_EQ(xdotool({"getwindowfocus"}), window);
   xdotool({"type", "--delay", "20", "2"});
@@ -296,7 +302,8 @@ TEST_F(EndToEndTest, AUserSetsTheChatAccountInTheOptionsAndTheChatLogsIn) {
   ASSERT_TRUE(irc.start()) << irc.error().toStdString();
   ASSERT_TRUE(irc.registerAccount("radiofan", "s3cret")) << irc.servicesLog().toStdString();
   write("kvconfig.ini", "[Radio]\nname=E2E\nplayer-name=E2E-Player\n[Programm]\nStream_Auto_Play=0\n"
-                        "[Chat]\nNick=dora\nChannel=#e2e\nServer=127.0.0.1\nPort=" + irc.portText() + "\n");
+                        "[Chat]\nNick=dora\nChannel=#e2e\nServer=127.0.0.1\nPort=" +
+                            irc.portText() + "\n");
   Program player;
   start(player);
   ASSERT_TRUE(atspi("press", player, {"davozazu", "Konfiguration / Einstellungen"}));
@@ -305,15 +312,18 @@ TEST_F(EndToEndTest, AUserSetsTheChatAccountInTheOptionsAndTheChatLogsIn) {
   ASSERT_TRUE(atspi("set-text", player, {"Optionen", "Anmeldung beim Chat-Server (SASL): Konto", "radiofan"}));
   ASSERT_TRUE(atspi("set-text", player, {"Optionen", "Anmeldung beim Chat-Server (SASL): Passwort", "s3cret"}));
   ASSERT_TRUE(atspi("press", player, {"Optionen", "OK"}));
-  ASSERT_TRUE(waitUntil([&] { return settings().contains("SASL-Passwort=s3cret"); }, kWaitMs)) << settings().constData();
+  ASSERT_TRUE(waitUntil([&] { return settings().contains("SASL-Passwort=s3cret"); }, kWaitMs))
+      << settings().constData();
   expectSettingsHold({"TLS=0\r\nSASL-Account=radiofan\r\nSASL-Passwort=s3cret"});
 
   const QString chat = "Chat - E2E-Player";
   ASSERT_TRUE(atspi("press", player, {"davozazu", "Chat"}));
   ASSERT_TRUE(atspi("wait-window", player, {chat}));
   ASSERT_TRUE(atspi("press", player, {chat, "Verbinden"}));
-  EXPECT_TRUE(atspi("text", player, {chat, "text:0", ".*\\*\\*\\* Beim Server angemeldet als radiofan.*\\*\\*\\* #e2e: @dora.*"}));
-  EXPECT_TRUE(waitUntil([&] { return irc.servicesLog().contains("identified to account radiofan using SASL"); }, kWaitMs));
+  EXPECT_TRUE(atspi("text", player,
+                    {chat, "text:0", ".*\\*\\*\\* Beim Server angemeldet als radiofan.*\\*\\*\\* #e2e: @dora.*"}));
+  EXPECT_TRUE(
+      waitUntil([&] { return irc.servicesLog().contains("identified to account radiofan using SASL"); }, kWaitMs));
 
   player.terminate();
   ASSERT_TRUE(player.waitForFinished(kWaitMs));

@@ -83,16 +83,18 @@ class Chatter {
   }
   // Waits for a line matching pattern (looked for in every line so far).
   bool waitFor(const QRegularExpression& pattern) {
-    return waitUntil([&] {
-      while (socket_.canReadLine()) {
-        const QByteArray line = socket_.readLine().trimmed();
-        if (line.startsWith("PING ")) send("PONG " + line.mid(5));
-        lines.append(QString::fromUtf8(line));
-      }
-      for (const QString& line : lines)
-        if (pattern.match(line).hasMatch()) return true;
-      return false;
-    }, kWaitMs);
+    return waitUntil(
+        [&] {
+          while (socket_.canReadLine()) {
+            const QByteArray line = socket_.readLine().trimmed();
+            if (line.startsWith("PING ")) send("PONG " + line.mid(5));
+            lines.append(QString::fromUtf8(line));
+          }
+          for (const QString& line : lines)
+            if (pattern.match(line).hasMatch()) return true;
+          return false;
+        },
+        kWaitMs);
   }
   QStringList lines;
 
@@ -105,86 +107,90 @@ class EveningTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
         << "run this program through tests/support/atspi/atspi-run-test";
-    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is needed";
+    ASSERT_FALSE(xvfb_.display().isEmpty()) << "Xvfb is needed";
     ASSERT_TRUE(waitUntil([&] { return !xdotool({"getdisplaygeometry"}).isEmpty(); }, kWaitMs));
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("runtime")));
-    QFile(dir.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_TRUE(irc.start()) << irc.error().toStdString();
-    ASSERT_TRUE(socks.start(false)) << socks.error().toStdString();
-    ASSERT_TRUE(updates.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("runtime")));
+    QFile(dir_.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(irc_.start()) << irc_.error().toStdString();
+    ASSERT_TRUE(socks_.start(false)) << socks_.error().toStdString();
+    ASSERT_TRUE(updates_.listen(QHostAddress::LocalHost));
     startTray();
 
-    server.route("/dsl", station("ICY 200 OK\r\nicy-name:Abend\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n"));
-    server.route("/nachrichten", httpAnswer("200 OK", page("Nachrichten"), BodyLength::Given,
-                                            "Content-Type: text/html\r\n"));
-    server.route("/abendblatt", httpAnswer("200 OK", page("Abendblatt"), BodyLength::Given,
-                                           "Content-Type: text/html\r\n"));
-    ASSERT_TRUE(server.listen());
-    streams = "[Stream]\nDSL=" + QByteArray::fromStdString(server.url("/dsl")) + "\nModem=\n";
-    updatedLinks = streams + "\n[Abendblatt]\nurl=" + QByteArray::fromStdString(server.url("/abendblatt")) + "\n";
-    server.route("/kvurls.ini", httpAnswer("200 OK", updatedLinks.toStdString()));
+    server_.route("/dsl", station("ICY 200 OK\r\nicy-name:Abend\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n"));
+    server_.route("/nachrichten",
+                  httpAnswer("200 OK", page("Nachrichten"), BodyLength::Given, "Content-Type: text/html\r\n"));
+    server_.route("/abendblatt",
+                  httpAnswer("200 OK", page("Abendblatt"), BodyLength::Given, "Content-Type: text/html\r\n"));
+    ASSERT_TRUE(server_.listen());
+    streams_ = "[Stream]\nDSL=" + QByteArray::fromStdString(server_.url("/dsl")) + "\nModem=\n";
+    updatedLinks_ = streams_ + "\n[Abendblatt]\nurl=" + QByteArray::fromStdString(server_.url("/abendblatt")) + "\n";
+    server_.route("/kvurls.ini", httpAnswer("200 OK", updatedLinks_.toStdString()));
     fillProgramFolder();
   }
 
   // A tray at the top right of the screen, as a desktop panel offers one.
   void startTray() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", xvfb.display());
-    tray.setProcessEnvironment(env);
-    tray.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
-    ASSERT_TRUE(tray.waitForStarted(kWaitMs));
+    env.insert("DISPLAY", xvfb_.display());
+    tray_.setProcessEnvironment(env);
+    tray_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tray_.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+    ASSERT_TRUE(tray_.waitForStarted(kWaitMs));
   }
 
   // The program folder as the installation fills it, with the station and
   // the chat server of this test.
   void fillProgramFolder() {
-    const QString home = dir.filePath("home");
+    const QString home = dir_.filePath("home");
     ASSERT_TRUE(QDir().mkpath(home));
     QProcess copy;
     copy.start("cp", {"-r", binDir() + "/skins", binDir() + "/kvrlg.jpg", binDir() + "/kvconfig.ini", home});
     ASSERT_TRUE(copy.waitForFinished(kWaitMs) && copy.exitCode() == 0) << copy.readAllStandardError().constData();
     QByteArray config = read("kvconfig.ini");
-    config.replace("update-url=", "update-url=" + QByteArray::fromStdString(server.url("/kvurls.ini")));
-    config += "\n[Chat]\nServer=127.0.0.1\nPort=" + irc.portText() + "\nChannel=" + kChannel + "\nNick=" + kNick +
+    config.replace("update-url=", "update-url=" + QByteArray::fromStdString(server_.url("/kvurls.ini")));
+    config += "\n[Chat]\nServer=127.0.0.1\nPort=" + irc_.portText() + "\nChannel=" + kChannel + "\nNick=" + kNick +
               "\n";
     write("kvconfig.ini", config);
-    write("kvurls.ini", streams + "\n[Nachrichten]\nurl=" + QByteArray::fromStdString(server.url("/nachrichten")) + "\n");
+    write("kvurls.ini",
+          streams_ + "\n[Nachrichten]\nurl=" + QByteArray::fromStdString(server_.url("/nachrichten")) + "\n");
   }
 
   QByteArray read(const QString& name) const {
-    QFile file(dir.filePath("home/" + name));
+    QFile file(dir_.filePath("home/" + name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
   void write(const QString& name, const QByteArray& bytes) {
-    QFile file(dir.filePath("home/" + name));
+    QFile file(dir_.filePath("home/" + name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
   }
 
   void start(QProcess& process) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", xvfb.display());
+    env.insert("DISPLAY", xvfb_.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DAVOZAZU_HOME", dir.filePath("home"));
-    env.insert("DAVOZAZU_UPDATE_URL", QString("http://127.0.0.1:%1").arg(updates.serverPort()));
-    env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+    env.insert("DAVOZAZU_HOME", dir_.filePath("home"));
+    env.insert("DAVOZAZU_UPDATE_URL", QString("http://127.0.0.1:%1").arg(updates_.serverPort()));
+    env.insert("XDG_RUNTIME_DIR", dir_.filePath("runtime"));
     env.insert("SDL_AUDIODRIVER", "disk");
-    env.insert("SDL_DISKAUDIOFILE", audio(++starts));
+    env.insert("SDL_DISKAUDIOFILE", audio(++starts_));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(binDir() + "/davozazu", QStringList());
     ASSERT_TRUE(process.waitForStarted(kWaitMs));
   }
-  QString audio(int start) const { return dir.filePath(QString("audio-%1.raw").arg(start)); }
+  QString audio(int start) const { return dir_.filePath(QString("audio-%1.raw").arg(start)); }
 
-  QString xdotool(const QStringList& arguments) { return runXdotool(xvfb.display(), arguments); }
+  QString xdotool(const QStringList& arguments) { return runXdotool(xvfb_.display(), arguments); }
 
   // The X window of the window captioned caption.
   QString xWindow(const QString& caption) {
     QString id;
-    waitUntil([&] { return !(id = xdotool({"search", "--name", "^" + caption + "$"}).section('\n', 0, 0)).isEmpty(); },
-              kWaitMs);
+    waitUntil(
+        [&] {
+          return !(id = xdotool({"search", "--name", "^" + caption + "$"}).section('\n', 0, 0)).isEmpty();
+        },
+        kWaitMs);
     return id;
   }
   // Keys that must arrive as key events, to the window captioned caption.
@@ -203,15 +209,16 @@ class EveningTest : public testing::Test {
     const QString shell = xdotool({"getwindowgeometry", "--shell", id});
     const auto value = [&](const QString& key) {
       return QRegularExpression("^" + key + "=(-?\\d+)$", QRegularExpression::MultilineOption)
-          .match(shell).captured(1).toInt();
+          .match(shell)
+          .captured(1)
+          .toInt();
     };
     return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
   }
   QRect place(const QString& caption) { return geometry(xWindow(caption)); }
   testing::AssertionResult sizeBecomes(const QString& caption, QSize size) {
     QRect seen;
-    if (waitUntil([&] { return (seen = place(caption)).size() == size; }, kWaitMs))
-      return testing::AssertionSuccess();
+    if (waitUntil([&] { return (seen = place(caption)).size() == size; }, kWaitMs)) return testing::AssertionSuccess();
     return testing::AssertionFailure() << caption.toStdString() << " is " << seen.width() << "x" << seen.height();
   }
 
@@ -230,8 +237,7 @@ class EveningTest : public testing::Test {
   QString openMenu() {
     for (const QString& id :
          xdotool({"search", "--maxdepth", "1", "--onlyvisible", "--class", "^da-Vozazu$"}).split('\n'))
-      if (!id.isEmpty() && xdotool({"getwindowname", id}) == "daVozazu 1.1a" && geometry(id).width() > 40)
-        return id;
+      if (!id.isEmpty() && xdotool({"getwindowname", id}) == "daVozazu 1.1a" && geometry(id).width() > 40) return id;
     return {};
   }
   // Chooses from the open menu with keys, as a user does without a mouse.
@@ -262,13 +268,14 @@ class EveningTest : public testing::Test {
 
   int browserRequests(const std::string& path) const {
     int count = 0;
-    for (const std::string& request : server.requests()) count += request.rfind("GET " + path + " ", 0) == 0;
+    for (const std::string& request : server_.requests()) count += request.rfind("GET " + path + " ", 0) == 0;
     return count;
   }
   QByteArray setting(const QByteArray& key) const {
-    return QRegularExpression("^" + QRegularExpression::escape(key) + "=(.*?)\r?$",
-                              QRegularExpression::MultilineOption)
-        .match(QString::fromUtf8(read("kvconfig.ini"))).captured(1).toUtf8();
+    return QRegularExpression("^" + QRegularExpression::escape(key) + "=(.*?)\r?$", QRegularExpression::MultilineOption)
+        .match(QString::fromUtf8(read("kvconfig.ini")))
+        .captured(1)
+        .toUtf8();
   }
 
   // The fields of /proc/<pid>/stat after the command's name; empty once
@@ -297,15 +304,15 @@ class EveningTest : public testing::Test {
     });
   }
 
-  Xvfb xvfb;
-  Program tray;
-  QTemporaryDir dir;
-  IcyServer server;
-  UpdateServer updates{"0"};
-  ircpeer::NgircdServer irc;
-  sockpeers::DanteServer socks;
-  QByteArray streams, updatedLinks;
-  int starts = 0;
+  Xvfb xvfb_;
+  Program tray_;
+  QTemporaryDir dir_;
+  IcyServer server_;
+  UpdateServer updates_{"0"};
+  ircpeer::NgircdServer irc_;
+  sockpeers::DanteServer socks_;
+  QByteArray streams_, updatedLinks_;
+  int starts_ = 0;
 };
 
 TEST_F(EveningTest, AnEveningAndTheNextStartFindsEverythingAsItWasLeft) {
@@ -319,25 +326,25 @@ TEST_F(EveningTest, AnEveningAndTheNextStartFindsEverythingAsItWasLeft) {
 
   // 2. The update server says "0": the notice, muted for this version.
   ASSERT_TRUE(atspi("wait-window", player, {"Update verfügbar!"}));
-  ASSERT_EQ(updates.requests.size(), 1);
-  EXPECT_TRUE(updates.requests[0].startsWith("GET /software/kvpl/update.php?id=")) << updates.requests[0].constData();
+  ASSERT_EQ(updates_.requests.size(), 1);
+  EXPECT_TRUE(updates_.requests[0].startsWith("GET /software/kvpl/update.php?id=")) << updates_.requests[0].constData();
   ASSERT_TRUE(atspi("press", player, {"Update verfügbar!", "Dieses Fenster für dieses Update nicht mehr anzeigen"}));
   ASSERT_TRUE(atspi("press", player, {"Update verfügbar!", "OK"}));
 
   // 3. The chat: join, a coloured message each way, a private message
   // answered in the query window.
   Chatter gast;
-  ASSERT_TRUE(gast.connectTo(irc.port(), "Gast"));
+  ASSERT_TRUE(gast.connectTo(irc_.port(), "Gast"));
   gast.send("JOIN " + kChannel);
   ASSERT_TRUE(gast.waitFor(QRegularExpression("JOIN :?" + kChannel)));
   ASSERT_TRUE(atspi("press", player, {kPlayer, "Chat"}));
   ASSERT_TRUE(atspi("press", player, {kChat, "Verbinden"}));
   const QRegularExpression joined("^:" + kNick + "!\\S+ JOIN :?" + kChannel + "$");
   ASSERT_TRUE(gast.waitFor(joined));
-  ASSERT_TRUE(atspi("set-text", player, {kChat, "Eingabe", "\x03" "4rot am Abend"}));
+  ASSERT_TRUE(atspi("set-text", player, {kChat, "Eingabe", "\0034rot am Abend"}));
   keys(kChat, "Return");
-  ASSERT_TRUE(gast.waitFor(QRegularExpression("PRIVMSG " + kChannel + " :\x03" "4rot am Abend$")));
-  gast.send("PRIVMSG " + kChannel + " :\x03" "12blau zurück");
+  ASSERT_TRUE(gast.waitFor(QRegularExpression("PRIVMSG " + kChannel + " :\0034rot am Abend$")));
+  gast.send("PRIVMSG " + kChannel + " :\00312blau zurück");
   EXPECT_TRUE(atspi("text", player, {kChat, "text:0", ".*blau zurück.*"}));
   gast.send("PRIVMSG " + kNick + " :nur für dich");
   ASSERT_TRUE(atspi("text", player, {"Querys", "Query-Text", ".*nur für dich.*"}));
@@ -362,19 +369,20 @@ TEST_F(EveningTest, AnEveningAndTheNextStartFindsEverythingAsItWasLeft) {
   click(player, kOptions, "kapsel");
   ASSERT_TRUE(atspi("press", player, {kOptions, "page tab:2"}));
   ASSERT_TRUE(atspi("set-text", player, {kOptions, "Server", "127.0.0.1"}));
-  ASSERT_TRUE(atspi("set-text", player, {kOptions, "Port", socks.portText()}));
+  ASSERT_TRUE(atspi("set-text", player, {kOptions, "Port", socks_.portText()}));
   ASSERT_TRUE(atspi("press", player, {kOptions, "OK"}));
   ASSERT_TRUE(sizeBecomes(kPlayer, kKapselSize));
   EXPECT_EQ(setting("Skin"), "kapsel");
 
-  const QByteArray ircTarget = "127.0.0.1." + irc.portText();
-  EXPECT_FALSE(socks.log().contains(ircTarget)) << "the chat went through the proxy before it was set";
+  const QByteArray ircTarget = "127.0.0.1." + irc_.portText();
+  EXPECT_FALSE(socks_.log().contains(ircTarget)) << "the chat went through the proxy before it was set";
   ASSERT_TRUE(atspi("press", player, {kChat, "Verbindung unterbrechen"}));
-  ASSERT_TRUE(gast.waitFor(QRegularExpression("^:" + kNick + "!\\S+ (PART|QUIT) "))) << gast.lines.join("\n").toStdString();
+  ASSERT_TRUE(gast.waitFor(QRegularExpression("^:" + kNick + "!\\S+ (PART|QUIT) ")))
+      << gast.lines.join("\n").toStdString();
   gast.lines.clear();
   ASSERT_TRUE(atspi("press", player, {kChat, "Verbinden"}));
   ASSERT_TRUE(gast.waitFor(joined));
-  EXPECT_TRUE(socks.log().contains(ircTarget)) << socks.log().constData();
+  EXPECT_TRUE(socks_.log().contains(ircTarget)) << socks_.log().constData();
 
   // 5. A news link opens in the browser; "Links updaten..." fetches new
   // links, and the menu offers them.
@@ -384,7 +392,8 @@ TEST_F(EveningTest, AnEveningAndTheNextStartFindsEverythingAsItWasLeft) {
   ASSERT_TRUE(waitUntil([&] { return browserRequests("/nachrichten") > 0; }, kWaitMs));
   ASSERT_TRUE(atspi("press", player, {kPlayer, "Aktuelle Inhalte des Radios"}));
   ASSERT_TRUE(chooseFromMenu({"Down", "Return"}));
-  ASSERT_TRUE(waitUntil([&] { return read("kvurls.ini") == updatedLinks; }, kWaitMs)) << read("kvurls.ini").constData();
+  ASSERT_TRUE(waitUntil([&] { return read("kvurls.ini") == updatedLinks_; }, kWaitMs))
+      << read("kvurls.ini").constData();
   ASSERT_TRUE(atspi("press", player, {kPlayer, "Aktuelle Inhalte des Radios"}));
   ASSERT_TRUE(chooseFromMenu({"Down", "Down", "Return"}));
   ASSERT_TRUE(atspi("wait-window", player, {"Browser - Abendblatt"}));
@@ -393,16 +402,16 @@ TEST_F(EveningTest, AnEveningAndTheNextStartFindsEverythingAsItWasLeft) {
   // The windows' places, the spectrum mode and the volume, as a user
   // leaves them; the player goes where no other window covers it (there is
   // no window manager to raise it on a click).
-  xdotool({"windowmove", "--sync", xWindow(kPlayer), QString::number(kPlayerPlace.x()),
-           QString::number(kPlayerPlace.y())});
+  xdotool(
+      {"windowmove", "--sync", xWindow(kPlayer), QString::number(kPlayerPlace.x()), QString::number(kPlayerPlace.y())});
   xdotool({"windowmove", "--sync", xWindow(kChat), QString::number(kChatPlace.x()), QString::number(kChatPlace.y())});
   ASSERT_TRUE(waitUntil([&] { return place(kPlayer).topLeft() == kPlayerPlace; }, kWaitMs));
   const QString modeText = R"(128 kbps - \(Visu #\d\))";
   QString before, mode;
   ASSERT_TRUE(atspi("text", player, {kPlayer, kProgress, modeText}, &before));
   click(player, kPlayer, "..:Visu:..  [ Doppelklick zum Ändern ]", "2");
-  ASSERT_TRUE(atspi("text", player, {kPlayer, kProgress, "(?!" + QRegularExpression::escape(before) + "$)" + modeText},
-                    &mode))
+  ASSERT_TRUE(
+      atspi("text", player, {kPlayer, kProgress, "(?!" + QRegularExpression::escape(before) + "$)" + modeText}, &mode))
       << "a double click did not change the spectrum mode";
   click(player, kPlayer, "Lautstärke");
 
@@ -417,8 +426,10 @@ TEST_F(EveningTest, AnEveningAndTheNextStartFindsEverythingAsItWasLeft) {
   EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(player.exitCode(), 0);
   // The page program's own helpers end with it, a moment later.
-  EXPECT_TRUE(waitUntil([&] { return !anyRuns(helpers); }, kWaitMs)) << "left running: " << helpers.join(' ').toStdString();
-  ASSERT_TRUE(gast.waitFor(QRegularExpression("^:" + kNick + "!\\S+ PART " + kChannel + " :-- daVozazu Chat System --")));
+  EXPECT_TRUE(waitUntil([&] { return !anyRuns(helpers); }, kWaitMs))
+      << "left running: " << helpers.join(' ').toStdString();
+  ASSERT_TRUE(
+      gast.waitFor(QRegularExpression("^:" + kNick + "!\\S+ PART " + kChannel + " :-- daVozazu Chat System --")));
   const QByteArray volume = setting("Volume");
   EXPECT_NE(volume, QByteArray::number(defaults::kVolume)) << "the click on the volume bar changed nothing";
   for (const char* key : {"Nick=Abendgast", "Channel=#abend", "UpdateLastVGot=1.1a", "PlayKlick=0", "Skin=kapsel"})
@@ -436,18 +447,18 @@ TEST_F(EveningTest, AnEveningAndTheNextStartFindsEverythingAsItWasLeft) {
   EXPECT_TRUE(waitUntil([&] { return place(kChat).topLeft() == kChatPlace; }, kWaitMs))
       << "the chat is at " << place(kChat).x() << "," << place(kChat).y();
   gast.lines.clear();
-  const int proxied = socks.log().count(ircTarget);
+  const int proxied = socks_.log().count(ircTarget);
   ASSERT_TRUE(atspi("press", again, {kChat, "Verbinden"}));
   ASSERT_TRUE(gast.waitFor(joined)) << "nick or channel were not kept";
-  EXPECT_GT(socks.log().count(ircTarget), proxied) << "the chat did not go through the proxy";
-  ASSERT_EQ(updates.requests.size(), 2);
+  EXPECT_GT(socks_.log().count(ircTarget), proxied) << "the chat did not go through the proxy";
+  ASSERT_EQ(updates_.requests.size(), 2);
   EXPECT_TRUE(xdotool({"search", "--onlyvisible", "--name", "^Update verfügbar!$"}).isEmpty())
       << "the muted update notice came again";
   quitFromTray();
   ASSERT_TRUE(waitUntil([&] { return again.state() == QProcess::NotRunning; }, kWaitMs));
   EXPECT_EQ(setting("Volume"), volume);
   EXPECT_EQ(setting("Skin"), "kapsel");
-  EXPECT_EQ(QFile(dir.filePath("home/kvconfig.ini")).permissions() & 0x0077, 0)
+  EXPECT_EQ(QFile(dir_.filePath("home/kvconfig.ini")).permissions() & 0x0077, 0)
       << "kvconfig.ini is readable by others";
 }
 

@@ -2,8 +2,8 @@
 // same instant, a kill while it writes its settings, update and link
 // servers that never answer. Its program folder lies on a path with blanks
 // and umlauts throughout.
-#include "RealProgram.h"
 #include "IcyServer.h"
+#include "RealProgram.h"
 #include "Waiting.h"
 
 #include <QDir>
@@ -40,30 +40,30 @@ class FaultTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
         << "run this program through tests/support/atspi/atspi-run-test";
-    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb is needed";
-    ASSERT_TRUE(QDir().mkpath(home));
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("runtime")));
-    QFile::setPermissions(dir.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_FALSE(xvfb_.display().isEmpty()) << "Xvfb is needed";
+    ASSERT_TRUE(QDir().mkpath(home_));
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("runtime")));
+    QFile::setPermissions(dir_.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     write("kvurls.ini", "[Stream]\r\nDSL=\r\nModem=\r\n[News]\r\nurl=http://127.0.0.1:9/\r\n");
     write("kvconfig.ini", kConfig);
   }
 
   void write(const QString& name, const QByteArray& bytes) {
-    QFile file(home + '/' + name);
+    QFile file(home_ + '/' + name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
   }
   QByteArray read(const QString& name) const {
-    QFile file(home + '/' + name);
+    QFile file(home_ + '/' + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
   void start(Program& program, const QByteArray& updateUrl = "http://127.0.0.1:9/") {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", xvfb.display());
+    env.insert("DISPLAY", xvfb_.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DAVOZAZU_HOME", home);
-    env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+    env.insert("DAVOZAZU_HOME", home_);
+    env.insert("XDG_RUNTIME_DIR", dir_.filePath("runtime"));
     env.insert("SDL_AUDIODRIVER", "disk");
     env.insert("SDL_DISKAUDIOFILE", "/dev/null");
     env.insert("DAVOZAZU_UPDATE_URL", updateUrl);
@@ -73,7 +73,7 @@ class FaultTest : public testing::Test {
   }
 
   qint64 lockHolder() const {
-    QFile lock(dir.filePath("runtime/daVozazu.lock"));
+    QFile lock(dir_.filePath("runtime/daVozazu.lock"));
     return lock.open(QIODevice::ReadOnly) ? lock.readLine().trimmed().toLongLong() : 0;
   }
 
@@ -85,9 +85,9 @@ class FaultTest : public testing::Test {
       "[Radio]\r\nname=Fault FM\r\n[Programm]\r\nStream_Auto_Play=-1\r\nPlayKlick=0\r\nUpdateID=abc\r\n"
       "[Chat]\r\nNick=carol\r\n";
 
-  Xvfb xvfb;
-  QTemporaryDir dir;
-  const QString home = dir.filePath(QStringLiteral("Eigene Dateien/Müßiggang Ö/daVozazu Radio"));
+  Xvfb xvfb_;
+  QTemporaryDir dir_;
+  const QString home_ = dir_.filePath(QStringLiteral("Eigene Dateien/Müßiggang Ö/daVozazu Radio"));
 };
 
 TEST_F(FaultTest, OfTwoCopiesStartedAtTheSameInstantExactlyOneRuns) {
@@ -97,8 +97,8 @@ TEST_F(FaultTest, OfTwoCopiesStartedAtTheSameInstantExactlyOneRuns) {
     start(copies[0]);
     start(copies[1]);
     ASSERT_TRUE(copies[0].waitForStarted(kWaitMs) && copies[1].waitForStarted(kWaitMs));
-    ASSERT_TRUE(waitUntil([&] { return lockHolder() == copies[0].processId() || lockHolder() == copies[1].processId(); },
-                          kWaitMs))
+    ASSERT_TRUE(waitUntil(
+        [&] { return lockHolder() == copies[0].processId() || lockHolder() == copies[1].processId(); }, kWaitMs))
         << lockHolder();
     Program& first = copies[lockHolder() == copies[0].processId() ? 0 : 1];
     Program& second = copies[lockHolder() == copies[0].processId() ? 1 : 0];
@@ -155,11 +155,12 @@ TEST_F(FaultTest, UpdateAndLinkServersThatNeverAnswerDelayNeitherStartNorEnd) {
   SilentServer links;
   ASSERT_TRUE(update.isListening() && links.isListening());
   write("kvconfig.ini", "[Radio]\r\nname=Fault FM\r\nupdate-url=" + links.url() +
-                           "kvurls.ini\r\nupdate-at-startup=1\r\n[Programm]\r\nStream_Auto_Play=-1\r\n");
+                            "kvurls.ini\r\nupdate-at-startup=1\r\n[Programm]\r\nStream_Auto_Play=-1\r\n");
   Program player;
   start(player, update.url());
   ASSERT_TRUE(atspi("wait-window", player, {"davozazu"}));
-  ASSERT_TRUE(waitUntil([&] { return update.received.contains("\r\n\r\n") && links.received.contains("\r\n\r\n"); }, kWaitMs))
+  ASSERT_TRUE(
+      waitUntil([&] { return update.received.contains("\r\n\r\n") && links.received.contains("\r\n\r\n"); }, kWaitMs))
       << "update: " << update.received.constData() << "\nlinks: " << links.received.constData();
 
   player.terminate();
@@ -194,7 +195,7 @@ TEST_F(FaultTest, AHangingPlaylistOpenFreezesNothingAndSigtermEndsThePlayer) {
   write("kvconfig.ini", "[Programm]\r\nStream_Auto_Play=0\r\nPlayKlick=0\r\n");
 
   const QString status = "label:1";
-  const QString socket = dir.filePath("runtime/daVozazu.socket");
+  const QString socket = dir_.filePath("runtime/daVozazu.socket");
   // The show request to the single-instance socket, answered or not.
   const auto showAnswered = [&] {
     QLocalSocket client;
@@ -210,11 +211,13 @@ TEST_F(FaultTest, AHangingPlaylistOpenFreezesNothingAndSigtermEndsThePlayer) {
     Program player;
     start(player);
     ASSERT_TRUE(atspi("wait-window", player, {"davozazu"}));
-    ASSERT_TRUE(waitUntil([&] { return silent.requests().size() > before; }, kWaitMs)) << "the playlist's entry is not asked";
+    ASSERT_TRUE(waitUntil([&] { return silent.requests().size() > before; }, kWaitMs))
+        << "the playlist's entry is not asked";
     ASSERT_TRUE(atspi("text", player, {"davozazu", status, "Verbinde..."}));
     EXPECT_TRUE(showAnswered()) << "the window does not answer while the stream opens";
     if (stopFirst)
-      ASSERT_TRUE(atspi("press", player, {"davozazu", "Stopp - Verbindung unterbrechen", status, "gestoppt", "bereit"}));
+      ASSERT_TRUE(
+          atspi("press", player, {"davozazu", "Stopp - Verbindung unterbrechen", status, "gestoppt", "bereit"}));
 
     player.terminate();
     EXPECT_TRUE(player.waitForFinished(10000)) << "SIGTERM did not end the player";

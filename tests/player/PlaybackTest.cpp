@@ -13,99 +13,105 @@ class PlaybackTest : public PlayerTest {
  protected:
   void SetUp() override {
     PlayerTest::SetUp();
-    server.route("/dsl", station("ICY 200 OK\r\nicy-name:Radio X\r\nicy-genre:Pop\r\nicy-br:128\r\n"
-                                 "content-type:audio/mpeg\r\nicy-metaint:4096\r\n\r\n",
-                                 "A - B"));
-    server.route("/modem", station("ICY 200 OK\r\nicy-name:Radio X <klein>\r\nicy-br:32\r\n"
-                                   "content-type:audio/mpeg\r\n\r\n"));
-    server.route("/audiocast", station("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nx-audiocast-name:N\r\n"
-                                       "x-audiocast-description:D\r\nx-audiocast-genre:G\r\n"
-                                       "x-audiocast-bitrate:64\r\n\r\n"));
+    server_.route("/dsl", station("ICY 200 OK\r\nicy-name:Radio X\r\nicy-genre:Pop\r\nicy-br:128\r\n"
+                                  "content-type:audio/mpeg\r\nicy-metaint:4096\r\n\r\n",
+                                  "A - B"));
+    server_.route("/modem", station("ICY 200 OK\r\nicy-name:Radio X <klein>\r\nicy-br:32\r\n"
+                                    "content-type:audio/mpeg\r\n\r\n"));
+    server_.route("/audiocast", station("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nx-audiocast-name:N\r\n"
+                                        "x-audiocast-description:D\r\nx-audiocast-genre:G\r\n"
+                                        "x-audiocast-bitrate:64\r\n\r\n"));
     IcyResponse page;
     page.head = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n";
     page.audio = std::string(20000, 'x');
-    server.route("/page", page);
-    ASSERT_TRUE(server.listen());
+    server_.route("/page", page);
+    ASSERT_TRUE(server_.listen());
   }
   void TearDown() override {
     PlayerTest::TearDown();
-    server.stop();
+    server_.stop();
   }
 
-  QByteArray url(const char* path) { return QByteArray::fromStdString(server.url(path)); }
+  QByteArray url(const char* path) { return QByteArray::fromStdString(server_.url(path)); }
   void writeUrls(const QByteArray& dsl, const QByteArray& modem) {
     writeFile("kvurls.ini", "[Stream]\nDSL=" + dsl + "\nModem=" + modem + "\n");
   }
   int requestsFor(const std::string& path) {
     int count = 0;
-    for (const std::string& request : server.requests()) count += request.starts_with("GET " + path + " ");
+    for (const std::string& request : server_.requests()) count += request.starts_with("GET " + path + " ");
     return count;
   }
 
-  IcyServer server;
+  IcyServer server_;
 };
 
 TEST_F(PlaybackTest, PlaysTheChosenStreamAndShowsItsTags) {
   writeUrls(url("/dsl"), url("/modem"));
   writeFile("kvconfig.ini", "[Programm]\nPlayKlick=0\n");
   PlayerWindow& f = createForm();
-  f.b_play->click();
-  EXPECT_EQ(f.l_status->text(), "Verbinde...");
+  f.playButton->click();
+  EXPECT_EQ(f.statusLabel->text(), "Verbinde...");
   ASSERT_TRUE(openEnded(f));
-  ASSERT_NE(f.StreamHandle, 0u);
+  ASSERT_NE(f.streamHandle, 0u);
   EXPECT_EQ(requestsFor("/dsl"), 1);
-  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text().toStdString();
-  EXPECT_EQ(f.l_progress->text(), "128 kbps - (Visu #3)");
-  EXPECT_TRUE(f.b_pause->isEnabled());
-  EXPECT_TRUE(f.b_stop->isEnabled());
-  ASSERT_TRUE(waitUntil([&] { return f.Tags.InfoText == QByteArray("Radio X * Pop * A - B"); }, 10000)) << f.Tags.InfoText.constData();
-  EXPECT_TRUE(f.Tags.TagDump.contains("icy-br = 128\r\n"));
-  ASSERT_TRUE(waitUntil([&] { return f.l_time->text() != "00:00:00"; }, 20000));
-  EXPECT_TRUE(answers.boxes.isEmpty());
+  ASSERT_TRUE(waitUntil([&] { return f.statusLabel->text() == QString("abspielen"); }, 10000))
+      << f.statusLabel->text().toStdString();
+  EXPECT_EQ(f.progressLabel->text(), "128 kbps - (Visu #3)");
+  EXPECT_TRUE(f.pauseButton->isEnabled());
+  EXPECT_TRUE(f.stopButton->isEnabled());
+  ASSERT_TRUE(waitUntil([&] { return f.tags.infoText == QByteArray("Radio X * Pop * A - B"); }, 10000))
+      << f.tags.infoText.constData();
+  EXPECT_TRUE(f.tags.tagDump.contains("icy-br = 128\r\n"));
+  ASSERT_TRUE(waitUntil([&] { return f.timeLabel->text() != "00:00:00"; }, 20000));
+  EXPECT_TRUE(answers_.boxes.isEmpty());
 
   // A paused stream is silent: the ticks keep "pausiert".
-  f.b_pause->click();
-  EXPECT_EQ(f.l_status->text(), "pausiert");
-  f.tmrStreamTagsTimer(f.tmrStreamTags);
-  EXPECT_EQ(f.l_status->text(), "pausiert");
+  f.pauseButton->click();
+  EXPECT_EQ(f.statusLabel->text(), "pausiert");
+  f.onTagTick(f.tagTimer);
+  EXPECT_EQ(f.statusLabel->text(), "pausiert");
 
   // ISDN replaces the stream: the DSL one is freed first.
-  const AudioHandle dsl = f.StreamHandle;
-  f.ISDNStream1->trigger();
-  EXPECT_EQ(ChannelIsActive(dsl), 0);
+  const AudioHandle dsl = f.streamHandle;
+  f.modemStreamAction->trigger();
+  EXPECT_EQ(channelIsActive(dsl), 0);
   ASSERT_TRUE(openEnded(f));
-  ASSERT_NE(f.StreamHandle, 0u);
-  EXPECT_NE(f.StreamHandle, dsl);
-  EXPECT_EQ(ChannelIsActive(dsl), 0);
+  ASSERT_NE(f.streamHandle, 0u);
+  EXPECT_NE(f.streamHandle, dsl);
+  EXPECT_EQ(channelIsActive(dsl), 0);
   EXPECT_EQ(requestsFor("/modem"), 1);
-  ASSERT_TRUE(waitUntil([&] { return f.Tags.InfoText == QByteArray("Radio X <klein> *  * "); }, 10000)) << f.Tags.InfoText.constData();
-  ASSERT_TRUE(waitUntil([&] { return f.l_progress->text() == QString("32 kbps - (Visu #3)"); }, 10000)) << f.l_progress->text().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return f.tags.infoText == QByteArray("Radio X <klein> *  * "); }, 10000))
+      << f.tags.infoText.constData();
+  ASSERT_TRUE(waitUntil([&] { return f.progressLabel->text() == QString("32 kbps - (Visu #3)"); }, 10000))
+      << f.progressLabel->text().toStdString();
 
   // Stop keeps the handle and the elapsed time; the next tick is idle.
-  const QString elapsed = f.l_time->text();
-  f.b_stop->click();
-  EXPECT_EQ(f.l_status->text(), "gestoppt");
-  EXPECT_NE(f.StreamHandle, 0u);
-  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("bereit"); }, 10000)) << f.l_status->text().toStdString();
-  EXPECT_EQ(f.l_progress->text(), "www.davozazu.de");
-  EXPECT_EQ(f.l_time->text(), elapsed);
+  const QString elapsed = f.timeLabel->text();
+  f.stopButton->click();
+  EXPECT_EQ(f.statusLabel->text(), "gestoppt");
+  EXPECT_NE(f.streamHandle, 0u);
+  ASSERT_TRUE(waitUntil([&] { return f.statusLabel->text() == QString("bereit"); }, 10000))
+      << f.statusLabel->text().toStdString();
+  EXPECT_EQ(f.progressLabel->text(), "www.davozazu.de");
+  EXPECT_EQ(f.timeLabel->text(), elapsed);
 
   // Play always connects anew.
-  f.m_play->trigger();
+  f.playAction->trigger();
   ASSERT_TRUE(openEnded(f));
   EXPECT_EQ(requestsFor("/dsl"), 2);
-  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text().toStdString();
-  EXPECT_TRUE(answers.boxes.isEmpty());
+  ASSERT_TRUE(waitUntil([&] { return f.statusLabel->text() == QString("abspielen"); }, 10000))
+      << f.statusLabel->text().toStdString();
+  EXPECT_TRUE(answers_.boxes.isEmpty());
 }
 
 TEST_F(PlaybackTest, WithTheSpectrumOffTheSkinShowsInItsBox) {
   writeUrls(url("/dsl"), url("/modem"));
   writeFile("kvconfig.ini", "[Programm]\nVisu=-1\n");
   PlayerWindow& f = createForm();
-  f.b_dsl->click();
-  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text();
+  f.dslButton->click();
+  ASSERT_TRUE(waitUntil([&] { return f.statusLabel->text() == QString("abspielen"); }, 10000)) << f.statusLabel->text();
   QTest::qWait(200);  // many spectrum periods
-  EXPECT_TRUE(f.SpecFrame.isNull()) << "the box was painted over the skin";
+  EXPECT_TRUE(f.specFrame.isNull()) << "the box was painted over the skin";
 }
 
 // A display timer runs only for what the window shows: while a stream is
@@ -116,39 +122,39 @@ TEST_F(PlaybackTest, OneDisplayTimerServesBothBoxesWhileAStreamPlays) {
   writeFile("kvconfig.ini", "[Programm]\nVisu=2\nReconnect=0\n");
   PlayerWindow& f = createForm();
   using Timers = std::pair<bool, bool>;  // the spectrum's, the ticker's
-  const auto running = [&] { return Timers(f.tmrSpectrum->isActive(), f.tmrScrollText->isActive()); };
+  const auto running = [&] { return Timers(f.spectrumTimer->isActive(), f.tickerTimer->isActive()); };
   EXPECT_EQ(running(), Timers(false, true));
-  f.b_dsl->click();
+  f.dslButton->click();
   ASSERT_TRUE(openEnded(f));
   EXPECT_EQ(running(), Timers(true, false));
-  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text();
-  ASSERT_TRUE(waitUntil([&] { return !f.SpecFrame.isNull() && f.ScrollOffset < 100; }, 20000));
+  ASSERT_TRUE(waitUntil([&] { return f.statusLabel->text() == QString("abspielen"); }, 10000)) << f.statusLabel->text();
+  ASSERT_TRUE(waitUntil([&] { return !f.specFrame.isNull() && f.scrollOffset < 100; }, 20000));
   // Ten steps of the ticker take ten of its periods, not ten spectrum ticks.
-  const int offset = f.ScrollOffset;
+  const int offset = f.scrollOffset;
   QElapsedTimer clock;
   clock.start();
-  ASSERT_TRUE(waitUntil([&] { return f.ScrollOffset >= offset + 10; }, 10000));
-  EXPECT_GE(clock.elapsed(), 9 * f.tmrScrollText->interval() - f.tmrSpectrum->interval());
+  ASSERT_TRUE(waitUntil([&] { return f.scrollOffset >= offset + 10; }, 10000));
+  EXPECT_GE(clock.elapsed(), 9 * f.tickerTimer->interval() - f.spectrumTimer->interval());
 
   f.hide();
   EXPECT_EQ(running(), Timers(false, false));
   f.show();
   EXPECT_EQ(running(), Timers(true, false));
-  f.b_pause->click();
+  f.pauseButton->click();
   EXPECT_EQ(running(), Timers(true, false));
-  f.VisuMode = 6;
-  f.p_specDblClick();  // off
+  f.visuMode = 6;
+  f.onSpectrumDoubleClicked();  // off
   EXPECT_EQ(running(), Timers(false, true));
-  f.p_specDblClick();  // mode 0
+  f.onSpectrumDoubleClicked();  // mode 0
   EXPECT_EQ(running(), Timers(true, false));
-  f.b_stop->click();
+  f.stopButton->click();
   EXPECT_EQ(running(), Timers(false, true));
 
   // A stream that ends by itself hands the ticker back within a tag tick.
-  f.b_dsl->click();
+  f.dslButton->click();
   ASSERT_TRUE(openEnded(f));
   EXPECT_EQ(running(), Timers(true, false));
-  server.stop();
+  server_.stop();
   EXPECT_TRUE(waitUntil([&] { return running() == Timers(false, true); }, 15000));
 }
 
@@ -167,14 +173,14 @@ double recentLevel() {
 TEST_F(PlaybackTest, TheVolumeReachesThePlayingAndTheNextStream) {
   writeUrls(url("/dsl"), url("/modem"));
   PlayerWindow& f = createForm();
-  f.b_dsl->click();
+  f.dslButton->click();
   ASSERT_TRUE(waitUntil([] { return recentLevel() > 1000; })) << recentLevel();
-  f.Stumm01->trigger();
-  EXPECT_EQ(f.b_vol->Position(), 0);
+  f.muteAction->trigger();
+  EXPECT_EQ(f.volumeBar->position(), 0);
   ASSERT_TRUE(waitUntil([] { return recentLevel() < 20; })) << recentLevel();
   // the next stream starts at the bar's position
-  f.b_isdn->click();
-  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }));
+  f.modemButton->click();
+  ASSERT_TRUE(waitUntil([&] { return f.statusLabel->text() == QString("abspielen"); }));
   // For 1.5 s of output, however long this machine takes to play them.
   const uint64_t heard = playedOutput().size();
   double loudest = 0;
@@ -183,7 +189,7 @@ TEST_F(PlaybackTest, TheVolumeReachesThePlayingAndTheNextStream) {
     return playedOutput().size() >= heard + 44100 * 4 * 3 / 2;
   }));
   EXPECT_LT(loudest, 20);
-  f.N1001->trigger();
+  f.volume100Action->trigger();
   ASSERT_TRUE(waitUntil([] { return recentLevel() > 1000; })) << recentLevel();
 }
 
@@ -191,11 +197,12 @@ TEST_F(PlaybackTest, AnAudiocastStreamIsDescribedByItsHttpHeaders) {
   writeUrls(url("/audiocast"), "");
   writeFile("kvconfig.ini", "[Programm]\nVisu=-1\n");
   PlayerWindow& f = createForm();
-  f.b_dsl->click();
-  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text().toStdString();
-  EXPECT_EQ(f.Tags.InfoText, "N * D * G");
-  EXPECT_EQ(f.l_progress->text(), "64 kbps");
-  EXPECT_TRUE(f.Tags.IsAudiocast);
+  f.dslButton->click();
+  ASSERT_TRUE(waitUntil([&] { return f.statusLabel->text() == QString("abspielen"); }, 10000))
+      << f.statusLabel->text().toStdString();
+  EXPECT_EQ(f.tags.infoText, "N * D * G");
+  EXPECT_EQ(f.progressLabel->text(), "64 kbps");
+  EXPECT_TRUE(f.tags.isAudiocast);
 }
 
 TEST_F(PlaybackTest, AStreamThatCannotPlayIsReportedWithTheLibraryError) {
@@ -208,26 +215,26 @@ TEST_F(PlaybackTest, AStreamThatCannotPlayIsReportedWithTheLibraryError) {
   writeUrls(url("/dsl"), "");
   PlayerWindow& f = createForm();
   for (const auto& [badUrl, error] : cases) {
-    f.b_dsl->click();
+    f.dslButton->click();
     ASSERT_TRUE(openEnded(f));
-    ASSERT_NE(f.StreamHandle, 0u);
+    ASSERT_NE(f.streamHandle, 0u);
     // No tag tick while the box is open, however long it takes to answer.
-    f.tmrStreamTags->stop();
-    f.StartStream(badUrl);
+    f.tagTimer->stop();
+    f.startStream(badUrl);
     ASSERT_TRUE(openEnded(f));
-    ASSERT_TRUE(waitUntil([&] { return !answers.boxes.isEmpty(); }));
-    EXPECT_EQ(f.StreamHandle, 0u) << badUrl.constData();
-    ASSERT_EQ(answers.boxes.size(), 1) << badUrl.constData();
-    EXPECT_EQ(answers.boxes[0].text,
-              "Stream kann nicht abgespielt werden!\n\n"
-              "|| Es ist möglich, dass zur Zeit kein Programm gesendet wird,\n"
-              "|| oder dass ihr PC keine Verbindung zum Radio-Server aufbauen kann.\n"
-              "|| " +
-                  QString(error));
-    EXPECT_EQ(f.l_status->text(), "Verbinde...");
-    f.tmrStreamTags->start();
-    ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("bereit"); }, 10000)) << f.l_status->text().toStdString();
-    answers.boxes.clear();
+    ASSERT_TRUE(waitUntil([&] { return !answers_.boxes.isEmpty(); }));
+    EXPECT_EQ(f.streamHandle, 0u) << badUrl.constData();
+    ASSERT_EQ(answers_.boxes.size(), 1) << badUrl.constData();
+    EXPECT_EQ(answers_.boxes[0].text, "Stream kann nicht abgespielt werden!\n\n"
+                                      "|| Es ist möglich, dass zur Zeit kein Programm gesendet wird,\n"
+                                      "|| oder dass ihr PC keine Verbindung zum Radio-Server aufbauen kann.\n"
+                                      "|| " +
+                                          QString(error));
+    EXPECT_EQ(f.statusLabel->text(), "Verbinde...");
+    f.tagTimer->start();
+    ASSERT_TRUE(waitUntil([&] { return f.statusLabel->text() == QString("bereit"); }, 10000))
+        << f.statusLabel->text().toStdString();
+    answers_.boxes.clear();
   }
 }
 
@@ -243,8 +250,8 @@ TEST_F(PlaybackTest, AutoplayStartsTheConfiguredStream) {
     modem += modemStarts;
     EXPECT_EQ(requestsFor("/dsl"), dsl) << value;
     EXPECT_EQ(requestsFor("/modem"), modem) << value;
-    EXPECT_EQ(f.StreamHandle != 0, dslStarts + modemStarts > 0) << value;
-    EXPECT_EQ(answers.selectShown, 0);
+    EXPECT_EQ(f.streamHandle != 0, dslStarts + modemStarts > 0) << value;
+    EXPECT_EQ(answers_.selectShown, 0);
     destroyForm();
   }
 }

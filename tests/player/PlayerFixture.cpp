@@ -1,8 +1,8 @@
 #include "PlayerFixture.h"
 
 #include "ProgramFolder.h"
-#include "TestAudio.h"
 #include "StreamTypeDialog.h"
+#include "TestAudio.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -58,7 +58,7 @@ void ModalAnswerer::poll() {
     box->button(QMessageBox::Ok)->click();
   } else if (auto* select = qobject_cast<StreamTypeDialog*>(modal)) {
     ++selectShown;
-    QPushButton* buttons[] = {select->dxButton1, select->dxButton2, select->dxButton3};
+    QPushButton* buttons[] = {select->dslButton, select->modemButton, select->noneButton};
     if (selectAnswer >= 1 && selectAnswer <= 3)
       buttons[selectAnswer - 1]->click();
     else
@@ -71,9 +71,7 @@ void PlayerTest::SetUp() {
     QFile::remove(QDir(folder()).absoluteFilePath(name));
 }
 
-void PlayerTest::TearDown() {
-  destroyForm();
-}
+void PlayerTest::TearDown() { destroyForm(); }
 
 QString PlayerTest::folder() { return ProgramFolder::path(); }
 
@@ -89,8 +87,8 @@ QByteArray PlayerTest::readFile(const QString& name) {
 }
 
 PlayerWindow& PlayerTest::createForm() {
-  program = std::make_unique<AppWindows>();
+  program_ = std::make_unique<AppWindows>();
   return *playerWindow;
 }
 
-void PlayerTest::destroyForm() { program.reset(); }
+void PlayerTest::destroyForm() { program_.reset(); }

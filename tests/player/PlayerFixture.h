@@ -10,14 +10,13 @@
 
 #include <QMessageBox>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 // An endless station of a 440 Hz MP3 tone at 128 kbps with the given
 // response head; a title makes it send metadata every 4096 bytes.
 IcyResponse station(const std::string& head, const std::string& title = {});
-
 
 // Answers every modal box while it is open and remembers what it said.
 class ModalAnswerer : public QObject {
@@ -41,7 +40,7 @@ class ModalAnswerer : public QObject {
 // Waits until the stream the user started has opened or failed (the
 // window's event loop runs meanwhile: a failure's box is answered).
 inline testing::AssertionResult openEnded(PlayerWindow& f) {
-  if (waitUntil([&] { return !f.Opening.running(); }, 60000)) return testing::AssertionSuccess();
+  if (waitUntil([&] { return !f.opening.running(); }, 60000)) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "the stream is still being opened";
 }
 
@@ -59,6 +58,6 @@ class PlayerTest : public testing::Test {
   // Destroys the windows as at exit (settings written).
   void destroyForm();
 
-  ModalAnswerer answers;
-  std::unique_ptr<AppWindows> program;
+  ModalAnswerer answers_;
+  std::unique_ptr<AppWindows> program_;
 };

@@ -1,18 +1,18 @@
-#include "AudioErrors.h"
-#include "Config.h"
-#include "PlayerFixture.h"
-#include "TimerHold.h"
 #include "AboutWindow.h"
-#include "LinkUpdateWindow.h"
-#include "CreditsWindow.h"
+#include "AudioErrors.h"
 #include "BrowserWindow.h"
 #include "ChatWindow.h"
-#include "QueryWindow.h"
 #include "ColourCodeHelp.h"
+#include "Config.h"
+#include "CreditsWindow.h"
+#include "LinkUpdateWindow.h"
 #include "OptionsDialog.h"
-#include "StreamTypeDialog.h"
-#include "StreamInfoWindow.h"
+#include "PlayerFixture.h"
+#include "QueryWindow.h"
 #include "SplashWindow.h"
+#include "StreamInfoWindow.h"
+#include "StreamTypeDialog.h"
+#include "TimerHold.h"
 #include "UpdateNotice.h"
 
 #include <QAccessible>
@@ -67,21 +67,21 @@ TEST(AudioErrors, TextsOfTheCodes) {
       {38, "[ #38: Unbekannter Fehler ]"},
       {-1, "[ #-1: Unbekannter Fehler ]"},
   };
-  for (const auto& [code, text] : cases) EXPECT_EQ(AudioErrorText(code), text) << code;
+  for (const auto& [code, text] : cases) EXPECT_EQ(audioErrorText(code), text) << code;
 }
 
 TEST(SplashWindow, FadesInAndOut) {
   SplashWindow splash;
   EXPECT_EQ(splash.size(), QSize(462, 271));
   EXPECT_EQ(splash.windowTitle(), "Lade...");
-  EXPECT_EQ(splash.Image1->geometry(), QRect(0, 0, 462, 245));
-  EXPECT_EQ(splash.Panel1->geometry(), QRect(0, 245, 462, 26));
-  EXPECT_EQ(splash.Panel1->text(), " Lade daVozazu");
+  EXPECT_EQ(splash.picture->geometry(), QRect(0, 0, 462, 245));
+  EXPECT_EQ(splash.textPanel->geometry(), QRect(0, 245, 462, 26));
+  EXPECT_EQ(splash.textPanel->text(), " Lade daVozazu");
   EXPECT_EQ(splash.windowOpacity(), 0.0);
   splash.show();
-  splash.FadeIn();
+  splash.fadeIn();
   EXPECT_EQ(splash.windowOpacity(), 1.0);
-  splash.FadeOut();
+  splash.fadeOut();
   EXPECT_EQ(splash.windowOpacity(), 0.0);
   EXPECT_FALSE(splash.isVisible());
 }
@@ -99,23 +99,23 @@ TEST_F(PlayerTest, ControlsSitAtTheirDesignPlacesWithTheirHints) {
     const char* hint;
   };
   const Control controls[] = {
-      {f.i_skin, {0, 0, 300, 110}, ""},
-      {f.l_time, {10, 6, 90, 23}, "Abspiel-Zeit"},
-      {f.l_status, {9, 27, 90, 17}, ""},
-      {f.l_progress, {104, 27, 70, 14}, ""},
-      {f.p_info, {102, 7, 183, 17}, "Stream-Info [ Doppelklick für erweiterte Infos ]"},
-      {f.p_spec, {4, 45, 96, 25}, "..:Visu:..  [ Doppelklick zum Ändern ]"},
-      {f.b_vol, {101, 45, 101, 12}, "Lautstärke"},
-      {f.b_play, {16, 74, 20, 22}, "Play"},
-      {f.b_pause, {40, 74, 20, 22}, "Pause"},
-      {f.b_stop, {64, 74, 22, 22}, "Stopp - Verbindung unterbrechen"},
-      {f.b_cfg, {92, 74, 25, 22}, "Konfiguration / Einstellungen"},
-      {f.b_info, {120, 74, 22, 22}, "Info"},
-      {f.b_dsl, {206, 47, 82, 14}, "DSL-Stream abspielen"},
-      {f.b_isdn, {206, 61, 82, 14}, "ISDN / MODEM - Stream abspielen"},
-      {f.b_chat, {206, 75, 82, 13}, "Chat"},
-      {f.b_aktuelles, {206, 88, 82, 13}, "Aktuelle Inhalte des Radios"},
-      {f.b_close, {286, 3, 9, 10}, "Fenster schließen"},
+      {f.skinPicture, {0, 0, 300, 110}, ""},
+      {f.timeLabel, {10, 6, 90, 23}, "Abspiel-Zeit"},
+      {f.statusLabel, {9, 27, 90, 17}, ""},
+      {f.progressLabel, {104, 27, 70, 14}, ""},
+      {f.tickerBox, {102, 7, 183, 17}, "Stream-Info [ Doppelklick für erweiterte Infos ]"},
+      {f.spectrumBox, {4, 45, 96, 25}, "..:Visu:..  [ Doppelklick zum Ändern ]"},
+      {f.volumeBar, {101, 45, 101, 12}, "Lautstärke"},
+      {f.playButton, {16, 74, 20, 22}, "Play"},
+      {f.pauseButton, {40, 74, 20, 22}, "Pause"},
+      {f.stopButton, {64, 74, 22, 22}, "Stopp - Verbindung unterbrechen"},
+      {f.optionsButton, {92, 74, 25, 22}, "Konfiguration / Einstellungen"},
+      {f.aboutButton, {120, 74, 22, 22}, "Info"},
+      {f.dslButton, {206, 47, 82, 14}, "DSL-Stream abspielen"},
+      {f.modemButton, {206, 61, 82, 14}, "ISDN / MODEM - Stream abspielen"},
+      {f.chatButton, {206, 75, 82, 13}, "Chat"},
+      {f.newsButton, {206, 88, 82, 13}, "Aktuelle Inhalte des Radios"},
+      {f.closeButton, {286, 3, 9, 10}, "Fenster schließen"},
   };
   for (const Control& c : controls) {
     const std::string name = c.widget->objectName().toStdString();
@@ -128,14 +128,14 @@ TEST_F(PlayerTest, ControlsSitAtTheirDesignPlacesWithTheirHints) {
     EXPECT_FALSE(spoken.isEmpty()) << name;
     EXPECT_EQ(spoken, label ? label->text() : *c.hint ? QString(c.hint) : spoken) << name;
   }
-  EXPECT_FALSE(f.b_pause->isEnabled());
-  EXPECT_FALSE(f.b_stop->isEnabled());
-  EXPECT_EQ(f.l_time->text(), "00:00:00");
-  EXPECT_FALSE(f.i_skin->picture().isNull());
-  EXPECT_EQ(f.tmrStreamTags->interval(), 300);
-  EXPECT_EQ(f.tmrScrollText->interval(), 40);
-  EXPECT_EQ(f.tmrSpectrum->interval(), 15);
-  EXPECT_TRUE(answers.boxes.isEmpty());
+  EXPECT_FALSE(f.pauseButton->isEnabled());
+  EXPECT_FALSE(f.stopButton->isEnabled());
+  EXPECT_EQ(f.timeLabel->text(), "00:00:00");
+  EXPECT_FALSE(f.skinPicture->picture().isNull());
+  EXPECT_EQ(f.tagTimer->interval(), 300);
+  EXPECT_EQ(f.tickerTimer->interval(), 40);
+  EXPECT_EQ(f.spectrumTimer->interval(), 15);
+  EXPECT_TRUE(answers_.boxes.isEmpty());
 }
 
 TEST_F(PlayerTest, StartUpShowsIdleTextsAndTheMenus) {
@@ -143,25 +143,25 @@ TEST_F(PlayerTest, StartUpShowsIdleTextsAndTheMenus) {
             "[Radio]\nname=Radio <b>Eins</b>\nurl=http://www.radio-eins.de/\nplayer-name=Eins<i>Player</i> & Co\n");
   writeFile("kvurls.ini", "[Stream]\nDSL=http://127.0.0.1:1/dsl\nModem=http://127.0.0.1:1/modem\n");
   PlayerWindow& f = createForm();
-  EXPECT_EQ(f.l_status->text(), "bereit");
-  EXPECT_EQ(f.l_progress->text(), "www.radio-eins.de");
-  EXPECT_EQ(f.Tags.InfoText, "[ Eins<i>Player</i> & Co ] powered & coded by www.davozazu.de");
-  EXPECT_TRUE(f.Tags.BitrateText.isEmpty());
-  EXPECT_EQ(f.TrayIcon1->toolTip().toStdString(), "<p>Eins&lt;i&gt;Player&lt;/i&gt; &amp; Co</p>");
-  EXPECT_EQ(f.BarPopupMenu1->BannerText(), "Radio <b>Eins</b>");
-  EXPECT_FALSE(f.m_akt_upd->isEnabled());
-  EXPECT_TRUE(f.tmrStreamTags->isActive());
-  EXPECT_TRUE(f.tmrScrollText->isActive());
-  EXPECT_FALSE(f.tmrSpectrum->isActive());  // nothing plays
+  EXPECT_EQ(f.statusLabel->text(), "bereit");
+  EXPECT_EQ(f.progressLabel->text(), "www.radio-eins.de");
+  EXPECT_EQ(f.tags.infoText, "[ Eins<i>Player</i> & Co ] powered & coded by www.davozazu.de");
+  EXPECT_TRUE(f.tags.bitrateText.isEmpty());
+  EXPECT_EQ(f.trayIcon->toolTip().toStdString(), "<p>Eins&lt;i&gt;Player&lt;/i&gt; &amp; Co</p>");
+  EXPECT_EQ(f.popupMenu->bannerText(), "Radio <b>Eins</b>");
+  EXPECT_FALSE(f.updateLinksAction->isEnabled());
+  EXPECT_TRUE(f.tagTimer->isActive());
+  EXPECT_TRUE(f.tickerTimer->isActive());
+  EXPECT_FALSE(f.spectrumTimer->isActive());  // nothing plays
   EXPECT_TRUE(f.isVisible());
-  EXPECT_EQ(f.StreamHandle, 0u);
+  EXPECT_EQ(f.streamHandle, 0u);
 
-  EXPECT_EQ(menuCaptions(f.BarPopupMenu1),
-            QStringList({"Fenster anzeigen...", "-", "Streams", "Lautstärke", "-", "Chat", "Titelverlauf...", "-", "Play",
-                         "Stopp", "-", "Optionen", "Info / About", "Beenden"}));
-  EXPECT_EQ(f.BarPopupMenu1->defaultAction(), f.Fensterzeigen1);
-  EXPECT_EQ(menuCaptions(f.Streams1), QStringList({"DSL-Stream", "ISDN-Stream"}));
-  EXPECT_EQ(menuCaptions(f.Lautstrke1), QStringList({"100 %", "75 %", "50 %", "25 %", "Stumm ( 0 % )"}));
+  EXPECT_EQ(menuCaptions(f.popupMenu),
+            QStringList({"Fenster anzeigen...", "-", "Streams", "Lautstärke", "-", "Chat", "Titelverlauf...", "-",
+                         "Play", "Stopp", "-", "Optionen", "Info / About", "Beenden"}));
+  EXPECT_EQ(f.popupMenu->defaultAction(), f.showWindowAction);
+  EXPECT_EQ(menuCaptions(f.streamsMenu), QStringList({"DSL-Stream", "ISDN-Stream"}));
+  EXPECT_EQ(menuCaptions(f.volumeMenu), QStringList({"100 %", "75 %", "50 %", "25 %", "Stumm ( 0 % )"}));
 }
 
 TEST_F(PlayerTest, StoredPositionsOffTheScreenAreBroughtBack) {
@@ -179,22 +179,25 @@ TEST_F(PlayerTest, StoredPositionsOffTheScreenAreBroughtBack) {
   };
   writeFile("kvurls.ini", "[Stream]\n");
   for (const Case& c : cases) {
-    writeFile("kvconfig.ini", QStringLiteral("[Fenster]\nPl_x=%1\nPl_y=%2\n").arg(c.stored.x()).arg(c.stored.y()).toLatin1());
+    writeFile("kvconfig.ini",
+              QStringLiteral("[Fenster]\nPl_x=%1\nPl_y=%2\n").arg(c.stored.x()).arg(c.stored.y()).toLatin1());
     EXPECT_EQ(createForm().pos(), c.expected) << c.stored.x() << "," << c.stored.y();
     destroyForm();
   }
 }
 
 TEST_F(PlayerTest, VolumeAndVisuComeFromTheFileAndAreClamped) {
-  const std::tuple<const char*, int, int> cases[] = {
-      {"", 95, 2}, {"Volume=40\nVisu=-1\n", 40, -1}, {"Volume=150\n", 100, 2},
-      {"Volume=-5\n", 0, 2}, {"Volume=laut\nVisu=x\n", 95, 2}};
+  const std::tuple<const char*, int, int> cases[] = {{"", 95, 2},
+                                                     {"Volume=40\nVisu=-1\n", 40, -1},
+                                                     {"Volume=150\n", 100, 2},
+                                                     {"Volume=-5\n", 0, 2},
+                                                     {"Volume=laut\nVisu=x\n", 95, 2}};
   writeFile("kvurls.ini", "[Stream]\n");
   for (const auto& [lines, volume, visu] : cases) {
     writeFile("kvconfig.ini", QByteArray("[Programm]\n") + lines);
     PlayerWindow& f = createForm();
-    EXPECT_EQ(f.b_vol->Position(), volume) << lines;
-    EXPECT_EQ(f.VisuMode, visu) << lines;
+    EXPECT_EQ(f.volumeBar->position(), volume) << lines;
+    EXPECT_EQ(f.visuMode, visu) << lines;
     destroyForm();
     EXPECT_TRUE(readFile("kvconfig.ini").contains("Volume=" + QByteArray::number(volume))) << lines;
   }
@@ -205,9 +208,9 @@ TEST_F(PlayerTest, ExitWritesThePlayerSettingsAndLeavesTheRest) {
   writeFile("kvconfig.ini", radio + "[Programm]\nUpdateID=0123456789abcdefXYZ\nStream_Auto_Play=7\nZeige_Start=1\n");
   writeFile("kvurls.ini", "[Stream]\n");
   PlayerWindow& f = createForm();
-  EXPECT_EQ(f.UpdateID, "0123456789abcdef");
-  EXPECT_TRUE(f.m_akt_upd->isEnabled());
-  EXPECT_EQ(f.StreamHandle, 0u);  // Stream_Auto_Play 7 starts nothing
+  EXPECT_EQ(f.updateId, "0123456789abcdef");
+  EXPECT_TRUE(f.updateLinksAction->isEnabled());
+  EXPECT_EQ(f.streamHandle, 0u);  // streamAutoPlay 7 starts nothing
   f.move(123, 45);
   destroyForm();
   ProgramSettings config(folder());
@@ -222,7 +225,7 @@ TEST_F(PlayerTest, ExitWritesThePlayerSettingsAndLeavesTheRest) {
   EXPECT_TRUE(written.startsWith(radio)) << written.constData();
   EXPECT_TRUE(written.contains("PlayKlick=-1")) << written.constData();
   EXPECT_TRUE(written.contains("Stream_Auto_Play=7")) << written.constData();
-  EXPECT_TRUE(answers.boxes.isEmpty());
+  EXPECT_TRUE(answers_.boxes.isEmpty());
 }
 
 TEST_F(PlayerTest, AFailedWriteAtExitIsReported) {
@@ -231,40 +234,41 @@ TEST_F(PlayerTest, AFailedWriteAtExitIsReported) {
   // (a read-only folder would not stop root).
   ASSERT_TRUE(QDir(folder()).mkdir("kvconfig.ini"));
   createForm();
-  EXPECT_TRUE(answers.boxes.isEmpty());
+  EXPECT_TRUE(answers_.boxes.isEmpty());
   destroyForm();
   QDir(folder()).rmdir("kvconfig.ini");
-  ASSERT_EQ(answers.boxes.size(), 1);
-  EXPECT_EQ(answers.boxes[0].icon, QMessageBox::Warning);
-  EXPECT_TRUE(answers.boxes[0].text.startsWith("Die Einstellungen konnten nicht gespeichert werden!"))
-      << answers.boxes[0].text.toStdString();
+  ASSERT_EQ(answers_.boxes.size(), 1);
+  EXPECT_EQ(answers_.boxes[0].icon, QMessageBox::Warning);
+  EXPECT_TRUE(answers_.boxes[0].text.startsWith("Die Einstellungen konnten nicht gespeichert werden!"))
+      << answers_.boxes[0].text.toStdString();
 }
 
 TEST_F(PlayerTest, LinksBecomeTheAktuellesMenu) {
-  writeFile("kvurls.ini",
-            "[Stream]\nDSL=http://a/\nurl=http://stream-link/\n[News]\nurl=http://news/\n[Leer]\nurl=\n"
-            "[NoLink]\nfoo=bar\n[Chat & <i>Raum</i>]\nurl=http://chat/\n");
+  writeFile("kvurls.ini", "[Stream]\nDSL=http://a/\nurl=http://stream-link/\n[News]\nurl=http://news/\n[Leer]\nurl=\n"
+                          "[NoLink]\nfoo=bar\n[Chat & <i>Raum</i>]\nurl=http://chat/\n");
   PlayerWindow& f = createForm();
-  EXPECT_TRUE(answers.boxes.isEmpty());
-  EXPECT_EQ(menuCaptions(f.p_aktuelles), QStringList({"Links updaten...", "-", "Stream", "-", "News", "-", "Leer", "-",
-                                                      "Chat && <i>Raum</i>"}));
-  ASSERT_EQ(f.LinkEntries.size(), 8);
-  const std::tuple<int, const char*, const char*> links[] = {
-      {1, "Stream", "http://stream-link/"}, {3, "News", "http://news/"}, {5, "Leer", ""}, {7, "Chat & <i>Raum</i>", "http://chat/"}};
+  EXPECT_TRUE(answers_.boxes.isEmpty());
+  EXPECT_EQ(menuCaptions(f.newsMenu),
+            QStringList({"Links updaten...", "-", "Stream", "-", "News", "-", "Leer", "-", "Chat && <i>Raum</i>"}));
+  ASSERT_EQ(f.linkEntries.size(), 8);
+  const std::tuple<int, const char*, const char*> links[] = {{1, "Stream", "http://stream-link/"},
+                                                             {3, "News", "http://news/"},
+                                                             {5, "Leer", ""},
+                                                             {7, "Chat & <i>Raum</i>", "http://chat/"}};
   for (const auto& [index, caption, url] : links) {
-    EXPECT_EQ(f.LinkEntries[index].Caption, caption);
-    EXPECT_EQ(f.LinkEntries[index].Url, url);
-    EXPECT_EQ(f.LinkEntries[index].MenuItem->data().toInt(), index);
-    EXPECT_TRUE(f.LinkEntries[index - 1].MenuItem->isSeparator());
-    EXPECT_TRUE(f.LinkEntries[index - 1].Url.isEmpty());
+    EXPECT_EQ(f.linkEntries[index].caption, caption);
+    EXPECT_EQ(f.linkEntries[index].url, url);
+    EXPECT_EQ(f.linkEntries[index].menuItem->data().toInt(), index);
+    EXPECT_TRUE(f.linkEntries[index - 1].menuItem->isSeparator());
+    EXPECT_TRUE(f.linkEntries[index - 1].url.isEmpty());
   }
-  EXPECT_EQ(f.DslUrl, "http://a/");
+  EXPECT_EQ(f.dslUrl, "http://a/");
 
   // Reloading replaces the items rather than adding to them.
   writeFile("kvurls.ini", "[Stream]\nDSL=http://a/\n");
-  f.LoadLinks();
-  EXPECT_TRUE(f.LinkEntries.isEmpty());
-  EXPECT_EQ(menuCaptions(f.p_aktuelles), QStringList({"Links updaten..."}));
+  f.loadLinks();
+  EXPECT_TRUE(f.linkEntries.isEmpty());
+  EXPECT_EQ(menuCaptions(f.newsMenu), QStringList({"Links updaten..."}));
 }
 
 TEST_F(PlayerTest, WithoutALinkFileNoStreamCanBeStarted) {
@@ -274,23 +278,23 @@ TEST_F(PlayerTest, WithoutALinkFileNoStreamCanBeStarted) {
     else
       writeFile("kvurls.ini", urls);
     PlayerWindow& f = createForm();
-    ASSERT_EQ(answers.boxes.size(), 1);
-    EXPECT_EQ(answers.boxes[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(answers.boxes[0].text, kLinkFileError);
-    EXPECT_TRUE(f.DslUrl.isEmpty());
-    EXPECT_TRUE(f.ModemUrl.isEmpty());
-    answers.boxes.clear();
+    ASSERT_EQ(answers_.boxes.size(), 1);
+    EXPECT_EQ(answers_.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(answers_.boxes[0].text, kLinkFileError);
+    EXPECT_TRUE(f.dslUrl.isEmpty());
+    EXPECT_TRUE(f.modemUrl.isEmpty());
+    answers_.boxes.clear();
 
-    f.PlayKlick = 0;
-    f.b_play->click();
-    f.b_isdn->click();
-    ASSERT_EQ(answers.boxes.size(), 2);
-    for (const auto& box : answers.boxes) {
+    f.playKlick = 0;
+    f.playButton->click();
+    f.modemButton->click();
+    ASSERT_EQ(answers_.boxes.size(), 2);
+    for (const auto& box : answers_.boxes) {
       EXPECT_EQ(box.text, "Keine Stream URLs verfügbar!");
       EXPECT_EQ(box.icon, QMessageBox::Information);
     }
-    EXPECT_EQ(f.l_status->text(), "bereit");
-    answers.boxes.clear();
+    EXPECT_EQ(f.statusLabel->text(), "bereit");
+    answers_.boxes.clear();
     destroyForm();
   }
 }
@@ -298,33 +302,34 @@ TEST_F(PlayerTest, WithoutALinkFileNoStreamCanBeStarted) {
 TEST_F(PlayerTest, PlayAsksForTheConnectionUntilAnswered) {
   writeFile("kvurls.ini", "[Stream]\nDSL=\nModem=\n");
   PlayerWindow& f = createForm();
-  answers.selectAnswer = 3;  // "Keine"
-  f.b_play->click();
-  EXPECT_EQ(answers.selectShown, 1);
-  ASSERT_EQ(answers.boxes.size(), 1);
-  EXPECT_TRUE(answers.boxes[0].text.startsWith("Wenn Sie keine Internet-Verbindung benutzen, können sie \nlogischerweise"));
-  EXPECT_TRUE(answers.boxes[0].text.endsWith("mindestens ISDN sein."));
-  EXPECT_EQ(f.PlayKlick, -1);
+  answers_.selectAnswer = 3;  // "Keine"
+  f.playButton->click();
+  EXPECT_EQ(answers_.selectShown, 1);
+  ASSERT_EQ(answers_.boxes.size(), 1);
+  EXPECT_TRUE(
+      answers_.boxes[0].text.startsWith("Wenn Sie keine Internet-Verbindung benutzen, können sie \nlogischerweise"));
+  EXPECT_TRUE(answers_.boxes[0].text.endsWith("mindestens ISDN sein."));
+  EXPECT_EQ(f.playKlick, -1);
 
-  answers.boxes.clear();
-  answers.selectAnswer = 0;  // closed without an answer
-  f.m_play->trigger();
-  EXPECT_EQ(answers.selectShown, 2);
-  EXPECT_TRUE(answers.boxes.isEmpty());
-  EXPECT_EQ(f.PlayKlick, -1);
+  answers_.boxes.clear();
+  answers_.selectAnswer = 0;  // closed without an answer
+  f.playAction->trigger();
+  EXPECT_EQ(answers_.selectShown, 2);
+  EXPECT_TRUE(answers_.boxes.isEmpty());
+  EXPECT_EQ(f.playKlick, -1);
 
-  answers.selectAnswer = 2;  // "Modem-ISDN": the (empty) modem URL is tried
-  f.b_play->click();
-  EXPECT_EQ(answers.selectShown, 3);
-  EXPECT_EQ(f.PlayKlick, 1);
-  ASSERT_EQ(answers.boxes.size(), 1);
-  EXPECT_EQ(answers.boxes[0].text, "Keine Stream URLs verfügbar!");
+  answers_.selectAnswer = 2;  // "Modem-ISDN": the (empty) modem URL is tried
+  f.playButton->click();
+  EXPECT_EQ(answers_.selectShown, 3);
+  EXPECT_EQ(f.playKlick, 1);
+  ASSERT_EQ(answers_.boxes.size(), 1);
+  EXPECT_EQ(answers_.boxes[0].text, "Keine Stream URLs verfügbar!");
 
   // Answered once, Play no longer asks; the DSL and ISDN commands never do.
-  f.b_play->click();
-  f.b_dsl->click();
-  f.DSLStream1->trigger();
-  EXPECT_EQ(answers.selectShown, 3);
+  f.playButton->click();
+  f.dslButton->click();
+  f.dslStreamAction->trigger();
+  EXPECT_EQ(answers_.selectShown, 3);
   destroyForm();
   EXPECT_EQ(ProgramSettings(folder()).playKlick(), 1);
 }
@@ -332,16 +337,17 @@ TEST_F(PlayerTest, PlayAsksForTheConnectionUntilAnswered) {
 TEST_F(PlayerTest, PauseAndStopSetTheirWordUntilTheNextTick) {
   writeFile("kvurls.ini", "[Stream]\n");
   PlayerWindow& f = createForm();
-  f.b_pause->setEnabled(true);
-  f.b_stop->setEnabled(true);
-  f.b_pause->click();
-  EXPECT_EQ(f.l_status->text(), "pausiert");
-  f.tmrStreamTagsTimer(f.tmrStreamTags);
-  EXPECT_EQ(f.l_status->text(), "bereit");
-  f.m_stop->trigger();
-  EXPECT_EQ(f.l_status->text(), "gestoppt");
-  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("bereit"); }, 10000)) << f.l_status->text().toStdString();
-  EXPECT_TRUE(f.tmrStreamTags->isActive());
+  f.pauseButton->setEnabled(true);
+  f.stopButton->setEnabled(true);
+  f.pauseButton->click();
+  EXPECT_EQ(f.statusLabel->text(), "pausiert");
+  f.onTagTick(f.tagTimer);
+  EXPECT_EQ(f.statusLabel->text(), "bereit");
+  f.stopAction->trigger();
+  EXPECT_EQ(f.statusLabel->text(), "gestoppt");
+  ASSERT_TRUE(waitUntil([&] { return f.statusLabel->text() == QString("bereit"); }, 10000))
+      << f.statusLabel->text().toStdString();
+  EXPECT_TRUE(f.tagTimer->isActive());
 }
 
 struct VolumeStep {
@@ -360,10 +366,17 @@ TEST_F(PlayerTest, VolumeFollowsTheMouse) {
   };
   using S = VolumeStep;
   const Case cases[] = {
-      {"follows the pointer from start-up", false, 80, {{S::Move, Qt::NoButton, 30, 30}, {S::Move, Qt::NoButton, 99, 99}}},
-      {"relative to the click", false, 80,
+      {"follows the pointer from start-up",
+       false,
+       80,
+       {{S::Move, Qt::NoButton, 30, 30}, {S::Move, Qt::NoButton, 99, 99}}},
+      {"relative to the click",
+       false,
+       80,
        {{S::Press, Qt::RightButton, 50, 80}, {S::Move, Qt::NoButton, 40, 70}, {S::Move, Qt::NoButton, 0, 30}}},
-      {"only while the left button is held", true, 80,
+      {"only while the left button is held",
+       true,
+       80,
        {{S::Move, Qt::NoButton, 10, 80},
         {S::Press, Qt::LeftButton, 50, 80},
         {S::Move, Qt::LeftButton, 70, 100},
@@ -372,35 +385,30 @@ TEST_F(PlayerTest, VolumeFollowsTheMouse) {
         {S::Release, Qt::LeftButton, 20, 0},
         {S::Move, Qt::NoButton, 60, 0}}},
       {"a right press never drags", true, 50, {{S::Press, Qt::RightButton, 10, 50}, {S::Move, Qt::RightButton, 60, 50}}},
-      {"a right release keeps a left drag", true, 50,
-       {{S::Press, Qt::LeftButton, 10, 50},
-        {S::Release, Qt::RightButton, 10, 50},
-        {S::Move, Qt::LeftButton, 30, 70}}},
+      {"a right release keeps a left drag",
+       true,
+       50,
+       {{S::Press, Qt::LeftButton, 10, 50}, {S::Release, Qt::RightButton, 10, 50}, {S::Move, Qt::LeftButton, 30, 70}}},
   };
   writeFile("kvurls.ini", "[Stream]\n");
   for (const Case& c : cases) {
-    writeFile("kvconfig.ini", QStringLiteral("[Programm]\nVolume=%1\nVolume_Maus=%2\n")
-                                  .arg(c.start)
-                                  .arg(c.volumeMaus ? 1 : 0)
-                                  .toLatin1());
+    writeFile(
+        "kvconfig.ini",
+        QStringLiteral("[Programm]\nVolume=%1\nVolume_Maus=%2\n").arg(c.start).arg(c.volumeMaus ? 1 : 0).toLatin1());
     PlayerWindow& f = createForm();
-    const int y = f.b_vol->height() / 2;
+    const int y = f.volumeBar->height() / 2;
     for (const VolumeStep& step : c.steps) {
       const QPoint at(step.x, y);
       switch (step.kind) {
-        case VolumeStep::Press:
-          QTest::mousePress(f.b_vol, step.button, {}, at);
-          break;
-        case VolumeStep::Release:
-          QTest::mouseRelease(f.b_vol, step.button, {}, at);
-          break;
+        case VolumeStep::Press: QTest::mousePress(f.volumeBar, step.button, {}, at); break;
+        case VolumeStep::Release: QTest::mouseRelease(f.volumeBar, step.button, {}, at); break;
         case VolumeStep::Move: {
-          QMouseEvent move(QEvent::MouseMove, at, f.b_vol->mapToGlobal(at), Qt::NoButton, step.button, {});
-          QApplication::sendEvent(f.b_vol, &move);
+          QMouseEvent move(QEvent::MouseMove, at, f.volumeBar->mapToGlobal(at), Qt::NoButton, step.button, {});
+          QApplication::sendEvent(f.volumeBar, &move);
           break;
         }
       }
-      EXPECT_EQ(f.b_vol->Position(), step.expected) << c.name << " at x=" << step.x;
+      EXPECT_EQ(f.volumeBar->position(), step.expected) << c.name << " at x=" << step.x;
     }
     destroyForm();
   }
@@ -409,10 +417,14 @@ TEST_F(PlayerTest, VolumeFollowsTheMouse) {
 TEST_F(PlayerTest, VolumeMenuSetsTheBar) {
   writeFile("kvurls.ini", "[Stream]\n");
   PlayerWindow& f = createForm();
-  const std::pair<QAction*, int> items[] = {{f.N251, 25}, {f.N1001, 100}, {f.N501, 50}, {f.N751, 75}, {f.Stumm01, 0}};
+  const std::pair<QAction*, int> items[] = {{f.volume25Action, 25},
+                                            {f.volume100Action, 100},
+                                            {f.volume50Action, 50},
+                                            {f.volume75Action, 75},
+                                            {f.muteAction, 0}};
   for (const auto& [item, volume] : items) {
     item->trigger();
-    EXPECT_EQ(f.b_vol->Position(), volume) << item->text().toStdString();
+    EXPECT_EQ(f.volumeBar->position(), volume) << item->text().toStdString();
   }
   destroyForm();
   EXPECT_EQ(ProgramSettings(folder()).volume(), 0);
@@ -423,24 +435,22 @@ TEST_F(PlayerTest, TheWheelTurnsTheVolumeFivePerNotch) {
   writeFile("kvconfig.ini", "[Programm]\nVolume=50\n");
   PlayerWindow& f = createForm();
   const auto turn = [&](QObject* target, int angleDelta) {
-    const QPointF at(10, f.b_vol->height() / 2);
-    QWheelEvent wheel(at, f.b_vol->mapToGlobal(at), {}, {0, angleDelta}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    const QPointF at(10, f.volumeBar->height() / 2);
+    QWheelEvent wheel(at, f.volumeBar->mapToGlobal(at), {}, {0, angleDelta}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                      false);
     QApplication::sendEvent(target, &wheel);
   };
   // Angle deltas in eighths of a degree: 120 is one notch; a fine wheel
   // sends parts of a notch that count once they add up to one.
   const std::tuple<const char*, QObject*, int, int> steps[] = {
-      {"one notch up on the bar", f.b_vol, 120, 55},
-      {"two notches down on the bar", f.b_vol, -240, 45},
-      {"half a notch waits", f.b_vol, 60, 45},
-      {"the other half completes it", f.b_vol, 60, 50},
-      {"the tray icon turns it too", f.TrayIcon1, 120, 55},
-      {"the top is 100", f.TrayIcon1, 120 * 20, 100},
-      {"the bottom is 0", f.b_vol, -120 * 30, 0},
+      {"one notch up on the bar", f.volumeBar, 120, 55},   {"two notches down on the bar", f.volumeBar, -240, 45},
+      {"half a notch waits", f.volumeBar, 60, 45},         {"the other half completes it", f.volumeBar, 60, 50},
+      {"the tray icon turns it too", f.trayIcon, 120, 55}, {"the top is 100", f.trayIcon, 120 * 20, 100},
+      {"the bottom is 0", f.volumeBar, -120 * 30, 0},
   };
   for (const auto& [name, target, angleDelta, expected] : steps) {
     turn(target, angleDelta);
-    EXPECT_EQ(f.b_vol->Position(), expected) << name;
+    EXPECT_EQ(f.volumeBar->position(), expected) << name;
   }
 }
 
@@ -448,25 +458,25 @@ TEST_F(PlayerTest, CloseHidesToTheTrayOrMinimisesWithoutOne) {
   writeFile("kvconfig.ini", "[Programm]\nVisu=-1\n");
   writeFile("kvurls.ini", "[Stream]\n");
   PlayerWindow& f = createForm();
-  f.HasTray = true;
-  f.b_close->click();
+  f.hasTray = true;
+  f.closeButton->click();
   EXPECT_FALSE(f.isVisible());
-  EXPECT_FALSE(f.tmrScrollText->isActive());
-  EXPECT_FALSE(f.tmrSpectrum->isActive());
-  EXPECT_TRUE(f.tmrStreamTags->isActive());
+  EXPECT_FALSE(f.tickerTimer->isActive());
+  EXPECT_FALSE(f.spectrumTimer->isActive());
+  EXPECT_TRUE(f.tagTimer->isActive());
   // The window manager's close does the same as the close button.
   f.show();
   f.close();
   EXPECT_FALSE(f.isVisible());
-  emit f.TrayIcon1->activated(QSystemTrayIcon::DoubleClick);
+  emit f.trayIcon->activated(QSystemTrayIcon::DoubleClick);
   EXPECT_TRUE(f.isVisible());
-  EXPECT_TRUE(f.tmrScrollText->isActive());
-  EXPECT_FALSE(f.tmrSpectrum->isActive());
+  EXPECT_TRUE(f.tickerTimer->isActive());
+  EXPECT_FALSE(f.spectrumTimer->isActive());
 
-  f.HasTray = false;
-  f.b_close->click();
+  f.hasTray = false;
+  f.closeButton->click();
   EXPECT_TRUE(f.isMinimized());
-  f.Fensterzeigen1Click();
+  f.showPlayerWindow();
   EXPECT_FALSE(f.isMinimized());
 }
 
@@ -478,8 +488,8 @@ TEST_F(PlayerTest, StartUpKeepsTheWindowInTheTrayOnlyWhenAsked) {
     writeFile("kvconfig.ini", QByteArray("[Programm]\nZeige_Start=") + zeigeStart + "\n");
     PlayerWindow& f = createForm();
     EXPECT_EQ(f.isVisible(), QByteArray(zeigeStart) == "1") << "during creation, Zeige_Start=" << zeigeStart;
-    f.HasTray = tray;
-    f.ShowAtStartUp();
+    f.hasTray = tray;
+    f.showAtStartUp();
     EXPECT_EQ(f.isVisible(), shown) << "Zeige_Start=" << zeigeStart << " tray=" << tray;
     destroyForm();
   }
@@ -488,7 +498,7 @@ TEST_F(PlayerTest, StartUpKeepsTheWindowInTheTrayOnlyWhenAsked) {
 TEST_F(PlayerTest, BeendenEndsTheEventLoop) {
   writeFile("kvurls.ini", "[Stream]\n");
   PlayerWindow& f = createForm();
-  QTimer::singleShot(0, f.Beenden1, &QAction::trigger);
+  QTimer::singleShot(0, f.quitAction, &QAction::trigger);
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_FALSE(f.isVisible());
 }
@@ -496,29 +506,29 @@ TEST_F(PlayerTest, BeendenEndsTheEventLoop) {
 TEST_F(PlayerTest, WindowsAreMadeInTheirOrderWiredAndDestroyedOnceInReverse) {
   writeFile("kvurls.ini", "[Stream]\n");
   PlayerWindow& f = createForm();
-  const QStringList order = program->CreatedWindows();
-  EXPECT_EQ(order, QStringList({"PlayerWindow", "AboutWindow", "ChatWindow", "OptionsDialog", "StreamInfoWindow", "BrowserWindow",
-                                "LinkUpdateWindow", "ColourCodeHelp", "QueryWindow", "StreamTypeDialog", "UpdateNotice",
-                                "CreditsWindow"}));
+  const QStringList order = program_->createdWindows();
+  EXPECT_EQ(order, QStringList({"PlayerWindow", "AboutWindow", "ChatWindow", "OptionsDialog", "StreamInfoWindow",
+                                "BrowserWindow", "LinkUpdateWindow", "ColourCodeHelp", "QueryWindow",
+                                "StreamTypeDialog", "UpdateNotice", "CreditsWindow"}));
   EXPECT_EQ(playerWindow, &f);
 
   // The stream info window shows what the main window's double click asks for.
-  f.Tags.TagDump = "icy-name = Radio X\r\n";
-  f.p_infoDblClick();
+  f.tags.tagDump = "icy-name = Radio X\r\n";
+  f.onTickerDoubleClicked();
   ASSERT_TRUE(streamInfoWindow->isVisible());
-  EXPECT_EQ(streamInfoWindow->m_info->toPlainText(), "icy-name = Radio X\n");
+  EXPECT_EQ(streamInfoWindow->tagView->toPlainText(), "icy-name = Radio X\n");
 
   QStringList destroyed;
-  const QList<QWidget*> windows{playerWindow,      aboutWindow,     chatWindow,   optionsDialog, streamInfoWindow, browserWindow, linkUpdateWindow,
-                                colourCodeHelp, queryWindow, streamTypeDialog, updateNotice,   creditsWindow};
+  const QList<QWidget*> windows{playerWindow,     aboutWindow,      chatWindow,       optionsDialog,
+                                streamInfoWindow, browserWindow,    linkUpdateWindow, colourCodeHelp,
+                                queryWindow,      streamTypeDialog, updateNotice,     creditsWindow};
   for (QWidget* window : windows)
-    QObject::connect(window, &QObject::destroyed, [&destroyed, name = window->metaObject()->className()] {
-      destroyed << name;
-    });
+    QObject::connect(window, &QObject::destroyed,
+                     [&destroyed, name = window->metaObject()->className()] { destroyed << name; });
   destroyForm();
-  EXPECT_EQ(destroyed, QStringList({"CreditsWindow", "UpdateNotice", "StreamTypeDialog", "QueryWindow", "ColourCodeHelp",
-                                    "LinkUpdateWindow", "BrowserWindow", "StreamInfoWindow", "OptionsDialog", "ChatWindow",
-                                    "AboutWindow", "PlayerWindow"}));
+  EXPECT_EQ(destroyed, QStringList({"CreditsWindow", "UpdateNotice", "StreamTypeDialog", "QueryWindow",
+                                    "ColourCodeHelp", "LinkUpdateWindow", "BrowserWindow", "StreamInfoWindow",
+                                    "OptionsDialog", "ChatWindow", "AboutWindow", "PlayerWindow"}));
   EXPECT_EQ(playerWindow, nullptr);
   EXPECT_EQ(optionsDialog, nullptr);
   EXPECT_EQ(streamInfoWindow, nullptr);
@@ -538,28 +548,28 @@ TEST_F(PlayerTest, TheOptionsDialogChangesWhatTheMainWindowUses) {
   ASSERT_TRUE(wide.scaled(300, 110).save(folder() + "/skins/standard/kvskin.bmp", "BMP"));
   PlayerWindow& f = createForm();
   ASSERT_EQ(f.size(), QSize(300, 110));
-  f.b_cfg->click();
+  f.optionsButton->click();
   ASSERT_TRUE(optionsDialog->isVisible());
 
   // "Skin übernehmen" shows the skin at once, "Abbrechen" takes it back.
-  optionsDialog->l_skins->setCurrentRow(0);
-  optionsDialog->Button4->click();
+  optionsDialog->skinList->setCurrentRow(0);
+  optionsDialog->applySkinButton->click();
   EXPECT_EQ(f.size(), QSize(340, 120));
-  optionsDialog->Button1->click();
+  optionsDialog->cancelButton->click();
   EXPECT_EQ(f.size(), QSize(300, 110));
 
   // OK: the main window reads the settings and the stream URLs again.
-  f.Optionen1->trigger();
-  optionsDialog->l_skins->setCurrentRow(0);
-  optionsDialog->g_play_modem->setChecked(true);
-  optionsDialog->GroupBox2Click();
-  optionsDialog->e_dsl_stream->setText("http://neu/");
-  optionsDialog->Button2->click();
+  f.optionsAction->trigger();
+  optionsDialog->skinList->setCurrentRow(0);
+  optionsDialog->playModemRadio->setChecked(true);
+  optionsDialog->onStreamUrlsClicked();
+  optionsDialog->dslStreamEdit->setText("http://neu/");
+  optionsDialog->okButton->click();
   EXPECT_EQ(f.size(), QSize(340, 120));
-  EXPECT_EQ(f.Skin, "breit");
-  EXPECT_EQ(f.PlayKlick, 1);
-  EXPECT_EQ(f.DslUrl, "http://neu/");
-  EXPECT_TRUE(answers.boxes.isEmpty());
+  EXPECT_EQ(f.skin, "breit");
+  EXPECT_EQ(f.playKlick, 1);
+  EXPECT_EQ(f.dslUrl, "http://neu/");
+  EXPECT_TRUE(answers_.boxes.isEmpty());
   QDir(folder() + "/skins").removeRecursively();
 }
 
@@ -567,23 +577,23 @@ TEST_F(PlayerTest, TheMenuBannerFitsTheMenuOrIsLeftOut) {
   writeFile("kvurls.ini", "[Stream]\nDSL=http://a/\n");
   PlayerWindow& f = createForm();
   // The "aktuelles" menu with one item is too short for its banner text.
-  for (BannerMenu* menu : {f.p_aktuelles, f.BarPopupMenu1}) {
+  for (BannerMenu* menu : {f.newsMenu, f.popupMenu}) {
     menu->popup(QPoint(10, 10));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-    const std::optional<QFont> font = BannerMenu::BannerFont(menu->BannerText(), menu->height());
+    const std::optional<QFont> font = BannerMenu::bannerFont(menu->bannerText(), menu->height());
     if (font) {
-      EXPECT_LE(QFontMetrics(*font).horizontalAdvance(menu->BannerText()), menu->height()) << menu->BannerText();
+      EXPECT_LE(QFontMetrics(*font).horizontalAdvance(menu->bannerText()), menu->height()) << menu->bannerText();
     }
     menu->hide();
   }
   // Fonts from 11 down to 7 pixels; none where even the smallest is too long.
   const QString text = "aktuelles";
-  const int wide = QFontMetrics(*BannerMenu::BannerFont(text, 1000)).horizontalAdvance(text);
-  EXPECT_EQ(BannerMenu::BannerFont(text, 1000)->pixelSize(), 11);
-  const std::optional<QFont> smaller = BannerMenu::BannerFont(text, wide);
+  const int wide = QFontMetrics(*BannerMenu::bannerFont(text, 1000)).horizontalAdvance(text);
+  EXPECT_EQ(BannerMenu::bannerFont(text, 1000)->pixelSize(), 11);
+  const std::optional<QFont> smaller = BannerMenu::bannerFont(text, wide);
   ASSERT_TRUE(smaller);
   EXPECT_LT(smaller->pixelSize(), 11);
-  EXPECT_FALSE(BannerMenu::BannerFont(text, 20));
+  EXPECT_FALSE(BannerMenu::bannerFont(text, 20));
 }
 
 TEST_F(PlayerTest, CommandsAskForTheirWindows) {
@@ -591,12 +601,12 @@ TEST_F(PlayerTest, CommandsAskForTheirWindows) {
   for (const QByteArray& chatUrl : {QByteArray("http://chat.example/"), QByteArray()}) {
     writeFile("kvconfig.ini", "[Radio]\nChatURL=" + chatUrl + "\n");
     PlayerWindow& f = createForm();
-    QSignalSpy chat(&f, &PlayerWindow::ChatRequested);
-    QSignalSpy webChat(&f, &PlayerWindow::ChatInBrowserRequested);
-    QSignalSpy options(&f, &PlayerWindow::OptionsRequested);
-    QSignalSpy about(&f, &PlayerWindow::AboutRequested);
-    f.b_chat->click();
-    f.Chat1->trigger();
+    QSignalSpy chat(&f, &PlayerWindow::chatRequested);
+    QSignalSpy webChat(&f, &PlayerWindow::chatInBrowserRequested);
+    QSignalSpy options(&f, &PlayerWindow::optionsRequested);
+    QSignalSpy about(&f, &PlayerWindow::aboutRequested);
+    f.chatButton->click();
+    f.chatAction->trigger();
     if (chatUrl.isEmpty()) {
       EXPECT_EQ(chat.count(), 2);
       EXPECT_EQ(webChat.count(), 0);
@@ -606,10 +616,10 @@ TEST_F(PlayerTest, CommandsAskForTheirWindows) {
       EXPECT_EQ(webChat[0][0].toByteArray(), chatUrl);
       EXPECT_EQ(webChat[1][0].toByteArray(), chatUrl);
     }
-    f.b_cfg->click();
-    f.Optionen1->trigger();
-    f.b_info->click();
-    f.InfoAbout1->trigger();
+    f.optionsButton->click();
+    f.optionsAction->trigger();
+    f.aboutButton->click();
+    f.aboutAction->trigger();
     EXPECT_EQ(options.count(), 2);
     EXPECT_EQ(about.count(), 2);
     destroyForm();

@@ -8,18 +8,18 @@ namespace {
 
 TEST(PlaylistTest, PlaylistsAreKnownByNameOrByType) {
   const std::pair<const char*, bool> urls[] = {
-      {"http://radio.example/live.pls", true},       {"http://radio.example/LIVE.M3U?sid=1", true},
-      {"https://radio.example/a/b.m3u8", true},      {"http://radio.example/stream.mp3", false},
-      {"http://radio.example/pls", false},           {"http://radio.example/list.pls/", false},
+      {"http://radio.example/live.pls", true},     {"http://radio.example/LIVE.M3U?sid=1", true},
+      {"https://radio.example/a/b.m3u8", true},    {"http://radio.example/stream.mp3", false},
+      {"http://radio.example/pls", false},         {"http://radio.example/list.pls/", false},
       {"http://radio.example/?file=x.pls", false},
   };
-  for (const auto& [url, playlist] : urls) EXPECT_EQ(IsPlaylistUrl(url), playlist) << url;
+  for (const auto& [url, playlist] : urls) EXPECT_EQ(isPlaylistUrl(url), playlist) << url;
 
   const std::pair<const char*, bool> types[] = {
-      {"audio/x-scpls", true},  {"Audio/X-MpegURL; charset=utf-8", true}, {"audio/mpegurl", true},
-      {"audio/mpeg", false},    {"application/vnd.apple.mpegurl", false},  {"", false},
+      {"audio/x-scpls", true}, {"Audio/X-MpegURL; charset=utf-8", true}, {"audio/mpegurl", true},
+      {"audio/mpeg", false},   {"application/vnd.apple.mpegurl", false}, {"", false},
   };
-  for (const auto& [type, playlist] : types) EXPECT_EQ(IsPlaylistContentType(type), playlist) << type;
+  for (const auto& [type, playlist] : types) EXPECT_EQ(isPlaylistContentType(type), playlist) << type;
 }
 
 TEST(PlaylistTest, EntriesAreReadInOrderAndBadPlaylistsSayWhy) {
@@ -43,7 +43,8 @@ TEST(PlaylistTest, EntriesAreReadInOrderAndBadPlaylistsSayWhy) {
        "\xEF\xBB\xBF#EXTM3U\n#EXTINF:-1,Radio A\nhttp://a.example/live\n\n#EXTINF:-1,Radio B\nhttps://b.example/\n",
        {"http://a.example/live", "https://b.example/"}},
       {"relative entries are taken from the playlist's address",
-       "/live\nbackup/stream\n", {"http://radio.example/live", "http://radio.example/lists/backup/stream"}},
+       "/live\nbackup/stream\n",
+       {"http://radio.example/live", "http://radio.example/lists/backup/stream"}},
       {"lines that are no stream address are skipped",
        "C:\\Music\\song.mp3\nftp://files.example/x.mp3\n<html><body>\nhttp://a.example/live\n",
        {"http://a.example/live"}},
@@ -57,11 +58,13 @@ TEST(PlaylistTest, EntriesAreReadInOrderAndBadPlaylistsSayWhy) {
        {},
        QStringLiteral("Die Wiedergabeliste teilt einen Stream in Stücke (#EXT-X-TARGETDURATION); solche Listen "
                       "werden nicht unterstützt.")},
-      {"audio bytes", QByteArray("ID3\x04\0\0\0\0\0", 9) + "http://a.example/\n", {},
+      {"audio bytes",
+       QByteArray("ID3\x04\0\0\0\0\0", 9) + "http://a.example/\n",
+       {},
        QStringLiteral("Die Wiedergabeliste ist keine Textdatei.")},
   };
   for (const Case& c : cases) {
-    const PlaylistEntries entries = ReadPlaylist(c.text, "http://radio.example/lists/x.m3u8");
+    const PlaylistEntries entries = readPlaylist(c.text, "http://radio.example/lists/x.m3u8");
     EXPECT_EQ(entries.urls, c.urls) << c.name;
     EXPECT_EQ(entries.error, c.error) << c.name;
   }

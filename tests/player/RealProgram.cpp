@@ -15,7 +15,6 @@ bool playsTheTone(const QString& path) {
   return tone.samples > 44100 && std::abs(tone.frequency - 440) < 5 && tone.rms > 1000;
 }
 
-
 Xvfb::Xvfb() {
   const int first = 300 + int(QCoreApplication::applicationPid() % 600);
   for (int number = first; number < first + 40 && display_.isEmpty(); ++number) {
@@ -24,15 +23,17 @@ Xvfb::Xvfb() {
       continue;
     // Xvfb writes the number to -displayfd once it takes connections; it
     // ends at once when the number was taken meanwhile.
-    process_.start("Xvfb", {QString(":%1").arg(number), "-displayfd", "1", "-screen", "0", "1280x800x24",
-                            "-nolisten", "tcp", "-noreset"});
+    process_.start("Xvfb", {QString(":%1").arg(number), "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten",
+                            "tcp", "-noreset"});
     if (!process_.waitForStarted(kWaitMs)) return;
     QDeadlineTimer deadline(kWaitMs);
     while (!process_.canReadLine() && process_.state() == QProcess::Running && !deadline.hasExpired())
       process_.waitForReadyRead(200);
     const QByteArray ready = process_.readLine().trimmed();
-    if (!ready.isEmpty()) display_ = ":" + ready;
-    else if (process_.state() != QProcess::NotRunning) return;
+    if (!ready.isEmpty())
+      display_ = ":" + ready;
+    else if (process_.state() != QProcess::NotRunning)
+      return;
   }
 }
 

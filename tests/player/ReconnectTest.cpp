@@ -1,13 +1,13 @@
 // The player against a stream server that goes away and comes back, and
 // against playlist addresses served on loopback.
+#include "AudioEngine.h"
 #include "IcyServer.h"
 #include "PlayerFixture.h"
-#include "AudioEngine.h"
 #include "TestAudio.h"
 
 #include <QSignalSpy>
-#include <algorithm>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -26,47 +26,46 @@ class ReconnectTest : public PlayerTest {
   void SetUp() override {
     PlayerTest::SetUp();
     ASSERT_TRUE(startServer(station(kStationHead)));
-    port = server->port();
+    port_ = server_->port();
     writeFile("kvurls.ini", "[Stream]\nDSL=" + url("/live") + "\n");
   }
 
   // A new server on the same port (any port the first time); false when it
   // cannot listen.
   bool startServer(const IcyResponse& live) {
-    server = std::make_unique<IcyServer>();
-    server->route("/live", live);
-    return server->listen(port);
+    server_ = std::make_unique<IcyServer>();
+    server_->route("/live", live);
+    return server_->listen(port_);
   }
   // Every connection closes and the port refuses, as when a server goes down.
-  void killServer() { server.reset(); }
+  void killServer() { server_.reset(); }
 
-  QByteArray url(const char* path) const {
-    return "http://127.0.0.1:" + QByteArray::number(port) + path;
-  }
+  QByteArray url(const char* path) const { return "http://127.0.0.1:" + QByteArray::number(port_) + path; }
   int requestsFor(const std::string& path) const {
     int count = 0;
-    for (const std::string& request : server->requests()) count += request.starts_with("GET " + path + " ");
+    for (const std::string& request : server_->requests()) count += request.starts_with("GET " + path + " ");
     return count;
   }
   PlayerWindow& playing() {
     PlayerWindow& f = createForm();
-    f.b_dsl->click();
-    EXPECT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text();
+    f.dslButton->click();
+    EXPECT_TRUE(waitUntil([&] { return f.statusLabel->text() == QString("abspielen"); }, 10000))
+        << f.statusLabel->text();
     return f;
   }
   bool connecting(PlayerWindow& f) {
-    return waitUntil([&] { return f.l_status->text() == QString("Verbinde..."); }, 20000);
+    return waitUntil([&] { return f.statusLabel->text() == QString("Verbinde..."); }, 20000);
   }
 
-  std::unique_ptr<IcyServer> server;
-  uint16_t port = 0;
+  std::unique_ptr<IcyServer> server_;
+  uint16_t port_ = 0;
 };
 
 TEST_F(ReconnectTest, TheStreamComesBackOnItsOwnWithoutBlockingTheWindow) {
   PlayerWindow& f = playing();
-  const AudioHandle dropped = f.StreamHandle;
+  const AudioHandle dropped = f.streamHandle;
   killServer();
-  ASSERT_TRUE(connecting(f)) << f.l_status->text();
+  ASSERT_TRUE(connecting(f)) << f.statusLabel->text();
 
   // The server is back, but answers the first attempt with its head only:
   // the attempt waits for audio while the window goes on ticking.
@@ -74,16 +73,16 @@ TEST_F(ReconnectTest, TheStreamComesBackOnItsOwnWithoutBlockingTheWindow) {
   silent.stallAfter = 0;
   ASSERT_TRUE(startServer(silent));
   ASSERT_TRUE(waitUntil([&] { return requestsFor("/live") == 1; }, 20000));
-  QSignalSpy ticks(f.tmrStreamTags, &QTimer::timeout);
+  QSignalSpy ticks(f.tagTimer, &QTimer::timeout);
   EXPECT_TRUE(waitUntil([&] { return ticks.count() >= 2; })) << "the window stood still during the attempt";
-  EXPECT_EQ(f.l_status->text(), "Verbinde...");
-  EXPECT_EQ(f.StreamHandle, dropped);
+  EXPECT_EQ(f.statusLabel->text(), "Verbinde...");
+  EXPECT_EQ(f.streamHandle, dropped);
 
-  server->release();
-  ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 20000)) << f.l_status->text();
-  EXPECT_NE(f.StreamHandle, dropped);
+  server_->release();
+  ASSERT_TRUE(waitUntil([&] { return f.statusLabel->text() == QString("abspielen"); }, 20000)) << f.statusLabel->text();
+  EXPECT_NE(f.streamHandle, dropped);
   EXPECT_EQ(requestsFor("/live"), 1);
-  EXPECT_TRUE(answers.boxes.isEmpty());
+  EXPECT_TRUE(answers_.boxes.isEmpty());
 }
 
 TEST_F(ReconnectTest, StopAnotherStreamOrTheSettingEndTheAttempts) {
@@ -97,9 +96,9 @@ TEST_F(ReconnectTest, StopAnotherStreamOrTheSettingEndTheAttempts) {
     const char* status;
   };
   const Case cases[] = {
-      {"Stop during the pause", "", [](PlayerWindow& f) { f.b_stop->click(); }, "bereit"},
-      {"another stream", "",
-       [&](PlayerWindow& f) { f.StartStream(QByteArray::fromStdString(other.url("/other"))); }, "abspielen"},
+      {"Stop during the pause", "", [](PlayerWindow& f) { f.stopButton->click(); }, "bereit"},
+      {"another stream", "", [&](PlayerWindow& f) { f.startStream(QByteArray::fromStdString(other.url("/other"))); },
+       "abspielen"},
       {"Reconnect off", "[Programm]\nReconnect=0\n", nullptr, "bereit"},
   };
   for (const Case& c : cases) {
@@ -108,38 +107,39 @@ TEST_F(ReconnectTest, StopAnotherStreamOrTheSettingEndTheAttempts) {
     PlayerWindow& f = playing();
     killServer();
     if (c.userAction) {
-      ASSERT_TRUE(connecting(f)) << f.l_status->text();
+      ASSERT_TRUE(connecting(f)) << f.statusLabel->text();
       c.userAction(f);
     } else {
-      ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("bereit"); }, 20000)) << f.l_status->text();
+      ASSERT_TRUE(waitUntil([&] { return f.statusLabel->text() == QString("bereit"); }, 20000))
+          << f.statusLabel->text();
     }
     ASSERT_TRUE(startServer(station(kStationHead)));
-    EXPECT_TRUE(waitUntil([&] { return f.l_status->text() == c.status; })) << f.l_status->text();
+    EXPECT_TRUE(waitUntil([&] { return f.statusLabel->text() == c.status; })) << f.statusLabel->text();
     // Longer than the first pauses together.
     QTest::qWait(4000);
     EXPECT_EQ(requestsFor("/live"), 0);
-    EXPECT_EQ(f.l_status->text(), c.status);
+    EXPECT_EQ(f.statusLabel->text(), c.status);
     destroyForm();
   }
-  EXPECT_TRUE(answers.boxes.isEmpty());
+  EXPECT_TRUE(answers_.boxes.isEmpty());
 }
 
 TEST_F(ReconnectTest, PlaylistEntriesAreTriedInOrderUntilOnePlays) {
   const QByteArray refused = "http://127.0.0.1:" + QByteArray::number(freeLoopbackPort()) + "/";
   const std::string missing = url("/missing").toStdString();
   const std::string live = url("/live").toStdString();
-  server->route("/station.pls", playlistAnswer("audio/x-scpls", "[playlist]\nNumberOfEntries=3\nFile1=" +
-                                                                    refused.toStdString() + "\nFile2=" + missing +
-                                                                    "\nFile3=" + live + "\nVersion=2\n"));
-  server->route("/tune-in", playlistAnswer("audio/x-mpegurl", "#EXTM3U\n#EXTINF:-1,X\n" + missing + "\n" + live + "\n"));
-  server->route("/empty.m3u", playlistAnswer("text/plain", "#EXTM3U\n"));
-  server->route("/dead.m3u8", playlistAnswer("audio/x-mpegurl", refused.toStdString() + "\n" + missing + "\n"));
+  server_->route("/station.pls",
+                 playlistAnswer("audio/x-scpls", "[playlist]\nNumberOfEntries=3\nFile1=" + refused.toStdString() +
+                                                     "\nFile2=" + missing + "\nFile3=" + live + "\nVersion=2\n"));
+  server_->route("/tune-in",
+                 playlistAnswer("audio/x-mpegurl", "#EXTM3U\n#EXTINF:-1,X\n" + missing + "\n" + live + "\n"));
+  server_->route("/empty.m3u", playlistAnswer("text/plain", "#EXTM3U\n"));
+  server_->route("/dead.m3u8", playlistAnswer("audio/x-mpegurl", refused.toStdString() + "\n" + missing + "\n"));
 
-  const QString failure =
-      "Stream kann nicht abgespielt werden!\n\n"
-      "|| Es ist möglich, dass zur Zeit kein Programm gesendet wird,\n"
-      "|| oder dass ihr PC keine Verbindung zum Radio-Server aufbauen kann.\n"
-      "|| ";
+  const QString failure = "Stream kann nicht abgespielt werden!\n\n"
+                          "|| Es ist möglich, dass zur Zeit kein Programm gesendet wird,\n"
+                          "|| oder dass ihr PC keine Verbindung zum Radio-Server aufbauen kann.\n"
+                          "|| ";
   const std::pair<const char*, QString> cases[] = {
       {"/station.pls", {}},
       {"/tune-in", {}},  // a playlist by its type only
@@ -152,22 +152,23 @@ TEST_F(ReconnectTest, PlaylistEntriesAreTriedInOrderUntilOnePlays) {
     SCOPED_TRACE(path);
     const int liveBefore = requestsFor("/live");
     const int missingBefore = requestsFor("/missing");
-    f.tmrStreamTags->stop();  // no tick while a box is open
-    f.StartStream(url(path));
+    f.tagTimer->stop();  // no tick while a box is open
+    f.startStream(url(path));
     ASSERT_TRUE(openEnded(f));
-    f.tmrStreamTags->start();
+    f.tagTimer->start();
     if (message.isEmpty()) {
-      ASSERT_NE(f.StreamHandle, 0u);
+      ASSERT_NE(f.streamHandle, 0u);
       EXPECT_EQ(requestsFor("/missing"), missingBefore + 1);
       EXPECT_EQ(requestsFor("/live"), liveBefore + 1);
-      ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 10000)) << f.l_status->text();
-      EXPECT_TRUE(answers.boxes.isEmpty());
+      ASSERT_TRUE(waitUntil([&] { return f.statusLabel->text() == QString("abspielen"); }, 10000))
+          << f.statusLabel->text();
+      EXPECT_TRUE(answers_.boxes.isEmpty());
     } else {
-      EXPECT_EQ(f.StreamHandle, 0u);
-      ASSERT_EQ(answers.boxes.size(), 1);
-      EXPECT_EQ(answers.boxes[0].text, message);
+      EXPECT_EQ(f.streamHandle, 0u);
+      ASSERT_EQ(answers_.boxes.size(), 1);
+      EXPECT_EQ(answers_.boxes[0].text, message);
       EXPECT_EQ(requestsFor("/live"), liveBefore);
-      answers.boxes.clear();
+      answers_.boxes.clear();
     }
   }
 }
@@ -194,25 +195,25 @@ class DeadServersTest : public ReconnectTest {
     ReconnectTest::SetUp();
     IcyResponse nothing;
     nothing.stallAfter = 0;  // takes the request, sends not a byte
-    for (int n = 1; n <= 2000; ++n) silent.route("/dead" + std::to_string(n), nothing);
-    ASSERT_TRUE(silent.listen());
-    playlist = deadServersPlaylist(silent);
-    server->route("/dead.pls", playlistAnswer("audio/x-scpls", playlist));
+    for (int n = 1; n <= 2000; ++n) silent_.route("/dead" + std::to_string(n), nothing);
+    ASSERT_TRUE(silent_.listen());
+    playlist_ = deadServersPlaylist(silent_);
+    server_->route("/dead.pls", playlistAnswer("audio/x-scpls", playlist_));
   }
   void TearDown() override {
     ReconnectTest::TearDown();
-    AudioSetTransferLimits({});
-    silent.release();
-    silent.stop();
+    audioSetTransferLimits({});
+    silent_.release();
+    silent_.stop();
   }
-  size_t attempts() const { return silent.requests().size(); }
+  size_t attempts() const { return silent_.requests().size(); }
 
-  IcyServer silent;
-  std::string playlist;
+  IcyServer silent_;
+  std::string playlist_;
 };
 
 TEST_F(DeadServersTest, APlaylistHasOneDeadlineAndACapOnTheEntriesTried) {
-  ASSERT_GT(std::count(playlist.begin(), playlist.end(), '\n'), 1000);
+  ASSERT_GT(std::count(playlist_.begin(), playlist_.end(), '\n'), 1000);
   createForm();  // the audio output
   const std::atomic<bool> never{false};
   using Clock = std::chrono::steady_clock;
@@ -220,18 +221,18 @@ TEST_F(DeadServersTest, APlaylistHasOneDeadlineAndACapOnTheEntriesTried) {
   // Entries that fail fast: no more than the cap are tried.
   HttpSource::Limits quick;
   quick.connectTimeout = std::chrono::milliseconds(200);
-  AudioSetTransferLimits(quick);
-  OpenedStream opened = OpenStream(url("/dead.pls"), never, Clock::now() + std::chrono::hours(1));
+  audioSetTransferLimits(quick);
+  OpenedStream opened = openStream(url("/dead.pls"), never, Clock::now() + std::chrono::hours(1));
   EXPECT_EQ(opened.handle, 0u);
   EXPECT_EQ(opened.error, AUDIO_ERROR_NO_INTERNET);
   EXPECT_EQ(attempts(), size_t(kMaxPlaylistEntriesTried));
 
   // Entries that each would wait the full connect timeout: the deadline ends
   // the open within the first of them.
-  AudioSetTransferLimits({});
+  audioSetTransferLimits({});
   const size_t before = attempts();
   const Clock::time_point start = Clock::now();
-  opened = OpenStream(url("/dead.pls"), never, start + std::chrono::milliseconds(500));
+  opened = openStream(url("/dead.pls"), never, start + std::chrono::milliseconds(500));
   EXPECT_EQ(opened.handle, 0u);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
   EXPECT_EQ(attempts(), before + 1);
@@ -246,31 +247,38 @@ TEST_F(DeadServersTest, StopOrAnotherStreamGivesUpAHangingOpen) {
     const char* status;
   };
   const Case cases[] = {
-      {"Stop", [](PlayerWindow& f) { f.b_stop->click(); }, "gestoppt"},
-      {"Pause", [](PlayerWindow& f) { f.b_pause->setEnabled(true); f.b_pause->click(); }, "pausiert"},
-      {"another stream", [this](PlayerWindow& f) { f.StartStream(url("/live")); }, "Verbinde..."},
+      {"Stop", [](PlayerWindow& f) { f.stopButton->click(); }, "gestoppt"},
+      {"Pause",
+       [](PlayerWindow& f) {
+         f.pauseButton->setEnabled(true);
+         f.pauseButton->click();
+       },
+       "pausiert"},
+      {"another stream", [this](PlayerWindow& f) { f.startStream(url("/live")); }, "Verbinde..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PlayerWindow& f = createForm();
     const size_t before = attempts();
-    f.StartStream(url("/dead.pls"));
-    EXPECT_EQ(f.l_status->text(), "Verbinde...");
-    EXPECT_TRUE(f.b_stop->isEnabled());
+    f.startStream(url("/dead.pls"));
+    EXPECT_EQ(f.statusLabel->text(), "Verbinde...");
+    EXPECT_TRUE(f.stopButton->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return attempts() > before; }, 20000));
-    EXPECT_EQ(f.l_status->text(), "Verbinde...");  // the ticks go on
+    EXPECT_EQ(f.statusLabel->text(), "Verbinde...");  // the ticks go on
     c.action(f);
-    EXPECT_EQ(f.l_status->text(), c.status);
+    EXPECT_EQ(f.statusLabel->text(), c.status);
     if (std::string(c.name) == "another stream") {
       ASSERT_TRUE(openEnded(f));
-      ASSERT_TRUE(waitUntil([&] { return f.l_status->text() == QString("abspielen"); }, 20000)) << f.l_status->text();
+      ASSERT_TRUE(waitUntil([&] { return f.statusLabel->text() == QString("abspielen"); }, 20000))
+          << f.statusLabel->text();
     } else {
-      EXPECT_FALSE(f.Opening.running());
+      EXPECT_FALSE(f.opening.running());
     }
-    EXPECT_TRUE(answers.boxes.isEmpty());
+    EXPECT_TRUE(answers_.boxes.isEmpty());
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     destroyForm();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << "the end waited for the dead server";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8))
+        << "the end waited for the dead server";
     EXPECT_EQ(attempts(), before + 1);
   }
 }

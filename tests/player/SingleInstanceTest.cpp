@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <atomic>
@@ -27,21 +27,21 @@ namespace {
 class SingleInstanceTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(first.TryFirst());
-    QObject::connect(&first, &SingleInstance::ShowRequested, [this] { ++showRequests; });
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_TRUE(first_.tryFirst());
+    QObject::connect(&first_, &SingleInstance::showRequested, [this] { ++showRequests_; });
   }
-  QString socketPath() const { return QDir(dir.path()).filePath(QStringLiteral("daVozazu.socket")); }
+  QString socketPath() const { return QDir(dir_.path()).filePath(QStringLiteral("daVozazu.socket")); }
   // Bytes the first copy holds from its clients.
   qint64 bufferedOnServer() const {
     qint64 bytes = 0;
-    for (const QLocalSocket* peer : first.findChildren<QLocalSocket*>()) bytes += peer->bytesAvailable();
+    for (const QLocalSocket* peer : first_.findChildren<QLocalSocket*>()) bytes += peer->bytesAvailable();
     return bytes;
   }
 
-  QTemporaryDir dir;
-  SingleInstance first{dir.path()};
-  int showRequests = 0;
+  QTemporaryDir dir_;
+  SingleInstance first_{dir_.path()};
+  int showRequests_ = 0;
 };
 
 struct ClientCase {
@@ -59,7 +59,7 @@ TEST_F(SingleInstanceTest, OnlyTheShowRequestIsAnsweredAndOthersAreDropped) {
   };
   for (const ClientCase& c : cases) {
     SCOPED_TRACE(c.name);
-    showRequests = 0;
+    showRequests_ = 0;
     QLocalSocket client;
     QByteArray answer;
     QObject::connect(&client, &QLocalSocket::readyRead, [&] { answer += client.readAll(); });
@@ -71,7 +71,8 @@ TEST_F(SingleInstanceTest, OnlyTheShowRequestIsAnsweredAndOthersAreDropped) {
     const bool dropped = waitUntil(
         [&] {
           mostBuffered = std::max(mostBuffered, bufferedOnServer());
-          if (client.state() == QLocalSocket::ConnectedState) leastUnsent = std::min(leastUnsent, client.bytesToWrite());
+          if (client.state() == QLocalSocket::ConnectedState)
+            leastUnsent = std::min(leastUnsent, client.bytesToWrite());
           return client.state() == QLocalSocket::UnconnectedState;
         },
         20000);
@@ -79,9 +80,9 @@ TEST_F(SingleInstanceTest, OnlyTheShowRequestIsAnsweredAndOthersAreDropped) {
     EXPECT_LE(mostBuffered, 5);
     // What left the client sits at most in the system's socket buffers.
     EXPECT_LT(c.sent.size() - leastUnsent, 1 << 20) << "bytes the first copy let in";
-    EXPECT_EQ(showRequests, c.shown ? 1 : 0);
+    EXPECT_EQ(showRequests_, c.shown ? 1 : 0);
     EXPECT_EQ(answer.toStdString(), c.shown ? "ok\n" : "");
-    EXPECT_TRUE(waitUntil([&] { return first.findChildren<QLocalSocket*>().isEmpty(); }))
+    EXPECT_TRUE(waitUntil([&] { return first_.findChildren<QLocalSocket*>().isEmpty(); }))
         << "the first copy keeps the connection";
   }
 }
@@ -107,8 +108,8 @@ pid_t requestShowAs(uid_t uid, const QByteArray& path) {
 // (root, some file systems); the first copy still drops that user.
 TEST_F(SingleInstanceTest, OnlyTheSameUserIsAnswered) {
   ASSERT_EQ(geteuid(), 0u) << "this test runs a client as another user, which needs root";
-  ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                    QFile::ExeGroup | QFile::ExeOther));
+  ASSERT_TRUE(QFile::setPermissions(
+      dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
   ASSERT_EQ(chmod(QFile::encodeName(socketPath()).constData(), 0777), 0);
   const struct {
     const char* name;
@@ -117,14 +118,14 @@ TEST_F(SingleInstanceTest, OnlyTheSameUserIsAnswered) {
   } cases[] = {{"same user", geteuid(), 0}, {"nobody", 65534, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    showRequests = 0;
+    showRequests_ = 0;
     const pid_t child = requestShowAs(c.uid, QFile::encodeName(socketPath()));
     ASSERT_GT(child, 0);
     int status = -1;
     ASSERT_TRUE(waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
-    EXPECT_EQ(showRequests, c.exitCode == 0 ? 1 : 0);
+    EXPECT_EQ(showRequests_, c.exitCode == 0 ? 1 : 0);
   }
 }
 
@@ -132,12 +133,12 @@ TEST_F(SingleInstanceTest, ASecondCopyGetsTheWindowShown) {
   // The second copy waits blocking, as at its start; the first answers in
   // this thread's event loop.
   std::atomic<int> answered{-1};
-  std::thread second([&] { answered = SingleInstance(dir.path()).AskFirstToShow() ? 1 : 0; });
+  std::thread second([&] { answered = SingleInstance(dir_.path()).askFirstToShow() ? 1 : 0; });
   const bool done = waitUntil([&] { return answered != -1; });
   second.join();
   ASSERT_TRUE(done);
   EXPECT_EQ(answered, 1);
-  EXPECT_EQ(showRequests, 1);
+  EXPECT_EQ(showRequests_, 1);
 }
 
 // Without a usable runtime folder the lock and the socket go to a folder
@@ -163,19 +164,23 @@ TEST(SingleInstanceFolder, ANeighbourInTheSharedTempFolderCannotStopThePlayer) {
   };
   const Case cases[] = {
       {"no runtime folder", [](const QString&, const QString&) {}, nullptr, false},
-      {"a runtime folder of another user", [&](const QString& shared, const QString&) { neighbourFolder(shared + "/run"); },
-       "run", false},
-      {"a runtime folder open to all", [](const QString& shared, const QString&) {
+      {"a runtime folder of another user",
+       [&](const QString& shared, const QString&) { neighbourFolder(shared + "/run"); }, "run", false},
+      {"a runtime folder open to all",
+       [](const QString& shared, const QString&) {
          QDir().mkpath(shared + "/run");
          chmod(QFile::encodeName(shared + "/run").constData(), 0777);
-       }, "run", false},
+       },
+       "run", false},
       {"the player's folder name taken by another user",
        [&](const QString& shared, const QString&) { neighbourFolder(shared + '/' + own); }, nullptr, true},
-      {"the player's folder name a link to a folder of ours", [&](const QString& shared, const QString& cache) {
+      {"the player's folder name a link to a folder of ours",
+       [&](const QString& shared, const QString& cache) {
          QDir().mkpath(cache + "/elsewhere");
          chmod(QFile::encodeName(cache + "/elsewhere").constData(), 0700);
          QFile::link(cache + "/elsewhere", shared + '/' + own);
-       }, nullptr, true},
+       },
+       nullptr, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,8 +205,8 @@ TEST(SingleInstanceFolder, ANeighbourInTheSharedTempFolderCannotStopThePlayer) {
 
     SingleInstance first;
     int shown = 0;
-    QObject::connect(&first, &SingleInstance::ShowRequested, [&] { ++shown; });
-    EXPECT_TRUE(first.TryFirst());
+    QObject::connect(&first, &SingleInstance::showRequested, [&] { ++shown; });
+    EXPECT_TRUE(first.tryFirst());
     const QString folder = QFileInfo(first.lockPath()).path();
     EXPECT_EQ(folder, (c.inCache ? cache.path() : shared.path()) + '/' + own);
     struct stat info = {};
@@ -214,7 +219,7 @@ TEST(SingleInstanceFolder, ANeighbourInTheSharedTempFolderCannotStopThePlayer) {
     std::atomic<int> answered{-1};
     std::thread second([&] {
       SingleInstance copy;
-      answered = !copy.TryFirst() && copy.AskFirstToShow() ? 1 : 0;
+      answered = !copy.tryFirst() && copy.askFirstToShow() ? 1 : 0;
     });
     const bool done = waitUntil([&] { return answered != -1; }, 10000);
     second.join();

@@ -18,9 +18,7 @@ class EventLoopWatch {
  public:
   EventLoopWatch() {
     since_.start();
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      longest_ = std::max(longest_, since_.restart());
-    });
+    QObject::connect(&timer_, &QTimer::timeout, [this] { longest_ = std::max(longest_, since_.restart()); });
     timer_.start(20);
   }
   qint64 longestMs() const { return std::max(longest_, since_.elapsed()); }
@@ -48,19 +46,19 @@ class StreamFaultTest : public PlayerTest {
     // fault's own status word stays and the user's next Play is what plays.
     writeFile("kvconfig.ini", "[Programm]\nPlayKlick=0\nReconnect=0\n");
     PlayerWindow& f = createForm();
-    f.b_play->click();
+    f.playButton->click();
     return f;
   }
   static testing::AssertionResult statusBecomes(PlayerWindow& f, const QString& word, int timeoutMs = 20000) {
-    if (waitUntil([&] { return f.l_status->text() == word; }, timeoutMs)) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the status reads " << f.l_status->text().toStdString() << ", not "
+    if (waitUntil([&] { return f.statusLabel->text() == word; }, timeoutMs)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the status reads " << f.statusLabel->text().toStdString() << ", not "
                                        << word.toStdString();
   }
   void writeUrls(const IcyServer& server, const char* path) {
     writeFile("kvurls.ini", QByteArray("[Stream]\nDSL=") + server.url(path).c_str() + "\nModem=\n");
   }
 
-  EventLoopWatch watch;
+  EventLoopWatch watch_;
 };
 
 TEST_F(StreamFaultTest, ServerKilledInMidStreamAndStartedAgain) {
@@ -71,21 +69,21 @@ TEST_F(StreamFaultTest, ServerKilledInMidStreamAndStartedAgain) {
 
   server.reset();  // every connection cut at once
   EXPECT_TRUE(statusBecomes(f, "bereit"));
-  EXPECT_TRUE(answers.boxes.isEmpty()) << "an ended stream is no error to report";
+  EXPECT_TRUE(answers_.boxes.isEmpty()) << "an ended stream is no error to report";
 
   // Play while the server is down: the refusal is reported.
-  f.b_play->click();
+  f.playButton->click();
   ASSERT_TRUE(openEnded(f));
-  ASSERT_EQ(answers.boxes.size(), 1);
-  EXPECT_TRUE(answers.boxes[0].text.endsWith("[ #31: no internet connection could be opened ]"));
-  answers.boxes.clear();
+  ASSERT_EQ(answers_.boxes.size(), 1);
+  EXPECT_TRUE(answers_.boxes[0].text.endsWith("[ #31: no internet connection could be opened ]"));
+  answers_.boxes.clear();
 
   IcyServer restarted;
   serve(restarted, port, station(kHead));
-  f.b_play->click();
+  f.playButton->click();
   EXPECT_TRUE(statusBecomes(f, "abspielen"));
-  EXPECT_TRUE(answers.boxes.isEmpty());
-  EXPECT_LT(watch.longestMs(), 10000);
+  EXPECT_TRUE(answers_.boxes.isEmpty());
+  EXPECT_LT(watch_.longestMs(), 10000);
 }
 
 TEST_F(StreamFaultTest, ServerStalledForTwentySeconds) {
@@ -103,18 +101,18 @@ TEST_F(StreamFaultTest, ServerStalledForTwentySeconds) {
   stalled.start();
   while (stalled.elapsed() < 20000 || words.last() != "bereit") {
     waitUntil([] { return false; }, 100);
-    if (f.l_status->text() != words.last()) words << f.l_status->text();
+    if (f.statusLabel->text() != words.last()) words << f.statusLabel->text();
     ASSERT_LT(stalled.elapsed(), 60000) << "the stalled stream never ends: " << words.join(", ").toStdString();
   }
   EXPECT_EQ(words, QStringList({"abspielen", "bereit"}));
-  EXPECT_TRUE(answers.boxes.isEmpty());
+  EXPECT_TRUE(answers_.boxes.isEmpty());
 
   server.release();
-  f.b_play->click();
+  f.playButton->click();
   EXPECT_TRUE(statusBecomes(f, "abspielen"));
-  const QString before = f.l_time->text();
-  EXPECT_TRUE(waitUntil([&] { return f.l_time->text() != before; }, 10000)) << "the time does not go on";
-  EXPECT_LT(watch.longestMs(), 10000);
+  const QString before = f.timeLabel->text();
+  EXPECT_TRUE(waitUntil([&] { return f.timeLabel->text() != before; }, 10000)) << "the time does not go on";
+  EXPECT_LT(watch_.longestMs(), 10000);
 }
 
 TEST_F(StreamFaultTest, GarbageAfterAGoodStart) {
@@ -128,13 +126,13 @@ TEST_F(StreamFaultTest, GarbageAfterAGoodStart) {
   ASSERT_TRUE(statusBecomes(f, "abspielen"));
   // The noise is played out or skipped; then the stream has ended.
   EXPECT_TRUE(statusBecomes(f, "bereit", 60000));
-  EXPECT_TRUE(answers.boxes.isEmpty());
+  EXPECT_TRUE(answers_.boxes.isEmpty());
 
   writeUrls(server, "/dsl");
-  f.ReadStreamUrls();
-  f.b_play->click();
+  f.readStreamUrls();
+  f.playButton->click();
   EXPECT_TRUE(statusBecomes(f, "abspielen"));
-  EXPECT_LT(watch.longestMs(), 10000);
+  EXPECT_LT(watch_.longestMs(), 10000);
 }
 
 }  // namespace

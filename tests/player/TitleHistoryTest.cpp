@@ -42,12 +42,12 @@ TEST_F(PlayerTest, TitleHistoryListsCopiesAndKeepsThePlayedTitles) {
   TitleHistoryWindow* window = historyWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(window->isVisible());
-  f.TitleHistory1->trigger();
+  f.titleHistoryAction->trigger();
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->windowTitle(), "Titelverlauf");
   EXPECT_EQ(listed(*window), QStringList());
 
-  f.b_play->click();
+  f.playButton->click();
   const QStringList both{"Zweiter - Titel", "Erster - Titel"};
   ASSERT_TRUE(waitUntil([&] { return listed(*window) == both; }, 30000)) << listed(*window).join('|');
 
@@ -57,7 +57,7 @@ TEST_F(PlayerTest, TitleHistoryListsCopiesAndKeepsThePlayedTitles) {
   window->copyButton->click();
   EXPECT_EQ(QApplication::clipboard()->text(), "Erster - Titel");
 
-  f.b_stopClick();
+  f.onStopClicked();
   destroyForm();
   server.stop();
   createForm();

@@ -5,13 +5,13 @@
 #include "Config.h"
 #include "DisplayText.h"
 #include "IcyServer.h"
+#include "PlayerWindow.h"
 #include "ProgramFolder.h"
+#include "Skin.h"
+#include "StreamInfoWindow.h"
 #include "StreamTags.h"
 #include "VisuDrawing.h"
-#include "PlayerWindow.h"
-#include "StreamInfoWindow.h"
 #include "WindowShape.h"
-#include "Skin.h"
 
 #include <QCursor>
 #include <QDir>
@@ -37,7 +37,8 @@ class ProgramFolderEnvironment : public testing::Environment {
     for (const char* skin : {"standard", "kapsel"}) {
       QDir().mkpath(home_.filePath(QString("skins/") + skin));
       for (const char* file : {"kvskin.bmp", "kvskin.ini", "kvinfo.txt"})
-        ASSERT_TRUE(QFile::copy(source + "/" + skin + "/" + file, home_.filePath(QString("skins/") + skin + "/" + file)));
+        ASSERT_TRUE(
+            QFile::copy(source + "/" + skin + "/" + file, home_.filePath(QString("skins/") + skin + "/" + file)));
     }
   }
 
@@ -70,22 +71,22 @@ class Screen : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run-test";
-    desktop.setWindowFlags(Qt::FramelessWindowHint);
-    desktop.setAutoFillBackground(true);
-    QPalette palette = desktop.palette();
+    desktop_.setWindowFlags(Qt::FramelessWindowHint);
+    desktop_.setAutoFillBackground(true);
+    QPalette palette = desktop_.palette();
     palette.setColor(QPalette::Window, kDesktop);
-    desktop.setPalette(palette);
-    desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
-    desktop.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktop));
+    desktop_.setPalette(palette);
+    desktop_.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    desktop_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktop_));
   }
 
   PlayerWindow& open(const QByteArray& skin, const QByteArray& dsl = "http://127.0.0.1:1/") {
     writeConfig("Skin=" + skin, dsl);
-    form = std::make_unique<PlayerWindow>();
-    QObject::connect(form.get(), &PlayerWindow::TagDumpRequested, strminfo.get(), &StreamInfoWindow::showTagDump);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    return *form;
+    form_ = std::make_unique<PlayerWindow>();
+    QObject::connect(form_.get(), &PlayerWindow::tagDumpRequested, strminfo_.get(), &StreamInfoWindow::showTagDump);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    return *form_;
   }
 
   // Plays a station sending the given bitrate and waits until the bitrate
@@ -110,7 +111,7 @@ class Screen : public testing::Test {
 
   // Moves the real pointer and waits until the X server has it there.
   void pointerTo(QPoint p) {
-    const qreal r = form->devicePixelRatioF();
+    const qreal r = form_->devicePixelRatioF();
     xdotool({"mousemove", QString::number(int(p.x() * r)), QString::number(int(p.y() * r))});
     EXPECT_TRUE(waitUntil([p] { return QCursor::pos() == p; }))
         << "pointer at " << QCursor::pos().x() << "," << QCursor::pos().y() << " not " << p.x() << "," << p.y();
@@ -127,10 +128,10 @@ class Screen : public testing::Test {
   }
 
   const QColor kDesktop{0, 200, 0};
-  QWidget desktop;
-  ModalAnswerer answers;
-  std::unique_ptr<StreamInfoWindow> strminfo = std::make_unique<StreamInfoWindow>();
-  std::unique_ptr<PlayerWindow> form;
+  QWidget desktop_;
+  ModalAnswerer answers_;
+  std::unique_ptr<StreamInfoWindow> strminfo_ = std::make_unique<StreamInfoWindow>();
+  std::unique_ptr<PlayerWindow> form_;
 };
 
 TEST_F(Screen, PixelsOutsideTheShapeShowTheDesktopAndInsideTheSkinPixelForPixel) {
@@ -140,13 +141,13 @@ TEST_F(Screen, PixelsOutsideTheShapeShowTheDesktopAndInsideTheSkinPixelForPixel)
     QImage picture(ProgramFolder::file(QString("skins/%1/kvskin.bmp").arg(skin)));
     ASSERT_EQ(f.size(), picture.size());
     QImage shaped = picture;
-    const QRegion shape = BuildWindowRegion(shaped);
+    const QRegion shape = buildWindowRegion(shaped);
     const QRect window = f.geometry();
 
     // Points of the picture that no control covers.
     QRegion bare(picture.rect());
     for (QWidget* child : f.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-      if (child != f.i_skin && child->isVisible()) bare -= child->geometry();
+      if (child != f.skinPicture && child->isVisible()) bare -= child->geometry();
 
     qreal ratio = 1;
     QImage screen;
@@ -179,7 +180,7 @@ TEST_F(Screen, PixelsOutsideTheShapeShowTheDesktopAndInsideTheSkinPixelForPixel)
     EXPECT_EQ(ratio, scale.isEmpty() ? 1.0 : scale.toDouble());
     EXPECT_FALSE(shape.contains(QPoint(0, picture.height() - 1)));
     EXPECT_GT(shape.rectCount(), 1);
-    form.reset();
+    form_.reset();
   }
 }
 
@@ -187,7 +188,7 @@ TEST_F(Screen, DraggingThePictureMovesTheWindowAndSnapsItToTheWorkArea) {
   PlayerWindow& f = open("standard");
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   const QPoint grip(170, 100);  // skin picture, no control over it
-  ASSERT_EQ(f.childAt(grip), f.i_skin);
+  ASSERT_EQ(f.childAt(grip), f.skinPicture);
 
   struct Move {
     QPoint by;
@@ -196,7 +197,8 @@ TEST_F(Screen, DraggingThePictureMovesTheWindowAndSnapsItToTheWorkArea) {
   QPoint start = f.pos();
   // Free: exactly where the pointer took it.
   drag(start + grip, start + grip + QPoint(37, 21));
-  EXPECT_TRUE(waitUntil([&] { return f.pos() == start + QPoint(37, 21); })) << "at " << f.pos().x() << "," << f.pos().y();
+  EXPECT_TRUE(waitUntil([&] { return f.pos() == start + QPoint(37, 21); }))
+      << "at " << f.pos().x() << "," << f.pos().y();
 
   // Within 15 pixels of the left and top edges: onto them.
   start = f.pos();
@@ -211,50 +213,50 @@ TEST_F(Screen, DraggingThePictureMovesTheWindowAndSnapsItToTheWorkArea) {
 
   // A press on a control never moves the window.
   start = f.pos();
-  const QPoint onButton = f.b_info->geometry().center();
+  const QPoint onButton = f.aboutButton->geometry().center();
   drag(start + onButton, start + onButton + QPoint(-60, -60));
   // Once the release has arrived, every move before it has been handled.
   EXPECT_TRUE(waitUntil([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
   EXPECT_EQ(f.pos(), start);
-  EXPECT_FALSE(f.i_skin->dragging());
+  EXPECT_FALSE(f.skinPicture->dragging());
 }
 
 TEST_F(Screen, HiddenWindowRunsNoDisplayTimerAndShowingResumesTheTicker) {
   PlayerWindow& f = open("standard");
-  EXPECT_TRUE(waitUntil([&] { return f.ScrollOffset > 3; }));
-  EXPECT_TRUE(f.tmrScrollText->isActive());
+  EXPECT_TRUE(waitUntil([&] { return f.scrollOffset > 3; }));
+  EXPECT_TRUE(f.tickerTimer->isActive());
   f.hide();
-  EXPECT_FALSE(f.tmrScrollText->isActive());
-  EXPECT_FALSE(f.tmrSpectrum->isActive());
-  EXPECT_TRUE(f.tmrStreamTags->isActive());
-  const int offset = f.ScrollOffset;
+  EXPECT_FALSE(f.tickerTimer->isActive());
+  EXPECT_FALSE(f.spectrumTimer->isActive());
+  EXPECT_TRUE(f.tagTimer->isActive());
+  const int offset = f.scrollOffset;
   f.show();
-  EXPECT_TRUE(f.tmrScrollText->isActive());
-  EXPECT_TRUE(waitUntil([&] { return f.ScrollOffset > offset; }));
-  EXPECT_LT(f.ScrollOffset, offset + 50);  // went on from where it was
+  EXPECT_TRUE(f.tickerTimer->isActive());
+  EXPECT_TRUE(waitUntil([&] { return f.scrollOffset > offset; }));
+  EXPECT_LT(f.scrollOffset, offset + 50);  // went on from where it was
 }
 
 TEST_F(Screen, WindowKeptInTheTrayAtStartDrawsNothing) {
   writeConfig("Skin=standard\r\nZeige_Start=0");
-  form = std::make_unique<PlayerWindow>();
-  ASSERT_FALSE(form->isVisible());
-  EXPECT_FALSE(form->tmrScrollText->isActive());
-  EXPECT_FALSE(form->tmrSpectrum->isActive());
+  form_ = std::make_unique<PlayerWindow>();
+  ASSERT_FALSE(form_->isVisible());
+  EXPECT_FALSE(form_->tickerTimer->isActive());
+  EXPECT_FALSE(form_->spectrumTimer->isActive());
 }
 
 TEST_F(Screen, DoubleClicksStepTheSpectrumAndOpenTheStreamInfo) {
   PlayerWindow& f = open("standard");
-  f.Tags.TagDump = "icy-name = Radio X\r\nicy-br = 128\r\n";
-  QTest::mouseDClick(f.p_info, Qt::LeftButton, {}, QPoint(5, 5));
-  EXPECT_TRUE(strminfo->isVisible());
-  EXPECT_EQ(strminfo->m_info->toPlainText(), "icy-name = Radio X\nicy-br = 128\n");
-  EXPECT_EQ(strminfo->windowTitle(), "Stream-Info");
+  f.tags.tagDump = "icy-name = Radio X\r\nicy-br = 128\r\n";
+  QTest::mouseDClick(f.tickerBox, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(strminfo_->isVisible());
+  EXPECT_EQ(strminfo_->tagView->toPlainText(), "icy-name = Radio X\nicy-br = 128\n");
+  EXPECT_EQ(strminfo_->windowTitle(), "Stream-Info");
 
-  f.VisuMode = 2;
+  f.visuMode = 2;
   std::vector<int> modes;
   for (int i = 0; i < 8; ++i) {
-    QTest::mouseDClick(f.p_spec, Qt::LeftButton, {}, QPoint(5, 5));
-    modes.push_back(f.VisuMode);
+    QTest::mouseDClick(f.spectrumBox, Qt::LeftButton, {}, QPoint(5, 5));
+    modes.push_back(f.visuMode);
   }
   EXPECT_EQ(modes, (std::vector<int>{3, 4, 5, 6, -1, 0, 1, 2}));
 }
@@ -272,16 +274,17 @@ TEST_F(Screen, ShippedSkinsShowTheWholeHomepageAndBitrateLine) {
     ASSERT_TRUE(config.setVisu(6));
     IcyServer server;
     play(server, "320");
-    form = std::make_unique<PlayerWindow>();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form_ = std::make_unique<PlayerWindow>();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
 
-    const QLabel* progress = form->l_progress;
-    EXPECT_EQ(progress->text(), displayText(ShortUrl(config.radioUrl())));
+    const QLabel* progress = form_->progressLabel;
+    EXPECT_EQ(progress->text(), displayText(shortUrl(config.radioUrl())));
     EXPECT_TRUE(showsWholeText(progress));
-    form->b_dsl->click();
-    EXPECT_TRUE(waitUntil([&] { return progress->text() == "320 kbps - (Visu #7)"; })) << progress->text().toStdString();
+    form_->dslButton->click();
+    EXPECT_TRUE(waitUntil([&] { return progress->text() == "320 kbps - (Visu #7)"; }))
+        << progress->text().toStdString();
     EXPECT_TRUE(showsWholeText(progress));
-    form.reset();
+    form_.reset();
     server.stop();
   }
 }
@@ -292,19 +295,19 @@ TEST_F(Screen, DoubleClickOnTheSpectrumShowsTheNewVisuNumberAtOnce) {
   writeConfig("Skin=standard\r\nVisu=4");
   IcyServer server;
   play(server, "128");
-  form = std::make_unique<PlayerWindow>();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  form->b_dsl->click();
-  const QLabel* progress = form->l_progress;
+  form_ = std::make_unique<PlayerWindow>();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  form_->dslButton->click();
+  const QLabel* progress = form_->progressLabel;
   ASSERT_TRUE(waitUntil([&] { return progress->text() == "128 kbps - (Visu #5)"; })) << progress->text().toStdString();
 
   for (const char* expected : {"128 kbps - (Visu #6)", "128 kbps - (Visu #7)", "128 kbps", "128 kbps - (Visu #1)"}) {
-    form->tmrStreamTags->stop();
-    QTest::mouseDClick(form->p_spec, Qt::LeftButton, {}, QPoint(5, 5));
+    form_->tagTimer->stop();
+    QTest::mouseDClick(form_->spectrumBox, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(progress->text(), expected);
     EXPECT_TRUE(showsWholeText(progress));
   }
-  form.reset();
+  form_.reset();
   server.stop();
 }
 
@@ -313,36 +316,37 @@ TEST_F(Screen, WhilePlayingTheSpectrumDrawsBarsOnScreenAndStopWipesThem) {
   server.route("/dsl", station("ICY 200 OK\r\nicy-name:Radio X\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n"));
   ASSERT_TRUE(server.listen());
   PlayerWindow& f = open("standard", QByteArray::fromStdString(server.url("/dsl")));
-  ASSERT_EQ(f.VisuMode, 2);
-  f.b_dsl->click();
-  ASSERT_TRUE(waitUntil([&] { return f.StreamHandle != 0u; }, 20000)) << f.l_status->text();
+  ASSERT_EQ(f.visuMode, 2);
+  f.dslButton->click();
+  ASSERT_TRUE(waitUntil([&] { return f.streamHandle != 0u; }, 20000)) << f.statusLabel->text();
 
   // A bar pixel (green 80) of the frame, and the same pixel on the screen.
   const auto barOnScreen = [&] {
-    if (f.SpecFrame.isNull()) return false;
+    if (f.specFrame.isNull()) return false;
     qreal ratio = 1;
     const QImage screen = screenshot(&ratio);
-    for (int y = 0; y < f.SpecFrame.height(); ++y)
-      for (int x = 0; x < f.SpecFrame.width(); ++x)
-        if (qGreen(f.SpecFrame.pixel(x, y)) == 80 &&
-            screen.pixel((f.mapToGlobal(f.p_spec->geometry().topLeft()) + QPoint(x, y)) * ratio) == f.SpecFrame.pixel(x, y))
+    for (int y = 0; y < f.specFrame.height(); ++y)
+      for (int x = 0; x < f.specFrame.width(); ++x)
+        if (qGreen(f.specFrame.pixel(x, y)) == 80 &&
+            screen.pixel((f.mapToGlobal(f.spectrumBox->geometry().topLeft()) + QPoint(x, y)) * ratio) ==
+                f.specFrame.pixel(x, y))
           return true;
     return false;
   };
   EXPECT_TRUE(waitUntil(barOnScreen));
-  const int offset = f.ScrollOffset;
-  EXPECT_TRUE(waitUntil([&] { return f.ScrollOffset > offset + 2; }));
+  const int offset = f.scrollOffset;
+  EXPECT_TRUE(waitUntil([&] { return f.scrollOffset > offset + 2; }));
 
-  ASSERT_TRUE(waitUntil([&] { return f.b_stop->isEnabled(); }));
-  f.b_stop->click();
-  EXPECT_TRUE(f.SpecFrame.isNull());
-  const QPoint corner = f.p_spec->geometry().topLeft() + QPoint(1, 1);
-  const QRgb skin = f.i_skin->picture().pixel(corner) | 0xff000000;
+  ASSERT_TRUE(waitUntil([&] { return f.stopButton->isEnabled(); }));
+  f.stopButton->click();
+  EXPECT_TRUE(f.specFrame.isNull());
+  const QPoint corner = f.spectrumBox->geometry().topLeft() + QPoint(1, 1);
+  const QRgb skin = f.skinPicture->picture().pixel(corner) | 0xff000000;
   EXPECT_TRUE(waitUntil([&] {
     qreal ratio = 1;
     return screenshot(&ratio).pixel(f.mapToGlobal(corner) * ratio) == skin;
   }));
-  form.reset();
+  form_.reset();
   server.stop();
 }
 

@@ -19,7 +19,7 @@ TEST(LoadSkin, PictureSetsClientSizeWhateverTheLayoutSays) {
   folder.picture("klein", skinPicture({250, 90}));
   folder.layout("klein", "[i_skin]\r\npos_x=5\r\nwidth=400\r\nheight=300\r\n[b_play]\r\npos_x=30\r\npos_y=40\r\n");
   SkinFace face = designFace();
-  const SkinLoadResult result = LoadSkin(face, folder.skins(), "klein");
+  const SkinLoadResult result = loadSkin(face, folder.skins(), "klein");
   EXPECT_TRUE(result.pictureLoaded);
   EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join('\n').toStdString();
   EXPECT_EQ(face.clientSize(), QSize(250, 90));
@@ -32,7 +32,7 @@ TEST(LoadSkin, EmptyNameMeansStandard) {
   SkinFolder folder;
   folder.picture("standard", skinPicture({200, 80}));
   SkinFace face = designFace();
-  EXPECT_TRUE(LoadSkin(face, folder.skins(), "").pictureLoaded);
+  EXPECT_TRUE(loadSkin(face, folder.skins(), "").pictureLoaded);
   EXPECT_EQ(face.clientSize(), QSize(200, 80));
 }
 
@@ -48,7 +48,7 @@ TEST(LoadSkin, NamesLeavingTheSkinsFolderAreRefused) {
                               QString("."), QString("..\\outside")}) {
     SCOPED_TRACE(name.toStdString());
     SkinFace face = designFace();
-    const SkinLoadResult result = LoadSkin(face, folder.skins(), name);
+    const SkinLoadResult result = loadSkin(face, folder.skins(), name);
     EXPECT_FALSE(result.pictureLoaded);
     EXPECT_EQ(face.clientSize(), QSize(300, 110));
     EXPECT_TRUE(result.problems.join('\n').contains("Skin-Ordner")) << result.problems.join('\n').toStdString();
@@ -62,8 +62,8 @@ TEST(LoadSkin, KeysMissingInTheNextSkinKeepThePreviousSkinsValues) {
   folder.picture("b", skinPicture({300, 110}));
   folder.layout("b", "[b_stop]\npos_x=1\n[l_time]\nfont_name=DejaVu Serif\n");
   SkinFace face = designFace();
-  LoadSkin(face, folder.skins(), "a");
-  LoadSkin(face, folder.skins(), "b");
+  loadSkin(face, folder.skins(), "a");
+  loadSkin(face, folder.skins(), "b");
   EXPECT_EQ(place(face, "b_play"), QRect(100, 50, 30, 20));
   EXPECT_EQ(place(face, "b_stop"), QRect(1, 74, 22, 22));
   EXPECT_EQ(font(face, "l_time").font.pointSize(), 20);
@@ -87,34 +87,30 @@ TEST_P(FontStyle, ThreeFlagsByPositionOnlyWhenExactlyThreeCharacters) {
   SkinFont& status = *face.control("l_status")->font;
   status.font.setBold(true);
   status.font.setItalic(true);
-  LoadSkin(face, folder.skins(), "s");
+  loadSkin(face, folder.skins(), "s");
   EXPECT_EQ(status.font.bold(), c.bold);
   EXPECT_EQ(status.font.italic(), c.italic);
   EXPECT_EQ(status.font.underline(), c.underline);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FontStyle,
-                         testing::Values(StyleCase{"font_style=b-u", true, false, true},
-                                         StyleCase{"font_style=xyz", true, true, true},
-                                         StyleCase{"font_style=-i-", false, true, false},
-                                         StyleCase{"font_style=---", false, false, false},
-                                         StyleCase{"font_style=bi", false, false, false},
-                                         StyleCase{"font_style=biux", false, false, false},
-                                         // three characters in UTF-8 or Windows-1252, five or three bytes
-                                         StyleCase{"font_style=\xC3\xA4-\xC3\xBC", true, false, true},
-                                         StyleCase{"font_style=\xE4-\xFC", true, false, true},
-                                         StyleCase{"font_style=-\xF0\x9F\x8E\xB5-", false, true, false},
-                                         StyleCase{"font_style=", false, false, false},
-                                         StyleCase{"", false, false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, FontStyle,
+    testing::Values(StyleCase{"font_style=b-u", true, false, true}, StyleCase{"font_style=xyz", true, true, true},
+                    StyleCase{"font_style=-i-", false, true, false}, StyleCase{"font_style=---", false, false, false},
+                    StyleCase{"font_style=bi", false, false, false}, StyleCase{"font_style=biux", false, false, false},
+                    // three characters in UTF-8 or Windows-1252, five or three bytes
+                    StyleCase{"font_style=\xC3\xA4-\xC3\xBC", true, false, true},
+                    StyleCase{"font_style=\xE4-\xFC", true, false, true},
+                    StyleCase{"font_style=-\xF0\x9F\x8E\xB5-", false, true, false},
+                    StyleCase{"font_style=", false, false, false}, StyleCase{"", false, false, false}));
 
 TEST(LoadSkin, FontsOnlyForSectionsBeginningWithLowerCaseL) {
   SkinFolder folder;
   folder.picture("s", skinPicture({300, 110}));
-  folder.layout("s",
-                "[L_TIME]\npos_x=3\nfont_size=30\nfont_style=bbb\n"
-                "[l_progress]\nfont_name=DejaVu Sans\nfont_size=11\nfont_color=16711680\n");
+  folder.layout("s", "[L_TIME]\npos_x=3\nfont_size=30\nfont_style=bbb\n"
+                     "[l_progress]\nfont_name=DejaVu Sans\nfont_size=11\nfont_color=16711680\n");
   SkinFace face = designFace();
-  LoadSkin(face, folder.skins(), "s");
+  loadSkin(face, folder.skins(), "s");
   EXPECT_EQ(place(face, "l_time").x(), 3);
   EXPECT_EQ(font(face, "l_time").font.pointSize(), 14);
   EXPECT_FALSE(font(face, "l_time").font.bold());
@@ -130,9 +126,9 @@ TEST(LoadSkin, ScrollFontColourOnlyFromTheSectionSpelledExactlyPInfo) {
   folder.picture("caps", skinPicture({300, 110}));
   folder.layout("caps", "[P_INFO]\npos_x=20\npos_y=30\nwidth=100\nheight=15\nfont_color=255\n");
   SkinFace face = designFace();
-  LoadSkin(face, folder.skins(), "exact");
+  loadSkin(face, folder.skins(), "exact");
   EXPECT_EQ(face.scrollFontColor, QColor(255, 128, 0));
-  LoadSkin(face, folder.skins(), "caps");
+  loadSkin(face, folder.skins(), "caps");
   EXPECT_EQ(place(face, "p_info"), QRect(20, 30, 100, 15));
   EXPECT_EQ(face.scrollFontColor, QColor(255, 128, 0));
 }
@@ -143,7 +139,7 @@ TEST(LoadSkin, ScrollBackgroundIsThePictureUnderPInfoAndPeaksFollowPSpec) {
   folder.picture("s", picture);
   folder.layout("s", "[p_spec]\nwidth=61\n");
   SkinFace face = designFace();
-  LoadSkin(face, folder.skins(), "s");
+  loadSkin(face, folder.skins(), "s");
   ASSERT_EQ(face.scrollBackground.size(), QSize(183, 17));
   for (const QPoint p : {QPoint(0, 0), QPoint(182, 16), QPoint(50, 8)})
     EXPECT_EQ(face.scrollBackground.pixel(p), picture.pixel(p + QPoint(102, 7))) << p.x() << "," << p.y();
@@ -151,7 +147,7 @@ TEST(LoadSkin, ScrollBackgroundIsThePictureUnderPInfoAndPeaksFollowPSpec) {
 
   face.peakLevels.fill(7.5f);
   folder.layout("s", "[p_spec]\nwidth=96\n");
-  LoadSkin(face, folder.skins(), "s");
+  loadSkin(face, folder.skins(), "s");
   EXPECT_EQ(face.peakLevels, QList<float>(25, 0.0f));
 }
 
@@ -167,7 +163,7 @@ TEST_P(GarbageLayout, GivesASensibleWindow) {
   folder.picture("g", skinPicture({300, 110}));
   folder.layout("g", GetParam().layout);
   SkinFace face = designFace();
-  EXPECT_TRUE(LoadSkin(face, folder.skins(), "g").pictureLoaded);
+  EXPECT_TRUE(loadSkin(face, folder.skins(), "g").pictureLoaded);
   EXPECT_EQ(place(face, "b_play"), GetParam().bPlay);
   EXPECT_EQ(face.clientSize(), QSize(300, 110));
 }
@@ -184,14 +180,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LoadSkin, GarbageFontValuesKeepTheCurrentFont) {
   SkinFolder folder;
   folder.picture("g", skinPicture({300, 110}));
-  folder.layout("g", "[l_time]\nfont_size=-3\nfont_color=-1\nfont_name=\n[l_status]\nfont_size=100000\nfont_color=16777216\n");
+  folder.layout(
+      "g", "[l_time]\nfont_size=-3\nfont_color=-1\nfont_name=\n[l_status]\nfont_size=100000\nfont_color=16777216\n");
   SkinFace face = designFace();
-  LoadSkin(face, folder.skins(), "g");
+  loadSkin(face, folder.skins(), "g");
   EXPECT_EQ(font(face, "l_time").font.pointSize(), 14);
-  EXPECT_EQ(font(face, "l_time").color, ColorFromNumber(50420));
+  EXPECT_EQ(font(face, "l_time").color, colorFromNumber(50420));
   EXPECT_EQ(font(face, "l_time").font.family(), "Verdana");
   EXPECT_EQ(font(face, "l_status").font.pointSize(), 144);
-  EXPECT_EQ(font(face, "l_status").color, ColorFromNumber(16765817));
+  EXPECT_EQ(font(face, "l_status").color, colorFromNumber(16765817));
 }
 
 struct BadPictureCase {
@@ -210,11 +207,11 @@ TEST_P(BadPicture, KeepsTheWindowAsItWas) {
   GetParam().make(folder);
   if (QFileInfo(folder.skins() + "/schlecht").isDir()) folder.layout("schlecht", "[b_play]\npos_x=1\n");
   SkinFace face = designFace();
-  ASSERT_TRUE(LoadSkin(face, folder.skins(), "gut").pictureLoaded);
+  ASSERT_TRUE(loadSkin(face, folder.skins(), "gut").pictureLoaded);
   const QImage before = face.picture;
   const QRegion shape = face.region;
 
-  const SkinLoadResult result = LoadSkin(face, folder.skins(), "schlecht");
+  const SkinLoadResult result = loadSkin(face, folder.skins(), "schlecht");
   EXPECT_FALSE(result.pictureLoaded);
   EXPECT_FALSE(result.problems.isEmpty());
   EXPECT_EQ(face.picture, before);
@@ -243,37 +240,47 @@ QByteArray bmpHeader(qint32 width, qint32 height, quint16 bitsPerPixel = 24) {
 }
 
 BadPictureCase badHeader(const char* name, qint32 width, qint32 height, quint16 bitsPerPixel) {
-  return {name, [=](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", bmpHeader(width, height, bitsPerPixel)); }};
+  return {name,
+          [=](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", bmpHeader(width, height, bitsPerPixel)); }};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadPicture,
-    testing::Values(
-        BadPictureCase{"missing_folder", [](const SkinFolder&) {}},
-        BadPictureCase{"only_layout", [](const SkinFolder& f) { f.layout("schlecht", ""); }},
-        BadPictureCase{"empty", [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", {}); }},
-        BadPictureCase{"truncated",
-                       [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", bmpBytes({300, 110}).left(5000)); }},
-        BadPictureCase{"header_only", [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", bmpBytes({300, 110}).left(54)); }},
-        BadPictureCase{"not_a_picture", [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", "BM this is text"); }},
-        BadPictureCase{"huge", [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", bmpHeader(5000, 20)); }},
-        BadPictureCase{"huge_height", [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", bmpHeader(20, 4097)); }},
-        // Numbers whose products overflow 64 bits, with bit counts the
-        // decoder does not know (so it announces no size of its own).
-        badHeader("largest_sides_largest_bit_count", INT32_MAX, INT32_MAX, 0xffff),
-        badHeader("smallest_sides_largest_bit_count", INT32_MIN, INT32_MIN, 0xffff),
-        badHeader("largest_width_top_down", INT32_MAX, INT32_MIN, 0x8000),
-        badHeader("no_width", 0, 4, 24),
-        badHeader("no_height", 4, 0, 24),
-        badHeader("odd_bit_count", 4, 4, 7),
-        BadPictureCase{"folder_as_picture", [](const SkinFolder& f) { QDir().mkpath(f.file("schlecht", "kvskin.bmp")); }}),
+    testing::Values(BadPictureCase{"missing_folder", [](const SkinFolder&) {}},
+                    BadPictureCase{"only_layout", [](const SkinFolder& f) { f.layout("schlecht", ""); }},
+                    BadPictureCase{"empty", [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", {}); }},
+                    BadPictureCase{"truncated",
+                                   [](const SkinFolder& f) {
+                                     f.bytes("schlecht", "kvskin.bmp", bmpBytes({300, 110}).left(5000));
+                                   }},
+                    BadPictureCase{"header_only",
+                                   [](const SkinFolder& f) {
+                                     f.bytes("schlecht", "kvskin.bmp", bmpBytes({300, 110}).left(54));
+                                   }},
+                    BadPictureCase{"not_a_picture",
+                                   [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", "BM this is text"); }},
+                    BadPictureCase{"huge",
+                                   [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", bmpHeader(5000, 20)); }},
+                    BadPictureCase{"huge_height",
+                                   [](const SkinFolder& f) { f.bytes("schlecht", "kvskin.bmp", bmpHeader(20, 4097)); }},
+                    // Numbers whose products overflow 64 bits, with bit counts the
+                    // decoder does not know (so it announces no size of its own).
+                    badHeader("largest_sides_largest_bit_count", INT32_MAX, INT32_MAX, 0xffff),
+                    badHeader("smallest_sides_largest_bit_count", INT32_MIN, INT32_MIN, 0xffff),
+                    badHeader("largest_width_top_down", INT32_MAX, INT32_MIN, 0x8000), badHeader("no_width", 0, 4, 24),
+                    badHeader("no_height", 4, 0, 24), badHeader("odd_bit_count", 4, 4, 7),
+                    BadPictureCase{"folder_as_picture",
+                                   [](const SkinFolder& f) { QDir().mkpath(f.file("schlecht", "kvskin.bmp")); }}),
     [](const testing::TestParamInfo<BadPictureCase>& info) { return info.param.name; });
 
 // The old 12-byte core header: 16-bit sizes at other places.
 TEST(LoadSkin, PictureWithTheOldCoreHeaderIsTaken) {
   QByteArray bytes("BM");
   const auto u16 = [&](quint16 v) { bytes.append(char(v & 0xff)).append(char(v >> 8)); };
-  const auto u32 = [&](quint32 v) { u16(v & 0xffff); u16(v >> 16); };
+  const auto u32 = [&](quint32 v) {
+    u16(v & 0xffff);
+    u16(v >> 16);
+  };
   u32(14 + 12 + 2 * 8);  // file size
   u32(0);
   u32(14 + 12);  // pixel offset
@@ -289,7 +296,7 @@ TEST(LoadSkin, PictureWithTheOldCoreHeaderIsTaken) {
   SkinFolder folder;
   folder.bytes("alt", "kvskin.bmp", bytes);
   SkinFace face = designFace();
-  const SkinLoadResult result = LoadSkin(face, folder.skins(), "alt");
+  const SkinLoadResult result = loadSkin(face, folder.skins(), "alt");
   EXPECT_TRUE(result.pictureLoaded) << result.problems.join('\n').toStdString();
   EXPECT_EQ(face.clientSize(), QSize(2, 2));
   EXPECT_EQ(face.region, QRegion(0, 0, 2, 1));
@@ -297,7 +304,7 @@ TEST(LoadSkin, PictureWithTheOldCoreHeaderIsTaken) {
 
   // Its rows cut short: refused.
   folder.bytes("alt", "kvskin.bmp", bytes.left(bytes.size() - 4));
-  EXPECT_FALSE(LoadSkin(face, folder.skins(), "alt").pictureLoaded);
+  EXPECT_FALSE(loadSkin(face, folder.skins(), "alt").pictureLoaded);
 }
 
 TEST(LoadSkin, PictureOfOneColourKeepsThePreviousShape) {
@@ -307,11 +314,11 @@ TEST(LoadSkin, PictureOfOneColourKeepsThePreviousShape) {
   plain.fill(Qt::blue);
   folder.picture("blau", plain);
   SkinFace face = designFace();
-  LoadSkin(face, folder.skins(), "gut");
+  loadSkin(face, folder.skins(), "gut");
   const QRegion shape = face.region;
   ASSERT_EQ(shape.boundingRect(), QRect(10, 10, 280, 90));
 
-  const SkinLoadResult result = LoadSkin(face, folder.skins(), "blau");
+  const SkinLoadResult result = loadSkin(face, folder.skins(), "blau");
   EXPECT_TRUE(result.pictureLoaded);
   EXPECT_EQ(face.clientSize(), QSize(200, 50));
   EXPECT_EQ(face.region, shape);
@@ -323,7 +330,7 @@ TEST(LoadSkin, ShippedSkinsPlaceEveryControlInsideTheirShape) {
   for (const char* name : {"standard", "kapsel"}) {
     SCOPED_TRACE(name);
     SkinFace face = designFace();
-    const SkinLoadResult result = LoadSkin(face, skins, name);
+    const SkinLoadResult result = loadSkin(face, skins, name);
     ASSERT_TRUE(result.pictureLoaded);
     EXPECT_TRUE(result.problems.isEmpty());
     EXPECT_TRUE(QFileInfo(skins + "/" + name + "/kvinfo.txt").isFile());
@@ -335,7 +342,7 @@ TEST(LoadSkin, ShippedSkinsPlaceEveryControlInsideTheirShape) {
   // The standard skin is the design, with a bitrate label wide enough for
   // its longest lines.
   SkinFace standard = designFace();
-  LoadSkin(standard, skins, "standard");
+  loadSkin(standard, skins, "standard");
   for (const SkinControl& c : designControls()) {
     const QRect placed = standard.control(c.name)->geometry;
     if (c.name == "l_progress")

@@ -14,7 +14,7 @@ inline QList<SkinControl> designControls() {
   auto label = [](const char* face, int size, int color) {
     QFont font(QString::fromLatin1(face));
     font.setPointSize(size);
-    return SkinFont{font, ColorFromNumber(color)};
+    return SkinFont{font, colorFromNumber(color)};
   };
   return {{"i_skin", {0, 0, 300, 110}, {}},
           {"l_time", {10, 6, 90, 23}, label("Verdana", 14, 50420)},
@@ -51,8 +51,7 @@ inline QImage skinPicture(QSize size, int inset = 2) {
   QImage picture(size, QImage::Format_RGB32);
   picture.fill(QColor(255, 0, 255));
   for (int y = inset; y < size.height() - inset; ++y)
-    for (int x = inset; x < size.width() - inset; ++x)
-      picture.setPixel(x, y, qRgb(x % 256, y % 256, 100));
+    for (int x = inset; x < size.width() - inset; ++x) picture.setPixel(x, y, qRgb(x % 256, y % 256, 100));
   return picture;
 }
 
@@ -64,7 +63,9 @@ class SkinFolder {
     QDir(skins()).mkpath(skin);
     return QDir(skins()).filePath(skin + QLatin1Char('/') + name);
   }
-  void picture(const QString& skin, const QImage& image) const { image.save(file(skin, QStringLiteral("kvskin.bmp")), "BMP"); }
+  void picture(const QString& skin, const QImage& image) const {
+    image.save(file(skin, QStringLiteral("kvskin.bmp")), "BMP");
+  }
   void bytes(const QString& skin, const QString& name, const QByteArray& content) const {
     QFile f(file(skin, name));
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);

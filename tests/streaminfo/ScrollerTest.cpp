@@ -31,14 +31,11 @@ TEST_P(PlayingTicker, SecondCopyFollowsOnceTheFirstLeavesRoom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PlayingTicker,
-                         testing::Values(PlayingCase{300, 0, {0}},
-                                         PlayingCase{300, 116, {-116}},
-                                         PlayingCase{300, 117, {-117, 183}},
-                                         PlayingCase{300, 250, {-250, 50}},
+                         testing::Values(PlayingCase{300, 0, {0}}, PlayingCase{300, 116, {-116}},
+                                         PlayingCase{300, 117, {-117, 183}}, PlayingCase{300, 250, {-250, 50}},
                                          PlayingCase{300, 300, {-300, 0}},
                                          // narrower than the box: always two copies
-                                         PlayingCase{50, 0, {0, 50}},
-                                         PlayingCase{50, 50, {-50, 0}},
+                                         PlayingCase{50, 0, {0, 50}}, PlayingCase{50, 50, {-50, 0}},
                                          // the text shrank below the offset: drawn at the old offset
                                          PlayingCase{50, 80, {-80, -30}}));
 
@@ -63,15 +60,15 @@ TEST_P(Wave, HeightIsRoundedSineWithHalvesToEven) {
   EXPECT_EQ(scrollWaveY(GetParam().x, GetParam().box), GetParam().y);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Wave,
-    testing::Values(WaveCase{0, 184, 0}, WaveCase{23, 184, 0}, WaveCase{46, 184, 0}, WaveCase{-23, 184, 0},
-                    WaveCase{230, 184, 0},
-                    // the crest lies at 11.5 + 23 n, between whole pixels: 1.497 rounds to 1
-                    WaveCase{11, 184, 1}, WaveCase{12, 184, 1}, WaveCase{34, 184, -1}, WaveCase{35, 184, -1},
-                    // a box of 16: exactly 1.5 at x = 1 and -1.5 at x = 3 round to 2 and -2
-                    WaveCase{1, 16, 2}, WaveCase{3, 16, -2}, WaveCase{5, 16, 2},
-                    WaveCase{5, 183, 1}, WaveCase{0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Table, Wave,
+                         testing::Values(WaveCase{0, 184, 0}, WaveCase{23, 184, 0}, WaveCase{46, 184, 0},
+                                         WaveCase{-23, 184, 0}, WaveCase{230, 184, 0},
+                                         // the crest lies at 11.5 + 23 n, between whole pixels: 1.497 rounds to 1
+                                         WaveCase{11, 184, 1}, WaveCase{12, 184, 1}, WaveCase{34, 184, -1},
+                                         WaveCase{35, 184, -1},
+                                         // a box of 16: exactly 1.5 at x = 1 and -1.5 at x = 3 round to 2 and -2
+                                         WaveCase{1, 16, 2}, WaveCase{3, 16, -2}, WaveCase{5, 16, 2},
+                                         WaveCase{5, 183, 1}, WaveCase{0, 0, 0}));
 
 TEST(IdleTicker, CharactersFollowTheWaveOneCellRightOfEachCopysStart) {
   // W 20, d 10, box 40: copies at 0 and 20, each character one cell on.
@@ -117,8 +114,8 @@ testing::AssertionResult samePicture(const QImage& actual, const QImage& expecte
     for (int x = 0; x < actual.width(); ++x)
       if (actual.pixel(x, y) != expected.pixel(x, y) && differing++ == 0) first = {x, y};
   if (differing == 0) return testing::AssertionSuccess() << "the pictures are equal";
-  return testing::AssertionFailure() << differing << " pixels differ, the first at (" << first.x() << ", "
-                                     << first.y() << "): #" << QString::number(actual.pixel(first), 16).toStdString()
+  return testing::AssertionFailure() << differing << " pixels differ, the first at (" << first.x() << ", " << first.y()
+                                     << "): #" << QString::number(actual.pixel(first), 16).toStdString()
                                      << " instead of #" << QString::number(expected.pixel(first), 16).toStdString();
 }
 
@@ -158,7 +155,8 @@ TEST(ScrollFrame, TextIsDrawnOverACopyOfTheBackgroundAndTheOffsetMovesOn) {
       SCOPED_TRACE(testing::Message() << "playing " << playing << " offset " << start);
       int offset = start;
       const QImage frame = composeScrollFrame(bg, "Radio X * Pop * A - B", font, QColor(255, 128, 0), playing, offset);
-      const QImage expected = expectedFrame(bg, scrollPieces(text, {w, d}, 183, start, playing), font, QColor(255, 128, 0));
+      const QImage expected =
+          expectedFrame(bg, scrollPieces(text, {w, d}, 183, start, playing), font, QColor(255, 128, 0));
       EXPECT_TRUE(samePicture(frame, expected));
       EXPECT_FALSE(samePicture(frame, bg));
       EXPECT_EQ(offset, start == w ? 0 : start + 1);
@@ -172,7 +170,9 @@ TEST(ScrollFrame, TextIsDrawnOverACopyOfTheBackgroundAndTheOffsetMovesOn) {
 TEST(ScrollFrame, ALongTextLooksAsIfDrawnWhole) {
   const QImage bg = background({183, 17});
   QString title;
-  while (title.size() < 60000) title += QString::fromUtf8("Stra\xC3\x9F" "enmusik * R\xC3\xA9sum\xC3\xA9 \xE2\x80\x93 Teil ");
+  while (title.size() < 60000)
+    title += QString::fromUtf8("Stra\xC3\x9F"
+                               "enmusik * R\xC3\xA9sum\xC3\xA9 \xE2\x80\x93 Teil ");
   const QString withSigns =
       title.left(300) +
       QString::fromUtf8("\tTab\x01 Note \xF0\x9F\x8E\xB5 \xE5\xA3\xB0 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 1 2 end");
@@ -253,7 +253,8 @@ TEST(ScrollFrame, PlayingFramesOverPlainBackgroundsLookAsIfDrawnInPlace) {
         SCOPED_TRACE(testing::Message() << c.name << ", offset " << offset << " of " << w);
         const int at = offset;
         frame = composeScrollFrame(bg, c.infoText, c.font, Qt::yellow, true, offset, std::move(frame));
-        EXPECT_TRUE(samePicture(frame, expectedFrame(bg, scrollPieces(text, {w, d}, 183, at, true), c.font, Qt::yellow)));
+        EXPECT_TRUE(
+            samePicture(frame, expectedFrame(bg, scrollPieces(text, {w, d}, 183, at, true), c.font, Qt::yellow)));
         EXPECT_EQ(offset, nextScrollOffset(at, w));
       }
     }

@@ -4,7 +4,6 @@
 
 #include <cctype>
 
-
 namespace {
 
 // A header list as the audio library hands it out: each string NUL-ended,
@@ -33,12 +32,12 @@ struct FixedSource : TagSource {
 };
 
 TEST(JoinTagList, JoinsEveryStringWithASemicolon) {
-  EXPECT_EQ(JoinTagList(nullptr), "");
-  EXPECT_EQ(JoinTagList(tagList({}).constData()), ";");
-  EXPECT_EQ(JoinTagList(tagList({"a", "b"}).constData()), "a;b;");
-  EXPECT_EQ(JoinTagList(tagList({"ICY 200 OK", "icy-br:128"}).constData()), "ICY 200 OK;icy-br:128;");
+  EXPECT_EQ(joinTagList(nullptr), "");
+  EXPECT_EQ(joinTagList(tagList({}).constData()), ";");
+  EXPECT_EQ(joinTagList(tagList({"a", "b"}).constData()), "a;b;");
+  EXPECT_EQ(joinTagList(tagList({"ICY 200 OK", "icy-br:128"}).constData()), "ICY 200 OK;icy-br:128;");
   // An empty first string ends the list.
-  EXPECT_EQ(JoinTagList(tagList({"", "b"}).constData()), ";");
+  EXPECT_EQ(joinTagList(tagList({"", "b"}).constData()), ";");
 }
 
 struct ParseCase {
@@ -58,33 +57,30 @@ TEST_P(ParseTagsTable, Pairs) {
   const ParseCase& c = GetParam();
   TagKeys keys{{"old", "pair"}};
   SCOPED_TRACE(testing::PrintToString(c));
-  ParseTags(c.text, keys, c.separator, true, ';');
+  parseTags(c.text, keys, c.separator, true, ';');
   ASSERT_EQ(keys.size(), c.expected.size());
   for (qsizetype i = 0; i < keys.size(); ++i) {
-    EXPECT_EQ(keys[i].Name, c.expected[i].Name) << "pair " << i;
-    EXPECT_EQ(keys[i].Value, c.expected[i].Value) << "pair " << i;
+    EXPECT_EQ(keys[i].name, c.expected[i].name) << "pair " << i;
+    EXPECT_EQ(keys[i].value, c.expected[i].value) << "pair " << i;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseTagsTable,
     testing::Values(
-        ParseCase{"", ':', {}},
-        ParseCase{";", ':', {}},
+        ParseCase{"", ':', {}}, ParseCase{";", ':', {}},
         // the status line is skipped
         ParseCase{"ICY 200 OK;icy-name:Radio X;icy-br:128;", ':', {{"icy-name", "Radio X"}, {"icy-br", "128"}}},
         ParseCase{"HTTP/1.0 200 OK;junk;a:1;", ':', {{"a", "1"}}},
         // a blank after the separator stays in the value
         ParseCase{"icy-name: Radio X;", ':', {{"icy-name", " Radio X"}}},
         // blank values and names are dropped
-        ParseCase{"icy-genre:   ;icy-br:64;", ':', {{"icy-br", "64"}}},
-        ParseCase{":value;", ':', {}},
+        ParseCase{"icy-genre:   ;icy-br:64;", ':', {{"icy-br", "64"}}}, ParseCase{":value;", ':', {}},
         // only the first separator counts
         ParseCase{"icy-url:http://host:8000/x;", ':', {{"icy-url", "http://host:8000/x"}}},
         // quotes: the outer pair only; two quotes make it empty; one stays
         ParseCase{"StreamTitle='A - B';StreamUrl='';", '=', {{"StreamTitle", "A - B"}}},
-        ParseCase{"t=''x'';", '=', {{"t", "'x'"}}},
-        ParseCase{"t=';", '=', {{"t", "'"}}},
+        ParseCase{"t=''x'';", '=', {{"t", "'x'"}}}, ParseCase{"t=';", '=', {{"t", "'"}}},
         // a terminator inside a value ends it; the rest reads as a name
         ParseCase{"StreamTitle='Rock; Roll';", '=', {{"StreamTitle", "'Rock"}}},
         // an entry whose separator lies past its terminator
@@ -94,43 +90,46 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ParseTags, AppendsWithoutClearing) {
   TagKeys keys{{"icy-name", "N"}};
-  ParseTags("StreamTitle='T';", keys, '=', false, ';');
+  parseTags("StreamTitle='T';", keys, '=', false, ';');
   ASSERT_EQ(keys.size(), 2);
-  EXPECT_EQ(keys[1].Value, "T");
+  EXPECT_EQ(keys[1].value, "T");
 }
 
 TEST(FindTag, MatchesNamesWithoutRegardToCase) {
   const TagKeys keys{{"ICY-NAME", "first"}, {"icy-name", "second"}};
-  EXPECT_EQ(FindTag("icy-name", keys).Value, "first");
+  EXPECT_EQ(findTag("icy-name", keys).value, "first");
   // only ASCII letters fold: Latin-1 and UTF-8 umlauts keep their case
   const TagKeys umlauts{{"\xC4", "latin1"}, {"\xC3\x84", "utf8"}};
-  EXPECT_TRUE(FindTag("\xE4", umlauts).Value.isEmpty());
-  EXPECT_TRUE(FindTag("\xC3\xA4", umlauts).Value.isEmpty());
-  EXPECT_EQ(FindTag("\xC4", umlauts).Value, "latin1");
-  const TagKey none = FindTag("icy-genre", keys);
-  EXPECT_TRUE(none.Name.isEmpty());
-  EXPECT_TRUE(none.Value.isEmpty());
+  EXPECT_TRUE(findTag("\xE4", umlauts).value.isEmpty());
+  EXPECT_TRUE(findTag("\xC3\xA4", umlauts).value.isEmpty());
+  EXPECT_EQ(findTag("\xC4", umlauts).value, "latin1");
+  const TagKey none = findTag("icy-genre", keys);
+  EXPECT_TRUE(none.name.isEmpty());
+  EXPECT_TRUE(none.value.isEmpty());
 }
 
 TEST(ShortUrl, DropsSchemeAndOneSlash) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"http://www.radio.de/", "www.radio.de"}, {"http://www.radio.de//", "www.radio.de/"},
-      {"HTTP://www.radio.de/", "HTTP://www.radio.de"}, {"https://x.de", "https://x.de"},
-      {"", ""}, {"http://", ""}, {"/", ""}};
-  for (const auto& [url, expected] : cases) EXPECT_EQ(ShortUrl(url), expected) << url;
+  const std::pair<const char*, const char*> cases[] = {{"http://www.radio.de/", "www.radio.de"},
+                                                       {"http://www.radio.de//", "www.radio.de/"},
+                                                       {"HTTP://www.radio.de/", "HTTP://www.radio.de"},
+                                                       {"https://x.de", "https://x.de"},
+                                                       {"", ""},
+                                                       {"http://", ""},
+                                                       {"/", ""}};
+  for (const auto& [url, expected] : cases) EXPECT_EQ(shortUrl(url), expected) << url;
 }
 
 TEST(FormatElapsed, CountsStreamBytesTimesTen) {
   const std::pair<uint32_t, const char*> cases[] = {
       {0, "00:00:00"},
-      {1000000, "00:00:57"},        // 5.669 s, times ten
-      {63504000, "01:00:00"},       // 360 s, times ten
-      {4294967295u, "67:37:59"},    // hours are not cut to two digits
+      {1000000, "00:00:57"},      // 5.669 s, times ten
+      {63504000, "01:00:00"},     // 360 s, times ten
+      {4294967295u, "67:37:59"},  // hours are not cut to two digits
   };
   for (const auto& [bytes, expected] : cases) {
     FixedSource source;
     source.bytes = bytes;
-    EXPECT_EQ(FormatElapsed(source), expected) << bytes;
+    EXPECT_EQ(formatElapsed(source), expected) << bytes;
   }
 }
 
@@ -142,7 +141,7 @@ TEST(FormatElapsed, AFailedConversionShowsNoTime) {
     FixedSource source;
     source.rate = rate;
     source.bytes = bytes;
-    EXPECT_EQ(FormatElapsed(source), "00:00:00") << rate << " " << bytes;
+    EXPECT_EQ(formatElapsed(source), "00:00:00") << rate << " " << bytes;
   }
 }
 
@@ -153,7 +152,7 @@ struct TickCase {
   const char* info;
   const char* progress;
   const char* dump;
-  int active = 1;  // ChannelIsActive
+  int active = 1;  // channelIsActive
   const char* status = "abspielen";
 };
 
@@ -179,42 +178,57 @@ TEST_P(TickTable, PlayingStream) {
   source.active = c.active;
   source.bytes = 1000000;
   StreamTagPoll poll;
-  const TagTick tick = poll.Tick(source, c.visuMode);
+  const TagTick tick = poll.tick(source, c.visuMode);
   EXPECT_TRUE(tick.playing);
   EXPECT_EQ(tick.status, QByteArray(c.status));
-  EXPECT_EQ(poll.InfoText, QByteArray(c.info));
+  EXPECT_EQ(poll.infoText, QByteArray(c.info));
   EXPECT_EQ(tick.progress, QByteArray(c.progress));
-  EXPECT_EQ(poll.BitrateText, QByteArray(c.progress));
+  EXPECT_EQ(poll.bitrateText, QByteArray(c.progress));
   EXPECT_EQ(tick.elapsed, "00:00:57");
   if (c.dump) {
-    EXPECT_EQ(poll.TagDump, QByteArray(c.dump));
+    EXPECT_EQ(poll.tagDump, QByteArray(c.dump));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TickTable,
     testing::Values(
-        TickCase{"icy", tagList({"ICY 200 OK", "icy-name:Radio X", "icy-genre:Pop", "icy-br:128"}), {},
-                 QByteArray("StreamTitle='A - B';StreamUrl='';"), 2, "Radio X * Pop * A - B",
+        TickCase{"icy",
+                 tagList({"ICY 200 OK", "icy-name:Radio X", "icy-genre:Pop", "icy-br:128"}),
+                 {},
+                 QByteArray("StreamTitle='A - B';StreamUrl='';"),
+                 2,
+                 "Radio X * Pop * A - B",
                  "128 kbps - (Visu #3)",
                  "icy-name = Radio X\r\nicy-genre = Pop\r\nicy-br = 128\r\nStreamTitle = A - B\r\n"},
         TickCase{"visu off", tagList({"ICY 200 OK", "icy-br:128"}), {}, {}, -1, " *  * ", "128 kbps", nullptr},
         TickCase{"visu 6", tagList({"icy-br:56"}), {}, {}, 6, " *  * ", "56 kbps - (Visu #7)", nullptr},
         TickCase{"name only", tagList({"icy-name:N", "icy-genre:  "}), {}, {}, -1, "N *  * ", " kbps", nullptr},
-        TickCase{"upper-case names", tagList({"ICY-NAME:N", "ICY-BR:32"}), {}, {}, -1, "N *  * ", "32 kbps",
+        TickCase{"upper-case names", tagList({"ICY-NAME:N", "ICY-BR:32"}), {}, {}, -1, "N *  * ", "32 kbps", nullptr},
+        TickCase{"audiocast",
+                 {},
+                 tagList({"HTTP/1.0 200 OK", "x-audiocast-name:N", "x-audiocast-description:D", "x-audiocast-genre:G",
+                          "x-audiocast-bitrate:64"}),
+                 {},
+                 -1,
+                 "N * D * G",
+                 "64 kbps",
                  nullptr},
-        TickCase{"audiocast", {},
-                 tagList({"HTTP/1.0 200 OK", "x-audiocast-name:N", "x-audiocast-description:D",
-                          "x-audiocast-genre:G", "x-audiocast-bitrate:64"}),
-                 {}, -1, "N * D * G", "64 kbps", nullptr},
         // an ICY list without headers is still an ICY stream
         TickCase{"empty icy list", tagList({}), tagList({"x-audiocast-name:N"}), {}, -1, " *  * ", " kbps", ""},
         TickCase{"no tags at all", {}, {}, {}, -1, " *  * ", " kbps", ""},
-        TickCase{"metadata only", {}, {}, QByteArray("StreamTitle='T';"), -1, " *  * ", " kbps",
-                 "StreamTitle = T\r\n"},
+        TickCase{"metadata only", {}, {}, QByteArray("StreamTitle='T';"), -1, " *  * ", " kbps", "StreamTitle = T\r\n"},
         // a paused stream keeps the word its pause set; a stalled one plays on
-        TickCase{"paused", tagList({"icy-name:N", "icy-br:128"}), {}, QByteArray("StreamTitle='T';"), -1, "N *  * T",
-                 "128 kbps", nullptr, kChannelPaused, "pausiert"},
+        TickCase{"paused",
+                 tagList({"icy-name:N", "icy-br:128"}),
+                 {},
+                 QByteArray("StreamTitle='T';"),
+                 -1,
+                 "N *  * T",
+                 "128 kbps",
+                 nullptr,
+                 kChannelPaused,
+                 "pausiert"},
         TickCase{"stalled", tagList({"icy-name:N"}), {}, {}, -1, "N *  * ", " kbps", nullptr, 2, "abspielen"}),
     caseName);
 
@@ -222,21 +236,21 @@ TEST(StreamTagPoll, IdleShowsCreditAndHomepageAndKeepsTheRest) {
   FixedSource source;
   source.icy = tagList({"icy-name:Radio X"});
   StreamTagPoll poll;
-  poll.PlayerName = "Mein Player";
-  poll.Homepage = "http://www.radio.de/";
-  poll.Tick(source, 2);
-  ASSERT_EQ(poll.BitrateText, " kbps - (Visu #3)");
+  poll.playerName = "Mein Player";
+  poll.homepage = "http://www.radio.de/";
+  poll.tick(source, 2);
+  ASSERT_EQ(poll.bitrateText, " kbps - (Visu #3)");
 
   source.active = 0;
-  const TagTick tick = poll.Tick(source, 2);
+  const TagTick tick = poll.tick(source, 2);
   EXPECT_FALSE(tick.playing);
   EXPECT_EQ(tick.status, "bereit");
   EXPECT_EQ(tick.progress, "www.radio.de");
   EXPECT_TRUE(tick.elapsed.isEmpty());
-  EXPECT_EQ(poll.InfoText, "[ Mein Player ] powered & coded by www.davozazu.de");
-  EXPECT_EQ(poll.BitrateText, " kbps - (Visu #3)");
+  EXPECT_EQ(poll.infoText, "[ Mein Player ] powered & coded by www.davozazu.de");
+  EXPECT_EQ(poll.bitrateText, " kbps - (Visu #3)");
   // the tags are still read while idle
-  EXPECT_EQ(poll.TagDump, "icy-name = Radio X\r\n");
+  EXPECT_EQ(poll.tagDump, "icy-name = Radio X\r\n");
 }
 
 }  // namespace

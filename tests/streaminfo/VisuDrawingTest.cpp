@@ -1,7 +1,7 @@
 #include "VisuDrawing.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace {
@@ -14,13 +14,20 @@ std::string column(const QImage& box, int x) {
   std::string s;
   for (int y = 0; y < box.height(); ++y) {
     const QRgb c = box.pixel(x, y);
-    if (c == kYellow) s += 'Y';
-    else if (c == kCream) s += 'C';
-    else if (c == kBlack) s += 'K';
-    else if (c == kPeak) s += 'S';
-    else if (c == kSeparator) s += 'G';
-    else if (qGreen(c) == 80) s += 'o';
-    else s += '?';
+    if (c == kYellow)
+      s += 'Y';
+    else if (c == kCream)
+      s += 'C';
+    else if (c == kBlack)
+      s += 'K';
+    else if (c == kPeak)
+      s += 'S';
+    else if (c == kSeparator)
+      s += 'G';
+    else if (qGreen(c) == 80)
+      s += 'o';
+    else
+      s += '?';
   }
   return s;
 }
@@ -48,9 +55,9 @@ class LineModes : public testing::TestWithParam<LineCase> {};
 TEST_P(LineModes, ColumnsRiseAndHangByTheirBin) {
   const SpectrumData fft = bins({{2, GetParam().v}});
   QImage lines = box(5, 6);
-  DrawSpectrumLines(lines, fft, true);
+  drawSpectrumLines(lines, fft, true);
   QImage curtain = box(5, 6);
-  DrawSpectrumCurtain(curtain, fft, true);
+  drawSpectrumCurtain(curtain, fft, true);
   EXPECT_EQ(column(lines, 2), GetParam().lines);
   EXPECT_EQ(column(curtain, 2), GetParam().curtain);
   for (int x : {0, 1, 3, 4}) {
@@ -62,19 +69,19 @@ TEST_P(LineModes, ColumnsRiseAndHangByTheirBin) {
 // 4·H·v = 24v rows of yellow, 2·H·v = 12v rows of cream, halves to even.
 INSTANTIATE_TEST_SUITE_P(Table, LineModes,
                          testing::Values(LineCase{0.0f, "KKKKKK", "KKKKKK"},
-                                         LineCase{0.0625f, "KKKKYY", "CKKKKK"},   // 1.5 -> 2 and 0.75 -> 1
-                                         LineCase{0.125f, "KKKYYY", "CCKKKK"},    // 3 and 1.5 -> 2
-                                         LineCase{0.25f, "YYYYYY", "CCCKKK"},     // 6 and 3
-                                         LineCase{10.0f, "YYYYYY", "CCCCCC"},     // far beyond the box
-                                         LineCase{1e17f, "YYYYYY", "CCCCCC"},     // still a 64-bit count
+                                         LineCase{0.0625f, "KKKKYY", "CKKKKK"},  // 1.5 -> 2 and 0.75 -> 1
+                                         LineCase{0.125f, "KKKYYY", "CCKKKK"},   // 3 and 1.5 -> 2
+                                         LineCase{0.25f, "YYYYYY", "CCCKKK"},    // 6 and 3
+                                         LineCase{10.0f, "YYYYYY", "CCCCCC"},    // far beyond the box
+                                         LineCase{1e17f, "YYYYYY", "CCCCCC"},    // still a 64-bit count
                                          LineCase{-0.1f, "KKKKKK", "KKKKKK"}));  // no negative lines
 
 TEST(LineModes, StoppedChannelDrawsAllBlack) {
   const SpectrumData fft = bins({{0, 1.0f}, {1, 1.0f}});
   QImage lines = box(2, 4);
-  DrawSpectrumLines(lines, fft, false);
+  drawSpectrumLines(lines, fft, false);
   QImage curtain = box(2, 4);
-  DrawSpectrumCurtain(curtain, fft, false);
+  drawSpectrumCurtain(curtain, fft, false);
   for (int x : {0, 1}) {
     EXPECT_EQ(column(lines, x), "KKKK");
     EXPECT_EQ(column(curtain, x), "KKKK");
@@ -84,7 +91,7 @@ TEST(LineModes, StoppedChannelDrawsAllBlack) {
 TEST(LineModes, ANonFiniteBinEndsTheFrameThere) {
   const SpectrumData fft = bins({{0, 1.0f}, {1, std::numeric_limits<float>::quiet_NaN()}, {2, 1.0f}});
   QImage lines = box(3, 2);
-  DrawSpectrumLines(lines, fft, true);
+  drawSpectrumLines(lines, fft, true);
   EXPECT_EQ(column(lines, 0), "YY");
   EXPECT_EQ(column(lines, 1), "??");
   EXPECT_EQ(column(lines, 2), "??");
@@ -97,8 +104,8 @@ SpectrumData barSums(float first, float second = 0.0f) { return bins({{0, first}
 struct BarCase {
   const char* name;
   int mode;
-  float sum;          // of bar 0; H = 6, level = round(5 * 6 * sum / 4)
-  const char* bar;    // bar 0's columns 0..2
+  float sum;        // of bar 0; H = 6, level = round(5 * 6 * sum / 4)
+  const char* bar;  // bar 0's columns 0..2
 };
 
 class BarModes : public testing::TestWithParam<BarCase> {};
@@ -107,31 +114,27 @@ TEST_P(BarModes, DrawTheBarTheStripesAndTheMark) {
   const BarCase& c = GetParam();
   QImage image = box(8, 6);
   QList<float> peaks(3, 0.0f);
-  DrawSpectrumBars(image, barSums(c.sum), c.mode, peaks);
+  drawSpectrumBars(image, barSums(c.sum), c.mode, peaks);
   for (int x = 0; x < 3; ++x) EXPECT_EQ(column(image, x), c.bar) << "column " << x;
   EXPECT_EQ(column(image, 3), "GGGGGG");
   EXPECT_EQ(column(image, 7), "GGGGGG");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BarModes,
-    testing::Values(
-        // avg 0: top = H - 1, only the bottom row; the peak mark jumps there.
-        BarCase{"silent_plain", 3, 0.0f, "KKKKKo"},
-        // The mark starts at row 0 and sinks slowly towards the bar.
-        BarCase{"silent_marked", 4, 0.0f, "SKKKKo"},
-        BarCase{"silent_striped", 1, 0.0f, "KKKKKo"},
-        // level 3 (7.5 * 0.4 = 3): top 2.
-        BarCase{"plain", 3, 0.4f, "KKoooo"},
-        BarCase{"striped", 1, 0.4f, "KKKoKo"},
-        BarCase{"striped_marked", 2, 0.4f, "SKKoKo"},
-        BarCase{"rising_mark", 5, 0.4f, "KKSoKo"},
-        // sum 2.4: level 18, top |5 - 18| = 13: folded out of the box.
-        BarCase{"folded_beyond_box", 3, 2.4f, "KKKKKK"},
-        // sum 1.2: level 9, top |5 - 9| = 4: an overshooting bar shows short.
-        BarCase{"folded_short", 3, 1.2f, "KKKKoo"},
-        BarCase{"negative_sum_counts_as_positive", 3, -0.4f, "KKoooo"}),
-    [](const testing::TestParamInfo<BarCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, BarModes,
+                         testing::Values(
+                             // avg 0: top = H - 1, only the bottom row; the peak mark jumps there.
+                             BarCase{"silent_plain", 3, 0.0f, "KKKKKo"},
+                             // The mark starts at row 0 and sinks slowly towards the bar.
+                             BarCase{"silent_marked", 4, 0.0f, "SKKKKo"}, BarCase{"silent_striped", 1, 0.0f, "KKKKKo"},
+                             // level 3 (7.5 * 0.4 = 3): top 2.
+                             BarCase{"plain", 3, 0.4f, "KKoooo"}, BarCase{"striped", 1, 0.4f, "KKKoKo"},
+                             BarCase{"striped_marked", 2, 0.4f, "SKKoKo"}, BarCase{"rising_mark", 5, 0.4f, "KKSoKo"},
+                             // sum 2.4: level 18, top |5 - 18| = 13: folded out of the box.
+                             BarCase{"folded_beyond_box", 3, 2.4f, "KKKKKK"},
+                             // sum 1.2: level 9, top |5 - 9| = 4: an overshooting bar shows short.
+                             BarCase{"folded_short", 3, 1.2f, "KKKKoo"},
+                             BarCase{"negative_sum_counts_as_positive", 3, -0.4f, "KKoooo"}),
+                         [](const testing::TestParamInfo<BarCase>& info) { return info.param.name; });
 
 TEST(BarModes, OvershootingBarOfTheDesignBoxFoldsBack) {
   // W 96, H 25: 24 bars of 5 bins; avg 0.3 gives level round(37.5) = 38 and
@@ -139,7 +142,7 @@ TEST(BarModes, OvershootingBarOfTheDesignBoxFoldsBack) {
   const SpectrumData fft = bins({{0, 1.2f}});  // the bar's five bins sum to 1.2
   QImage image = box(96, 25);
   QList<float> peaks(25, 0.0f);
-  DrawSpectrumBars(image, fft, 3, peaks);
+  drawSpectrumBars(image, fft, 3, peaks);
   EXPECT_EQ(column(image, 0), std::string(14, 'K') + std::string(11, 'o'));
   EXPECT_EQ(column(image, 4), std::string(24, 'K') + "o");
 }
@@ -148,10 +151,10 @@ TEST(BarModes, LevelsRoundHalvesToEven) {
   // H 8: level = 10 * sum; 2.5 -> 2 gives top 5, 7.5 -> 8 gives top 1.
   QList<float> peaks(3, 0.0f);
   QImage down = box(8, 8);
-  DrawSpectrumBars(down, barSums(0.25f), 3, peaks);
+  drawSpectrumBars(down, barSums(0.25f), 3, peaks);
   EXPECT_EQ(column(down, 0), "KKKKKooo");
   QImage up = box(8, 8);
-  DrawSpectrumBars(up, barSums(0.75f), 3, peaks);
+  drawSpectrumBars(up, barSums(0.75f), 3, peaks);
   EXPECT_EQ(column(up, 0), "Kooooooo");
 }
 
@@ -160,7 +163,7 @@ TEST(BarModes, GradientRunsFromOrangeRedAtTheTopToBlueAtTheBottom) {
   QList<float> peaks(2, 0.0f);
   // sum 2: level round(5 * 4 * 0.5) = 10, top |3 - 10| = 7 > H: folds away;
   // sum 0.6: level 3, top 0: the whole bar.
-  DrawSpectrumBars(image, bins({{0, 0.6f}}), 3, peaks);
+  drawSpectrumBars(image, bins({{0, 0.6f}}), 3, peaks);
   EXPECT_EQ(image.pixel(0, 0), qRgb(255, 80, 0));
   EXPECT_EQ(image.pixel(1, 1), qRgb(191, 80, 64));   // 191.25, 63.75
   EXPECT_EQ(image.pixel(2, 2), qRgb(128, 80, 128));  // 127.5 both: halves to even
@@ -176,11 +179,11 @@ std::vector<int> peakRows(int mode, int firstTop, int thenTop, int frames) {
   std::vector<int> rows;
   SpectrumData fft{};
   fft[0] = sumFor(firstTop);
-  DrawSpectrumBars(image, fft, mode, peaks);
+  drawSpectrumBars(image, fft, mode, peaks);
   rows.push_back(int(std::floor(peaks[0])));
   fft[0] = sumFor(thenTop);
   for (int f = 0; f < frames; ++f) {
-    DrawSpectrumBars(image, fft, mode, peaks);
+    drawSpectrumBars(image, fft, mode, peaks);
     rows.push_back(int(std::floor(peaks[0])));
   }
   return rows;
@@ -202,8 +205,8 @@ TEST(PeakMarks, SinkOneRowInFiveFramesAboveAFallenBarInModesOneToFour) {
 TEST(PeakMarks, ClimbTowardsARisenBarInModeFiveAndDropAtOnce) {
   const std::vector<int> rows = peakRows(5, 20, 2, 100);
   EXPECT_EQ(rows[0], 20);
-  EXPECT_EQ(rows[1], 19);  // 19.8
-  EXPECT_EQ(rows[6], 18);  // 18.8
+  EXPECT_EQ(rows[1], 19);   // 19.8
+  EXPECT_EQ(rows[6], 18);   // 18.8
   EXPECT_EQ(rows[100], 2);  // reached the bar and stays on it
   EXPECT_EQ(peakRows(5, 2, 20, 1)[1], 20);
 }
@@ -213,7 +216,7 @@ TEST(PeakMarks, TheMarkWinsOverTheStripesAndIsShownOnlyInModesTwoFourFive) {
     QImage image = box(8, 6);
     QList<float> peaks{2.0f, 0.0f, 0.0f};
     // sum 0 -> top 5; a mark above a falling bar stays at row 2 (2.2 now).
-    DrawSpectrumBars(image, barSums(0.0f), mode, peaks);
+    drawSpectrumBars(image, barSums(0.0f), mode, peaks);
     const bool shown = mode == 2 || mode == 4 || mode == 5;
     if (mode == 5)
       EXPECT_EQ(column(image, 0), "KKKKKS");  // mode 5 drops the mark onto the bar
@@ -228,21 +231,21 @@ TEST(BarModes, NarrowBoxDrawsNothingButLineModesStillDraw) {
   QImage bars = box(3, 5);
   const QImage before = bars;
   for (int mode = 1; mode <= 5; ++mode) {
-    DrawSpectrum(bars, fft, mode, true, peaks);
+    drawSpectrum(bars, fft, mode, true, peaks);
     EXPECT_EQ(bars, before);
   }
   QImage lines = box(3, 5);
-  DrawSpectrum(lines, fft, 0, true, peaks);
+  drawSpectrum(lines, fft, 0, true, peaks);
   EXPECT_EQ(column(lines, 2), "YYYYY");
   QImage curtain = box(3, 5);
-  DrawSpectrum(curtain, fft, 6, true, peaks);
+  drawSpectrum(curtain, fft, 6, true, peaks);
   EXPECT_EQ(column(curtain, 2), "CCCCC");
 }
 
 TEST(BarModes, EveryPixelOfTheBoxIsOverwrittenAndShortPeakArraysGrow) {
   QImage image = box(97, 25);  // the last bar is clipped to one column
   QList<float> peaks;
-  DrawSpectrumBars(image, SpectrumData{}, 1, peaks);
+  drawSpectrumBars(image, SpectrumData{}, 1, peaks);
   EXPECT_EQ(peaks.size(), 25);
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) ASSERT_NE(image.pixel(x, y), qRgb(1, 2, 3)) << x << "," << y;
@@ -253,7 +256,7 @@ TEST(BarModes, OffAndUnknownModesDrawNothing) {
   for (int mode : {-1, 7, 42}) {
     QImage image = box(96, 25);
     const QImage before = image;
-    DrawSpectrum(image, bins({{0, 1.0f}}), mode, true, peaks);
+    drawSpectrum(image, bins({{0, 1.0f}}), mode, true, peaks);
     EXPECT_EQ(image, before);
   }
 }
@@ -276,18 +279,18 @@ TEST(ChangedArea, IsTheBoundingBoxOfTheChangedPixelsInEveryMode) {
     SCOPED_TRACE(testing::Message() << "mode " << mode);
     QList<float> peaks;
     QImage image = box(97, 25);
-    EXPECT_EQ(DrawSpectrum(image, quiet, mode, true, peaks), image.rect());  // over the last frame
+    EXPECT_EQ(drawSpectrum(image, quiet, mode, true, peaks), image.rect());  // over the last frame
     // Settled: the rising and falling marks have reached their bars.
-    for (int i = 0; i < 200; ++i) DrawSpectrum(image, quiet, mode, true, peaks);
-    EXPECT_TRUE(DrawSpectrum(image, quiet, mode, true, peaks).isEmpty());
+    for (int i = 0; i < 200; ++i) drawSpectrum(image, quiet, mode, true, peaks);
+    EXPECT_TRUE(drawSpectrum(image, quiet, mode, true, peaks).isEmpty());
     const QImage before = image.copy();
-    const QRect changed = DrawSpectrum(image, loud, mode, true, peaks);
+    const QRect changed = drawSpectrum(image, loud, mode, true, peaks);
     EXPECT_FALSE(changed.isEmpty());
     EXPECT_EQ(changed, differingPixels(before, image));
   }
   QImage other(8, 4, QImage::Format_ARGB32);  // converted: all of it is new
   QList<float> peaks;
-  EXPECT_EQ(DrawSpectrum(other, quiet, 0, true, peaks), other.rect());
+  EXPECT_EQ(drawSpectrum(other, quiet, 0, true, peaks), other.rect());
 }
 
 TEST(VisuMode, DoubleClickStepsThroughAllModesAndOff) {

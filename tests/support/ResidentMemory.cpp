@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-long ResidentKilobytes(qint64 pid) {
+long residentKilobytes(qint64 pid) {
   QFile status(pid ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : status.readAll().split('\n'))

@@ -4,4 +4,4 @@
 
 // The resident memory of process pid (0: this process) in kB, -1 when it
 // cannot be read.
-long ResidentKilobytes(qint64 pid = 0);
+long residentKilobytes(qint64 pid = 0);

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   }
   const auto folder = [&scratch](const char* name) {
     QDir(scratch.path()).mkdir(QLatin1String(name));
-    QFile::setPermissions(scratch.filePath(QLatin1String(name)), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(scratch.filePath(QLatin1String(name)),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return QFile::encodeName(scratch.filePath(QLatin1String(name)));
   };
   qputenv("DAVOZAZU_HOME", folder("home"));

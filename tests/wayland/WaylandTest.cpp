@@ -2,11 +2,11 @@
 // with Xwayland, as a desktop runs it. The player asks for X11 there (its
 // shaped window places and moves itself), so it must show its window on
 // the compositor's Xwayland, play, chat and end as on X11.
-#include "ResidentMemory.h"
 #include "../player/PlayerFixture.h"
 #include "../player/RealProgram.h"
-#include "NgircdServer.h"
 #include "IrcClient.h"
+#include "NgircdServer.h"
+#include "ResidentMemory.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -86,21 +86,23 @@ TEST(WaylandSession, ThePlayerShowsItsWindowThroughXwaylandPlaysChatsAndEndsClea
   ASSERT_TRUE(irc.start()) << irc.error().toStdString();
   QStringList seen;  // by another client in the channel
   IrcClient other;
-  other.IrcServer = "127.0.0.1";
-  other.IrcPort = irc.portText();
-  other.IrcNick = other.IrcUser = "bob";
-  other.IrcName = "Bob";
-  other.OnMOTD = [&](const QByteArray&, bool end) { if (end) other.Join("#wayland", {}); };
-  other.OnJoined = [&](const QByteArray& channel) { seen << "joined " + channel; };
-  other.OnJoin = [&](const QByteArray& nick, const QByteArray&, const QByteArray&) { seen << "join " + nick; };
-  other.OnPart = [&](const QByteArray& nick, const QByteArray&, const QByteArray& channel, const QByteArray&) {
+  other.ircServer = "127.0.0.1";
+  other.ircPort = irc.portText();
+  other.ircNick = other.ircUser = "bob";
+  other.ircName = "Bob";
+  other.onMotd = [&](const QByteArray&, bool end) {
+    if (end) other.join("#wayland", {});
+  };
+  other.onJoined = [&](const QByteArray& channel) { seen << "joined " + channel; };
+  other.onJoin = [&](const QByteArray& nick, const QByteArray&, const QByteArray&) { seen << "join " + nick; };
+  other.onPart = [&](const QByteArray& nick, const QByteArray&, const QByteArray& channel, const QByteArray&) {
     seen << "part " + nick + " " + channel;
   };
   const auto sees = [&](const QString& event) {
     return waitUntil([&] { return seen.contains(event); }, kWaitMs) ? testing::AssertionSuccess()
-                                                                     : testing::AssertionFailure() << seen.join('\n');
+                                                                    : testing::AssertionFailure() << seen.join('\n');
   };
-  other.Connect();
+  other.connectToServer();
   ASSERT_TRUE(sees("joined #wayland"));
 
   const auto write = [&](const QString& name, const QByteArray& bytes) {
@@ -111,7 +113,8 @@ TEST(WaylandSession, ThePlayerShowsItsWindowThroughXwaylandPlaysChatsAndEndsClea
   ASSERT_EQ(QProcess::execute("cp", {"-r", binDir() + "/skins", dir.filePath("home")}), 0);
   write("kvurls.ini", "[Stream]\nDSL=" + QByteArray::fromStdString(server.url("/dsl")) + "\nModem=\n");
   write("kvconfig.ini", "[Radio]\nname=Wayland\nplayer-name=Wayland-Player\n[Programm]\nStream_Auto_Play=0\n"
-                        "[Chat]\nNick=carol\nChannel=#wayland\nServer=127.0.0.1\nPort=" + irc.portText() + "\n");
+                        "[Chat]\nNick=carol\nChannel=#wayland\nServer=127.0.0.1\nPort=" +
+                            irc.portText() + "\n");
 
   // The session as a Wayland desktop sets it up: no platform chosen.
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -133,16 +136,18 @@ TEST(WaylandSession, ThePlayerShowsItsWindowThroughXwaylandPlaysChatsAndEndsClea
 
   // The window appears on the compositor's Xwayland with the skin's size.
   QString window;
-  ASSERT_TRUE(waitUntil([&] {
-    window = runXdotool(weston.display(), {"search", "--onlyvisible", "--name", "^davozazu$"}).section('\n', 0, 0);
-    return !window.isEmpty();
-  }, kWaitMs));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        window = runXdotool(weston.display(), {"search", "--onlyvisible", "--name", "^davozazu$"}).section('\n', 0, 0);
+        return !window.isEmpty();
+      },
+      kWaitMs));
   const qint64 windowMs = sinceStart.elapsed();
   const QString geometry = runXdotool(weston.display(), {"getwindowgeometry", window});
   EXPECT_TRUE(geometry.contains("Geometry: 300x110")) << geometry;
 
   ASSERT_TRUE(waitUntil([&] { return playsTheTone(dir.filePath("audio.raw")); }, kWaitMs));
-  const long playingKb = ResidentKilobytes(player.processId());
+  const long playingKb = residentKilobytes(player.processId());
 
   const QString chat = "Chat - Wayland-Player";
   ASSERT_TRUE(runAtspiDriver("press", player.processId(), {"davozazu", "Chat"}));

@@ -1,14 +1,14 @@
 // The about and credits windows with the station's files in a scratch
 // program folder.
-#include "LinkLabel.h"
-#include "ProgramFolder.h"
 #include "AboutWindow.h"
 #include "CreditsWindow.h"
+#include "LinkLabel.h"
+#include "ProgramFolder.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QEnterEvent>
 #include <QDir>
+#include <QEnterEvent>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -39,8 +39,8 @@ TEST_F(AboutTest, NamesTheStationWithItsHomepageAndLogo) {
   };
   const Case cases[] = {
       {"defaults", "", "vu Diza Ziziz Homepage", "http://www.davozazu.de/"},
-      {"UTF-8 umlauts", "[Radio]\nname=Radio M\xc3\xbcnchen\nurl=http://muenchen.example/\n",
-       "Radio München Homepage", "http://muenchen.example/"},
+      {"UTF-8 umlauts", "[Radio]\nname=Radio M\xc3\xbcnchen\nurl=http://muenchen.example/\n", "Radio München Homepage",
+       "http://muenchen.example/"},
       {"Windows-1252 umlauts", "[Radio]\nname=S\xfc\xdf\nurl=http://suess.example/x\n", "Süß Homepage",
        "http://suess.example/x"},
   };
@@ -51,9 +51,9 @@ TEST_F(AboutTest, NamesTheStationWithItsHomepageAndLogo) {
     SCOPED_TRACE(c.name);
     write("kvconfig.ini", c.config);
     AboutWindow about;
-    EXPECT_EQ(about.l_radiopage->text(), c.caption);
-    EXPECT_EQ(about.l_radiopage->Url(), QUrl(c.url));
-    EXPECT_EQ(about.i_radiologo->pixmap().size(), QSize(418, 60));
+    EXPECT_EQ(about.stationLink->text(), c.caption);
+    EXPECT_EQ(about.stationLink->url(), QUrl(c.url));
+    EXPECT_EQ(about.stationLogo->pixmap().size(), QSize(418, 60));
   }
 }
 
@@ -61,7 +61,7 @@ TEST_F(AboutTest, TheDescriptionAndTheLinks) {
   AboutWindow about;
   EXPECT_EQ(about.windowTitle(), "About....");
   EXPECT_EQ(about.size(), QSize(418, 318));
-  const QStringList lines = about.Memo1->toPlainText().split('\n');
+  const QStringList lines = about.descriptionView->toPlainText().split('\n');
   ASSERT_EQ(lines.size(), 29);
   EXPECT_EQ(lines[0], "daVozazu 1.1a");
   EXPECT_EQ(lines[2], "Der da-Vozazu spielt die Audio-Streams von Internet-Radios ab, ohne dass ein ");
@@ -72,17 +72,17 @@ TEST_F(AboutTest, TheDescriptionAndTheLinks) {
   for (const char* library : {"Qt", "mpg123", "FAAD2", "Vorbis", "Opus", "FLAC", "libcurl", "SDL2", "KissFFT"})
     EXPECT_TRUE(lines[27].contains(library)) << library;
   EXPECT_TRUE(lines[28].contains("TDaveda"));
-  EXPECT_TRUE(about.Memo1->isReadOnly());
-  EXPECT_EQ(about.l_homepage->Url(), QUrl("http://www.davozazu.de/"));
-  EXPECT_EQ(about.l_forum->Url(), QUrl("http://www.davozazu.de/forum/"));
-  EXPECT_FALSE(about.Image1->pixmap().isNull());
+  EXPECT_TRUE(about.descriptionView->isReadOnly());
+  EXPECT_EQ(about.homepageLink->url(), QUrl("http://www.davozazu.de/"));
+  EXPECT_EQ(about.forumLink->url(), QUrl("http://www.davozazu.de/forum/"));
+  EXPECT_FALSE(about.banner->pixmap().isNull());
   for (const char* library : {"Qt 6", "mpg123", "FAAD2", "Vorbis", "Opus", "FLAC", "libcurl", "SDL2", "KissFFT"})
-    EXPECT_TRUE(AboutWindow::LicenceText().contains(library)) << library;
+    EXPECT_TRUE(AboutWindow::licenceText().contains(library)) << library;
 
-  QSignalSpy credits(&about, &AboutWindow::CreditsRequested);
-  about.dxButton1->click();
+  QSignalSpy credits(&about, &AboutWindow::creditsRequested);
+  about.okButton->click();
   EXPECT_EQ(credits.count(), 1);
-  about.b_licences->click();
+  about.licencesButton->click();
   EXPECT_TRUE(about.findChild<QWidget*>("licences")->isVisible());
 }
 
@@ -108,7 +108,7 @@ TEST_F(AboutTest, TheLogoIsShownWholeAtItsOwnSize) {
     ASSERT_TRUE(logo.save(ProgramFolder::file("kvrlg.jpg"), "JPG"));
     AboutWindow about;
     EXPECT_EQ(about.size(), QSize(418, c.windowHeight));
-    EXPECT_EQ(about.i_radiologo->pixmap().size(), c.shown);
+    EXPECT_EQ(about.stationLogo->pixmap().size(), c.shown);
     // On the window's face: every pixel of the logo, centred, and nothing
     // of it cut off.
     const QImage face = about.grab().toImage();
@@ -127,7 +127,7 @@ TEST_F(AboutTest, TheLogoIsShownWholeAtItsOwnSize) {
 TEST_F(AboutTest, LinkLabelsTurnNavyUnderThePointer) {
   AboutWindow about;
   about.show();
-  LinkLabel* link = about.l_homepage;
+  LinkLabel* link = about.homepageLink;
   const auto navyPixels = [&] {
     const QImage face = link->grab().toImage();
     int count = 0;
@@ -153,7 +153,7 @@ TEST_F(AboutTest, AMissingOrBrokenLogoLeavesItsPlaceEmpty) {
   for (const QByteArray& bytes : {QByteArray(), QByteArray("\xff\xd8 not a picture")}) {
     if (!bytes.isEmpty()) write("kvrlg.jpg", bytes);
     AboutWindow about;
-    EXPECT_TRUE(about.i_radiologo->pixmap().isNull()) << bytes;
+    EXPECT_TRUE(about.stationLogo->pixmap().isNull()) << bytes;
   }
 }
 

@@ -2,14 +2,14 @@
 // pages of a local server; run once on a bare X server and once under a
 // window manager (DAVOZAZU_TEST_WINDOW_MANAGER names it). What the page
 // program shows is checked on the screen, by whole regions.
-#include "ResidentMemory.h"
 #include "../player/PlayerFixture.h"
 #include "BrowserProtocol.h"
+#include "BrowserWindow.h"
+#include "ChatWindow.h"
 #include "HttpPeer.h"
 #include "PageProgramServer.h"
 #include "PageView.h"
-#include "BrowserWindow.h"
-#include "ChatWindow.h"
+#include "ResidentMemory.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -57,7 +57,7 @@ WId inputFocus() {
 
 // Resident memory of a process and all its descendants in kB.
 long treeResidentKb(qint64 pid) {
-  long total = ResidentKilobytes(pid);
+  long total = residentKilobytes(pid);
   QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
   if (children.open(QIODevice::ReadOnly))
     for (const QByteArray& child : children.readAll().split(' '))
@@ -79,12 +79,13 @@ int pixelsOf(const QImage& shot, const QColor& colour, QRect region = {}) {
   int count = 0;
   for (int y = region.top(); y <= region.bottom(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-    for (int x = region.left(); x <= region.right(); ++x) count += qRgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x])) == colour.rgb();
+    for (int x = region.left(); x <= region.right(); ++x)
+      count += qRgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x])) == colour.rgb();
   }
   return count;
 }
 
-QRect pageArea() { return onScreen(browserWindow->webbrowser); }
+QRect pageArea() { return onScreen(browserWindow->pageView); }
 
 // The page area shows nothing but colour, and nothing else on the screen has
 // it.
@@ -96,7 +97,7 @@ bool pageFillsPageArea(const QColor& colour) {
 }
 
 bool showsPage(const Page& page) {
-  return browserWindow->Label1->text() == QString::fromStdString(page.title) && pageFillsPageArea(page.colour);
+  return browserWindow->titleLabel->text() == QString::fromStdString(page.title) && pageFillsPageArea(page.colour);
 }
 
 class BrowserTest : public PlayerTest {
@@ -104,30 +105,31 @@ class BrowserTest : public PlayerTest {
   void SetUp() override {
     // Xvfb has no graphics card: the engine's drawing on the software one
     // holds up a fresh page's input now and then.
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     PlayerTest::SetUp();
-    ASSERT_TRUE(server.listen());
-    ASSERT_TRUE(localFiles.isValid());
-    redFile = localFiles.filePath(QStringLiteral("red.html"));
-    QFile red(redFile);
+    ASSERT_TRUE(server_.listen());
+    ASSERT_TRUE(localFiles_.isValid());
+    redFile_ = localFiles_.filePath(QStringLiteral("red.html"));
+    QFile red(redFile_);
     ASSERT_TRUE(red.open(QIODevice::WriteOnly));
     red.write("<html><head><title>Lokal</title></head><body style=\"background:#c80000\"></body></html>");
     red.close();
-    server.route(kFirst.path, pageAnswer(kFirst));
-    server.route(kSecond.path, pageAnswer(kSecond));
-    server.route(kGreen.path,
-                 pageAnswer(kGreen, "<a href=\"" + QUrl::fromLocalFile(redFile).toString().toStdString() +
-                                        "\" style=\"display:block;width:100vw;height:100vh\"></a>"
-                                        "<script>document.addEventListener('keydown',"
-                                        " e => { document.title = 'Taste ' + e.key })</script>"));
+    server_.route(kFirst.path, pageAnswer(kFirst));
+    server_.route(kSecond.path, pageAnswer(kSecond));
+    server_.route(kGreen.path,
+                  pageAnswer(kGreen, "<a href=\"" + QUrl::fromLocalFile(redFile_).toString().toStdString() +
+                                         "\" style=\"display:block;width:100vw;height:100vh\"></a>"
+                                         "<script>document.addEventListener('keydown',"
+                                         " e => { document.title = 'Taste ' + e.key })</script>"));
   }
-  QByteArray url(const Page& page) const { return QByteArray::fromStdString(server.url(page.path)); }
+  QByteArray url(const Page& page) const { return QByteArray::fromStdString(server_.url(page.path)); }
 
   // Shows page from the first link of a link file naming it.
   PlayerWindow& openGreenPage() {
     writeFile("kvurls.ini", "[Stream]\n[Grün]\nurl=" + url(kGreen) + "\n");
     PlayerWindow& f = createForm();
-    f.LinkEntries[1].MenuItem->trigger();
+    f.linkEntries[1].menuItem->trigger();
     return f;
   }
 
@@ -135,9 +137,9 @@ class BrowserTest : public PlayerTest {
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QString::fromLatin1(keys)});
   }
 
-  IcyServer server;
-  QTemporaryDir localFiles;
-  QString redFile;
+  IcyServer server_;
+  QTemporaryDir localFiles_;
+  QString redFile_;
 };
 
 }  // namespace
@@ -147,15 +149,16 @@ TEST(BrowserWindow, StartsEmptyAtTheTopLeftWithFourFifthsOfTheScreen) {
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   EXPECT_EQ(window.geometry(), QRect(0, 0, qRound(0.8 * screen.width()), qRound(0.8 * screen.height())));
   EXPECT_EQ(window.windowTitle(), "Browser");
-  EXPECT_EQ(window.Label1->text(), "?");
-  EXPECT_EQ(window.FlatPanel1->text(), " bereit...");
-  EXPECT_FALSE(window.backctrl->isEnabled());
-  EXPECT_FALSE(window.StopCtrl->isEnabled());
-  EXPECT_FALSE(window.FrwrdCtrl->isEnabled());
-  EXPECT_TRUE(window.FlatSpeedButton4->isEnabled());
-  EXPECT_FALSE(window.webbrowser->Running());
+  EXPECT_EQ(window.titleLabel->text(), "?");
+  EXPECT_EQ(window.statusLabel->text(), " bereit...");
+  EXPECT_FALSE(window.backButton->isEnabled());
+  EXPECT_FALSE(window.stopButton->isEnabled());
+  EXPECT_FALSE(window.forwardButton->isEnabled());
+  EXPECT_TRUE(window.reloadButton->isEnabled());
+  EXPECT_FALSE(window.pageView->running());
   const QStringList hints{"Zurück", "Abbrechen", "Vorwärts", "Neuladen"};
-  const QList<QAbstractButton*> buttons{window.backctrl, window.StopCtrl, window.FrwrdCtrl, window.FlatSpeedButton4};
+  const QList<QAbstractButton*> buttons{window.backButton, window.stopButton, window.forwardButton,
+                                        window.reloadButton};
   for (int i = 0; i < buttons.size(); ++i) {
     EXPECT_EQ(buttons[i]->toolTip(), hints[i]);
     EXPECT_FALSE(buttons[i]->icon().isNull()) << hints[i].toStdString();
@@ -168,7 +171,7 @@ TEST(BrowserWindow, StartsEmptyAtTheTopLeftWithFourFifthsOfTheScreen) {
   window.show();
   window.close();
   EXPECT_FALSE(window.isVisible());
-  EXPECT_FALSE(window.webbrowser->Running());
+  EXPECT_FALSE(window.pageView->running());
 }
 
 // The player's end of the page program's socket, with this test program in
@@ -214,56 +217,58 @@ TEST(PageProgramServer, LetsInOnlyTheAdmittedProcessOnceAndDropsEndlessLines) {
 TEST_F(BrowserTest, NewsLinkShowsPagesWithHistoryAndComesBackAfterThePageProgramEnded) {
   writeFile("kvurls.ini", "[Stream]\n[News]\nurl=" + url(kFirst) + "\n");
   PlayerWindow& f = createForm();
-  ASSERT_EQ(f.LinkEntries[1].Caption, "News");
-  const long playerBefore = ResidentKilobytes(QCoreApplication::applicationPid());
+  ASSERT_EQ(f.linkEntries[1].caption, "News");
+  const long playerBefore = residentKilobytes(QCoreApplication::applicationPid());
 
-  f.LinkEntries[1].MenuItem->trigger();
+  f.linkEntries[1].menuItem->trigger();
   EXPECT_EQ(browserWindow->windowTitle(), "Browser - News");
   EXPECT_TRUE(browserWindow->isVisible());
-  ASSERT_TRUE(waitUntil([] { return showsPage(kFirst); })) << browserWindow->Label1->text().toStdString();
-  EXPECT_TRUE(waitUntil([] { return browserWindow->pb1->isHidden() && !browserWindow->StopCtrl->isEnabled(); }));
-  EXPECT_FALSE(browserWindow->backctrl->isEnabled());
+  ASSERT_TRUE(waitUntil([] { return showsPage(kFirst); })) << browserWindow->titleLabel->text().toStdString();
+  EXPECT_TRUE(
+      waitUntil([] { return browserWindow->progressBar->isHidden() && !browserWindow->stopButton->isEnabled(); }));
+  EXPECT_FALSE(browserWindow->backButton->isEnabled());
   EXPECT_EQ(browserWindow->windowTitle(), "Browser - News");  // the page does not change the caption
 
   // The page engine's memory is the page program's, not the player's.
-  const long playerAfter = ResidentKilobytes(QCoreApplication::applicationPid());
-  const long pageProgram = ResidentKilobytes(browserWindow->webbrowser->ProcessId());
+  const long playerAfter = residentKilobytes(QCoreApplication::applicationPid());
+  const long pageProgram = residentKilobytes(browserWindow->pageView->processId());
   std::printf("resident memory: player %ld kB before, %ld kB after the page; page program %ld kB, with the"
               " engine's helper processes %ld kB\n",
-              playerBefore, playerAfter, pageProgram, treeResidentKb(browserWindow->webbrowser->ProcessId()));
+              playerBefore, playerAfter, pageProgram, treeResidentKb(browserWindow->pageView->processId()));
   EXPECT_LT(playerAfter - playerBefore, 20 * 1024);
 
-  browserWindow->webbrowser->Navigate(QUrl(QString::fromLatin1(url(kSecond))));
+  browserWindow->pageView->navigate(QUrl(QString::fromLatin1(url(kSecond))));
   ASSERT_TRUE(waitUntil([] { return showsPage(kSecond); }));
-  EXPECT_TRUE(waitUntil([] { return browserWindow->backctrl->isEnabled(); }));
-  EXPECT_FALSE(browserWindow->FrwrdCtrl->isEnabled());
-  browserWindow->backctrl->click();
+  EXPECT_TRUE(waitUntil([] { return browserWindow->backButton->isEnabled(); }));
+  EXPECT_FALSE(browserWindow->forwardButton->isEnabled());
+  browserWindow->backButton->click();
   ASSERT_TRUE(waitUntil([] { return showsPage(kFirst); }));
-  EXPECT_TRUE(waitUntil([] { return browserWindow->FrwrdCtrl->isEnabled(); }));
+  EXPECT_TRUE(waitUntil([] { return browserWindow->forwardButton->isEnabled(); }));
 
   browserWindow->close();
   EXPECT_FALSE(browserWindow->isVisible());
 
-  const qint64 pid = browserWindow->webbrowser->ProcessId();
+  const qint64 pid = browserWindow->pageView->processId();
   ASSERT_GT(pid, 0);
   ::kill(pid_t(pid), SIGKILL);
-  ASSERT_TRUE(waitUntil([] { return !browserWindow->webbrowser->Running(); }));
-  f.LinkEntries[1].MenuItem->trigger();
+  ASSERT_TRUE(waitUntil([] { return !browserWindow->pageView->running(); }));
+  f.linkEntries[1].menuItem->trigger();
   EXPECT_TRUE(browserWindow->isVisible());
   EXPECT_TRUE(waitUntil([] { return showsPage(kFirst); }));
-  EXPECT_NE(browserWindow->webbrowser->ProcessId(), pid);
+  EXPECT_NE(browserWindow->pageView->processId(), pid);
 
   // The page program ends with the player.
-  const qint64 last = browserWindow->webbrowser->ProcessId();
+  const qint64 last = browserWindow->pageView->processId();
   destroyForm();
   EXPECT_TRUE(waitUntil([last] { return !QFile::exists(QStringLiteral("/proc/%1").arg(last)); }));
 }
 
 TEST_F(BrowserTest, PageLivesInThePageAreaOfTheWindow) {
   openGreenPage();
-  ASSERT_TRUE(waitUntil([] { return showsPage(kGreen); })) << browserWindow->Label1->text().toStdString();
-  EXPECT_EQ(pixelsOf(screenShot(), kGreen.colour, onScreen(browserWindow->FlatPanel2)), 0) << "the toolbar is covered";
-  EXPECT_EQ(pixelsOf(screenShot(), kGreen.colour, onScreen(browserWindow->FlatPanel1)), 0) << "the status line is covered";
+  ASSERT_TRUE(waitUntil([] { return showsPage(kGreen); })) << browserWindow->titleLabel->text().toStdString();
+  EXPECT_EQ(pixelsOf(screenShot(), kGreen.colour, onScreen(browserWindow->toolBar)), 0) << "the toolbar is covered";
+  EXPECT_EQ(pixelsOf(screenShot(), kGreen.colour, onScreen(browserWindow->statusLabel)), 0)
+      << "the status line is covered";
 
   // The frame, title bar included, starts at the top-left corner of the
   // screen; under a window manager the title bar shows above the window.
@@ -293,10 +298,13 @@ TEST_F(BrowserTest, PageLivesInThePageAreaOfTheWindow) {
   ASSERT_TRUE(waitUntil([&] { return other.isActiveWindow() && inputFocus() == other.winId(); }));
   type("ab");
   ASSERT_TRUE(waitUntil([&] { return other.text() == "ab"; })) << other.text().toStdString();
-  EXPECT_EQ(browserWindow->Label1->text(), QString::fromStdString(kGreen.title)) << "the page took keys of another window";
+  EXPECT_EQ(browserWindow->titleLabel->text(), QString::fromStdString(kGreen.title))
+      << "the page took keys of another window";
   browserWindow->activateWindow();
-  EXPECT_TRUE(waitUntil([] { return browserWindow->isActiveWindow() && inputFocus() == browserWindow->webbrowser->PageWindow(); }))
-      << inputFocus() << " has the keyboard, not the page " << browserWindow->webbrowser->PageWindow();
+  EXPECT_TRUE(waitUntil([] {
+    return browserWindow->isActiveWindow() && inputFocus() == browserWindow->pageView->pageWindow();
+  })) << inputFocus()
+      << " has the keyboard, not the page " << browserWindow->pageView->pageWindow();
 
   // Closed, nothing of the page stays on the screen.
   other.close();
@@ -308,7 +316,7 @@ TEST_F(BrowserTest, PageLivesInThePageAreaOfTheWindow) {
 // Only web pages open: from a link, the browser loads nothing else and says
 // so; neither does a page's own link to a local file.
 TEST_F(BrowserTest, OpensWebPagesOnly) {
-  const QByteArray red = QFile::encodeName(redFile);
+  const QByteArray red = QFile::encodeName(redFile_);
   const struct {
     QByteArray url;
     QString shown;
@@ -323,29 +331,32 @@ TEST_F(BrowserTest, OpensWebPagesOnly) {
       {"ftp://127.0.0.1/red.html", "ftp:"},
   };
   QByteArray links = "[Stream]\n[Grün]\nurl=" + url(kGreen) + "\n";
-  for (int i = 0; i < int(std::size(refused)); ++i) links += "[Link" + QByteArray::number(i) + "]\nurl=" + refused[i].url + "\n";
+  for (int i = 0; i < int(std::size(refused)); ++i)
+    links += "[Link" + QByteArray::number(i) + "]\nurl=" + refused[i].url + "\n";
   writeFile("kvurls.ini", links);
   PlayerWindow& f = createForm();
-  f.LinkEntries[1].MenuItem->trigger();
+  f.linkEntries[1].menuItem->trigger();
   ASSERT_TRUE(waitUntil([] { return showsPage(kGreen); }));
-  ASSERT_TRUE(waitUntil([] { return browserWindow->FlatPanel1->text() == " Fertig"; }));
+  ASSERT_TRUE(waitUntil([] { return browserWindow->statusLabel->text() == " Fertig"; }));
 
   for (int i = 0; i < int(std::size(refused)); ++i) {
-    f.LinkEntries[2 * i + 3].MenuItem->trigger();
-    EXPECT_EQ(browserWindow->FlatPanel1->text(), " Diese Adresse wird nicht geöffnet: " + refused[i].shown)
+    f.linkEntries[2 * i + 3].menuItem->trigger();
+    EXPECT_EQ(browserWindow->statusLabel->text(), " Diese Adresse wird nicht geöffnet: " + refused[i].shown)
         << refused[i].url.toStdString();
   }
   // Still the same page: reloaded, it is the green one again.
-  browserWindow->FlatSpeedButton4->click();
-  EXPECT_TRUE(waitUntil([] { return browserWindow->FlatPanel1->text() == " Fertig" && showsPage(kGreen); }));
-  EXPECT_FALSE(browserWindow->backctrl->isEnabled());
+  browserWindow->reloadButton->click();
+  EXPECT_TRUE(waitUntil([] { return browserWindow->statusLabel->text() == " Fertig" && showsPage(kGreen); }));
+  EXPECT_FALSE(browserWindow->backButton->isEnabled());
 
   // The page is one link to a local file.
   const QPoint middle = pageArea().center();
-  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(middle.x()),
-                                                 QString::number(middle.y()), QStringLiteral("click"), QStringLiteral("1")});
-  EXPECT_TRUE(waitUntil([] { return browserWindow->FlatPanel1->text() == " Diese Adresse wird nicht geöffnet: file:"; }))
-      << browserWindow->FlatPanel1->text().toStdString();
+  QProcess::execute(QStringLiteral("xdotool"),
+                    {QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y()),
+                     QStringLiteral("click"), QStringLiteral("1")});
+  EXPECT_TRUE(waitUntil([] {
+    return browserWindow->statusLabel->text() == " Diese Adresse wird nicht geöffnet: file:";
+  })) << browserWindow->statusLabel->text().toStdString();
   EXPECT_TRUE(showsPage(kGreen));
   EXPECT_EQ(pixelsOf(screenShot(), kRed), 0);
 }
@@ -354,10 +365,10 @@ TEST_F(BrowserTest, OpensWebPagesOnly) {
 TEST_F(BrowserTest, OtherConnectionsToThePageProgramSocketAreRefused) {
   openGreenPage();
   ASSERT_TRUE(waitUntil([] { return showsPage(kGreen); }));
-  const qint64 pageProgram = browserWindow->webbrowser->ProcessId();
+  const qint64 pageProgram = browserWindow->pageView->processId();
   const QString path = browserSocketPath(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
                                          QCoreApplication::applicationPid());
-  const long playerBefore = ResidentKilobytes(QCoreApplication::applicationPid());
+  const long playerBefore = residentKilobytes(QCoreApplication::applicationPid());
 
   // A second connection, from this process: closed without a word.
   QLocalSocket second;
@@ -367,23 +378,23 @@ TEST_F(BrowserTest, OtherConnectionsToThePageProgramSocketAreRefused) {
 
   // Another process sending one endless line.
   QProcess endless;
-  endless.start(QStringLiteral("python3"),
-                {QStringLiteral("-c"), QStringLiteral("import socket, sys\n"
-                                                      "s = socket.socket(socket.AF_UNIX)\n"
-                                                      "s.connect(sys.argv[1])\n"
-                                                      "try:\n"
-                                                      "    for _ in range(200): s.sendall(b'x' * 1048576)\n"
-                                                      "except OSError:\n"
-                                                      "    print('refused')\n"),
-                 path});
+  endless.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+                                            QStringLiteral("import socket, sys\n"
+                                                           "s = socket.socket(socket.AF_UNIX)\n"
+                                                           "s.connect(sys.argv[1])\n"
+                                                           "try:\n"
+                                                           "    for _ in range(200): s.sendall(b'x' * 1048576)\n"
+                                                           "except OSError:\n"
+                                                           "    print('refused')\n"),
+                                            path});
   ASSERT_TRUE(waitUntil([&] { return endless.state() == QProcess::NotRunning; }, 60000));
   EXPECT_EQ(endless.readAllStandardOutput(), "refused\n");
-  EXPECT_LT(ResidentKilobytes(QCoreApplication::applicationPid()) - playerBefore, 16 * 1024);
+  EXPECT_LT(residentKilobytes(QCoreApplication::applicationPid()) - playerBefore, 16 * 1024);
 
   // The page program goes on as before.
-  browserWindow->webbrowser->Navigate(QUrl(QString::fromLatin1(url(kSecond))));
+  browserWindow->pageView->navigate(QUrl(QString::fromLatin1(url(kSecond))));
   EXPECT_TRUE(waitUntil([] { return showsPage(kSecond); }));
-  EXPECT_EQ(browserWindow->webbrowser->ProcessId(), pageProgram);
+  EXPECT_EQ(browserWindow->pageView->processId(), pageProgram);
   EXPECT_EQ(browserWindow->windowTitle(), "Browser - Grün");
 }
 
@@ -391,7 +402,7 @@ TEST_F(BrowserTest, WebChatOpensInTheBrowser) {
   writeFile("kvurls.ini", "[Stream]\n");
   writeFile("kvconfig.ini", "[Radio]\nChatURL=" + url(kSecond) + "\n");
   PlayerWindow& f = createForm();
-  f.b_chat->click();
+  f.chatButton->click();
   EXPECT_EQ(browserWindow->windowTitle(), "Browser - CHAT");
   EXPECT_TRUE(waitUntil([] { return showsPage(kSecond); }));
   EXPECT_FALSE(chatWindow->isVisible());
@@ -401,8 +412,8 @@ TEST_F(BrowserTest, WebChatOpensWebPagesOnly) {
   writeFile("kvurls.ini", "[Stream]\n");
   writeFile("kvconfig.ini", "[Radio]\nChatURL=javascript:void(document.title='geladen')\n");
   PlayerWindow& f = createForm();
-  f.b_chat->click();
-  EXPECT_EQ(browserWindow->FlatPanel1->text(), " Diese Adresse wird nicht geöffnet: javascript:");
-  EXPECT_FALSE(browserWindow->webbrowser->Running());
+  f.chatButton->click();
+  EXPECT_EQ(browserWindow->statusLabel->text(), " Diese Adresse wird nicht geöffnet: javascript:");
+  EXPECT_FALSE(browserWindow->pageView->running());
   EXPECT_FALSE(chatWindow->isVisible());
 }

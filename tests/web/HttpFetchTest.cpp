@@ -18,31 +18,31 @@ struct Outcome {
   QString fileName;
   qint64 fileSize = -1;
   QByteArray result;
-  QList<std::pair<qint64, qint64>> progress;  // TotalSize, Readed
+  QList<std::pair<qint64, qint64>> progress;  // totalSize, Readed
   QList<QObject*> progressSenders;
   int events = 0;
 };
 
 void record(HttpFetch& fetch, Outcome& outcome) {
-  fetch.OnProgress = [&outcome](QObject* Sender, qint64 TotalSize, qint64 Readed) {
-    outcome.progress.append({TotalSize, Readed});
-    outcome.progressSenders.append(Sender);
+  fetch.onProgress = [&outcome](QObject* sender, qint64 totalSize, qint64 readed) {
+    outcome.progress.append({totalSize, readed});
+    outcome.progressSenders.append(sender);
   };
-  fetch.OnDoneFile = [&outcome, &fetch](QObject* Sender, const QString& FileName, qint64 FileSize) {
-    EXPECT_EQ(Sender, &fetch);
+  fetch.onDoneFile = [&outcome, &fetch](QObject* sender, const QString& fileName, qint64 fileSize) {
+    EXPECT_EQ(sender, &fetch);
     outcome.kind = Outcome::File;
-    outcome.fileName = FileName;
-    outcome.fileSize = FileSize;
+    outcome.fileName = fileName;
+    outcome.fileSize = fileSize;
     ++outcome.events;
   };
-  fetch.OnDoneString = [&outcome, &fetch](QObject* Sender, const QByteArray& Result) {
-    EXPECT_EQ(Sender, &fetch);
+  fetch.onDoneString = [&outcome, &fetch](QObject* sender, const QByteArray& result) {
+    EXPECT_EQ(sender, &fetch);
     outcome.kind = Outcome::String;
-    outcome.result = Result;
+    outcome.result = result;
     ++outcome.events;
   };
-  fetch.OnError = [&outcome, &fetch](QObject* Sender) {
-    EXPECT_EQ(Sender, &fetch);
+  fetch.onError = [&outcome, &fetch](QObject* sender) {
+    EXPECT_EQ(sender, &fetch);
     outcome.kind = Outcome::Error;
     ++outcome.events;
   };
@@ -55,45 +55,45 @@ QByteArray readFile(const QString& path) {
 
 class HttpFetchTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(server.listen()); }
+  void SetUp() override { ASSERT_TRUE(server_.listen()); }
 
   // Runs one download of `url` to the end.
   Outcome fetch(const std::string& url, bool toFile, bool binaryData) {
     HttpFetch fetch;
     Outcome outcome;
     record(fetch, outcome);
-    fetch.URL = QByteArray::fromStdString(url);
-    fetch.BinaryData = binaryData;
-    fetch.FileName = target();
+    fetch.url = QByteArray::fromStdString(url);
+    fetch.binaryData = binaryData;
+    fetch.fileName = target();
     if (toFile)
-      fetch.GetFile();
+      fetch.getFile();
     else
-      fetch.GetString();
-    EXPECT_TRUE(waitUntil([&] { return !fetch.Running(); }));
+      fetch.getString();
+    EXPECT_TRUE(waitUntil([&] { return !fetch.running(); }));
     EXPECT_EQ(outcome.events, 1);
-    EXPECT_EQ(fetch.Succeeded(), outcome.kind != Outcome::Error);
+    EXPECT_EQ(fetch.succeeded(), outcome.kind != Outcome::Error);
     return outcome;
   }
-  QString target() const { return folder.filePath("kvurls.ini"); }
+  QString target() const { return folder_.filePath("kvurls.ini"); }
   // Only the target is left in the folder: no temporary file.
-  QStringList filesInFolder() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }
+  QStringList filesInFolder() const { return QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden); }
 
-  IcyServer server;
-  QTemporaryDir folder;
+  IcyServer server_;
+  QTemporaryDir folder_;
 };
 
 TEST_F(HttpFetchTest, RequestHeadOfAGet) {
-  server.route("/a", httpAnswer("200 OK", "x"));
+  server_.route("/a", httpAnswer("200 OK", "x"));
   HttpFetch fetch;
-  fetch.URL = QByteArray::fromStdString(server.url("/a"));
-  fetch.Agent = "daVozazu 1.1a";
-  fetch.Referer = "http://from.example/";
-  fetch.UserName = "user";
-  fetch.Password = "secret";
-  fetch.WaitThread = true;
-  fetch.GetString();
-  ASSERT_EQ(server.requests().size(), 1u);
-  const std::string head = server.requests()[0];
+  fetch.url = QByteArray::fromStdString(server_.url("/a"));
+  fetch.agent = "daVozazu 1.1a";
+  fetch.referer = "http://from.example/";
+  fetch.userName = "user";
+  fetch.password = "secret";
+  fetch.waitThread = true;
+  fetch.getString();
+  ASSERT_EQ(server_.requests().size(), 1u);
+  const std::string head = server_.requests()[0];
   EXPECT_EQ(head.substr(0, head.find("\r\n")), "GET /a HTTP/1.0");
   for (const char* line : {"\r\nUser-Agent: daVozazu 1.1a\r\n", "\r\nAccept: */*\r\n", "\r\nPragma: no-cache\r\n",
                            "\r\nCache-Control: no-cache\r\n", "\r\nReferer: http://from.example/\r\n",
@@ -102,31 +102,31 @@ TEST_F(HttpFetchTest, RequestHeadOfAGet) {
   EXPECT_EQ(head.find("Content-Type"), std::string::npos);
 
   // No agent, another accept list, the cache allowed.
-  fetch.Agent.clear();
-  fetch.AcceptTypes = "text/plain";
-  fetch.UseCache = true;
-  fetch.Referer.clear();
-  fetch.UserName.clear();
-  fetch.GetString();
-  ASSERT_EQ(server.requests().size(), 2u);
-  const std::string second = server.requests()[1];
+  fetch.agent.clear();
+  fetch.acceptTypes = "text/plain";
+  fetch.useCache = true;
+  fetch.referer.clear();
+  fetch.userName.clear();
+  fetch.getString();
+  ASSERT_EQ(server_.requests().size(), 2u);
+  const std::string second = server_.requests()[1];
   EXPECT_NE(second.find("\r\nAccept: text/plain\r\n"), std::string::npos) << second;
   for (const char* absent : {"User-Agent", "Pragma", "Cache-Control", "Referer", "Authorization"})
     EXPECT_EQ(second.find(absent), std::string::npos) << absent << " in\n" << second;
 }
 
 TEST_F(HttpFetchTest, RequestOfAPost) {
-  server.route("/form", httpAnswer("200 OK", "thanks"));
+  server_.route("/form", httpAnswer("200 OK", "thanks"));
   HttpFetch fetch;
   Outcome outcome;
   record(fetch, outcome);
-  fetch.URL = QByteArray::fromStdString(server.url("/form"));
-  fetch.PostQuery = "id=1&text=a%20b";
-  fetch.WaitThread = true;
-  fetch.GetString();
+  fetch.url = QByteArray::fromStdString(server_.url("/form"));
+  fetch.postQuery = "id=1&text=a%20b";
+  fetch.waitThread = true;
+  fetch.getString();
   EXPECT_EQ(outcome.result, "thanks");
-  ASSERT_EQ(server.requests().size(), 1u);
-  const std::string request = server.requests()[0];
+  ASSERT_EQ(server_.requests().size(), 1u);
+  const std::string request = server_.requests()[0];
   EXPECT_EQ(request.substr(0, request.find("\r\n")), "POST /form HTTP/1.0");
   EXPECT_NE(request.find("\r\nContent-Type: application/x-www-form-urlencoded\r\n"), std::string::npos) << request;
   EXPECT_EQ(request.substr(request.find("\r\n\r\n") + 4), "id=1&text=a%20b");
@@ -179,8 +179,8 @@ TEST_F(HttpFetchTest, SuccessAndFailureRules) {
       ASSERT_TRUE(old.open(QIODevice::WriteOnly));
       old.write("[Stream]\nDSL=old\n");
     }
-    server.route("/rule", c.answer);
-    const Outcome outcome = fetch(server.url("/rule"), c.toFile, c.binaryData);
+    server_.route("/rule", c.answer);
+    const Outcome outcome = fetch(server_.url("/rule"), c.toFile, c.binaryData);
     EXPECT_EQ(outcome.kind, c.expected);
     if (c.expected == Outcome::File) {
       EXPECT_EQ(outcome.fileName, target());
@@ -198,12 +198,12 @@ TEST_F(HttpFetchTest, SuccessAndFailureRules) {
 }
 
 TEST_F(HttpFetchTest, AddressesAndRedirects) {
-  server.route("/", httpAnswer("200 OK", "root"));
-  server.route("/x", httpAnswer("200 OK", "x"));
+  server_.route("/", httpAnswer("200 OK", "root"));
+  server_.route("/x", httpAnswer("200 OK", "x"));
   for (int hop = 1; hop <= 6; ++hop)
-    server.route("/hop" + std::to_string(hop), redirectTo("/hop" + std::to_string(hop - 1)));
-  server.route("/hop0", httpAnswer("200 OK", "arrived"));
-  const std::string port = std::to_string(server.port());
+    server_.route("/hop" + std::to_string(hop), redirectTo("/hop" + std::to_string(hop - 1)));
+  server_.route("/hop0", httpAnswer("200 OK", "arrived"));
+  const std::string port = std::to_string(server_.port());
   const struct {
     std::string url;
     Outcome::Kind kind;
@@ -212,8 +212,8 @@ TEST_F(HttpFetchTest, AddressesAndRedirects) {
       {"HTTP://127.0.0.1:" + port + "/x", Outcome::String, "x"},
       {"http://127.0.0.1:" + port, Outcome::String, "root"},
       {"127.0.0.1:" + port + "/x", Outcome::String, "x"},
-      {server.url("/hop5"), Outcome::String, "arrived"},  // five redirects are followed
-      {server.url("/hop6"), Outcome::Error, ""},          // the sixth is not
+      {server_.url("/hop5"), Outcome::String, "arrived"},  // five redirects are followed
+      {server_.url("/hop6"), Outcome::Error, ""},          // the sixth is not
       {"http:///x", Outcome::Error, ""},
       {"http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/", Outcome::Error, ""},  // nobody listens
   };
@@ -223,20 +223,20 @@ TEST_F(HttpFetchTest, AddressesAndRedirects) {
     EXPECT_EQ(outcome.kind, c.kind);
     EXPECT_EQ(outcome.result, c.result);
   }
-  const std::vector<std::string> requests = server.requests();
+  const std::vector<std::string> requests = server_.requests();
   ASSERT_GE(requests.size(), 2u);
   EXPECT_EQ(requests[1].substr(0, requests[1].find("\r\n")), "GET / HTTP/1.0");
 }
 
 TEST_F(HttpFetchTest, AFileThatCannotBeWrittenFails) {
-  server.route("/a", httpAnswer("200 OK", "data"));
+  server_.route("/a", httpAnswer("200 OK", "data"));
   HttpFetch fetch;
   Outcome outcome;
   record(fetch, outcome);
-  fetch.URL = QByteArray::fromStdString(server.url("/a"));
-  fetch.FileName = folder.filePath("no-such-folder/kvurls.ini");
-  fetch.WaitThread = true;
-  fetch.GetFile();
+  fetch.url = QByteArray::fromStdString(server_.url("/a"));
+  fetch.fileName = folder_.filePath("no-such-folder/kvurls.ini");
+  fetch.waitThread = true;
+  fetch.getFile();
   EXPECT_EQ(outcome.kind, Outcome::Error);
 }
 
@@ -254,14 +254,14 @@ TEST_F(HttpFetchTest, Https) {
 
 TEST_F(HttpFetchTest, ProgressComesInBlocksInOrderFromTheWorker) {
   const std::string body = sampleBody(5000);
-  server.route("/a", httpAnswer("200 OK", body));
+  server_.route("/a", httpAnswer("200 OK", body));
   HttpFetch fetch;
   Outcome outcome;
   record(fetch, outcome);
-  fetch.URL = QByteArray::fromStdString(server.url("/a"));
-  fetch.FileName = target();
-  fetch.WaitThread = true;
-  fetch.GetFile();
+  fetch.url = QByteArray::fromStdString(server_.url("/a"));
+  fetch.fileName = target();
+  fetch.waitThread = true;
+  fetch.getFile();
   EXPECT_EQ(outcome.kind, Outcome::File);
   ASSERT_GE(outcome.progress.size(), 5);
   qint64 previous = 0;
@@ -279,7 +279,7 @@ TEST_F(HttpFetchTest, AbortMidTransferAndASecondStartIgnored) {
   const std::string body = sampleBody(10000);
   IcyResponse stalling = httpAnswer("200 OK", body);
   stalling.stallAfter = 4000;
-  server.route("/slow", stalling);
+  server_.route("/slow", stalling);
   QFile old(target());
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
   old.write("old");
@@ -288,54 +288,54 @@ TEST_F(HttpFetchTest, AbortMidTransferAndASecondStartIgnored) {
   HttpFetch fetch;
   Outcome outcome;
   record(fetch, outcome);
-  fetch.URL = QByteArray::fromStdString(server.url("/slow"));
-  fetch.FileName = target();
-  fetch.GetFile();
+  fetch.url = QByteArray::fromStdString(server_.url("/slow"));
+  fetch.fileName = target();
+  fetch.getFile();
   ASSERT_TRUE(waitUntil([&] { return !outcome.progress.isEmpty() && outcome.progress.last().second == 4000; }));
-  fetch.GetFile();  // ignored
-  fetch.GetString();
-  fetch.Abort();
-  ASSERT_TRUE(waitUntil([&] { return !fetch.Running(); }));
+  fetch.getFile();  // ignored
+  fetch.getString();
+  fetch.abort();
+  ASSERT_TRUE(waitUntil([&] { return !fetch.running(); }));
   EXPECT_EQ(outcome.kind, Outcome::Error);
   EXPECT_EQ(outcome.events, 1);
   EXPECT_EQ(readFile(target()), "old");
   EXPECT_EQ(filesInFolder(), QStringList{"kvurls.ini"});
-  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server_.requests().size(), 1u);
 
   // A second start while the first runs: the first completes normally.
-  server.release();
+  server_.release();
   Outcome second;
   record(fetch, second);
-  fetch.GetFile();
-  fetch.GetFile();
-  ASSERT_TRUE(waitUntil([&] { return !fetch.Running(); }));
+  fetch.getFile();
+  fetch.getFile();
+  ASSERT_TRUE(waitUntil([&] { return !fetch.running(); }));
   EXPECT_EQ(second.kind, Outcome::File);
   EXPECT_EQ(second.events, 1);
   EXPECT_EQ(readFile(target()), QByteArray::fromStdString(body));
-  EXPECT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server_.requests().size(), 2u);
 }
 
 TEST_F(HttpFetchTest, DestroyingARunningDownloadEndsItWithoutEvents) {
   IcyResponse stalling = httpAnswer("200 OK", sampleBody(10000));
   stalling.stallAfter = 2000;
-  server.route("/slow", stalling);
-  server.route("/silent", httpAnswer("200 OK", "never"));
+  server_.route("/slow", stalling);
+  server_.route("/silent", httpAnswer("200 OK", "never"));
   Outcome outcome;
   {
     HttpFetch fetch;
     record(fetch, outcome);
-    fetch.URL = QByteArray::fromStdString(server.url("/slow"));
-    fetch.GetString();
+    fetch.url = QByteArray::fromStdString(server_.url("/slow"));
+    fetch.getString();
     ASSERT_TRUE(waitUntil([&] { return !outcome.progress.isEmpty() && outcome.progress.last().second == 2000; }));
   }
   {
     // Waiting in the progress hand-over: its worker is released too.
     HttpFetch fetch;
-    fetch.URL = QByteArray::fromStdString(server.url("/slow"));
+    fetch.url = QByteArray::fromStdString(server_.url("/slow"));
     bool progressed = false;
-    fetch.OnProgress = [&](QObject*, qint64, qint64) { progressed = true; };
-    fetch.GetString();
-    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 2; }));
+    fetch.onProgress = [&](QObject*, qint64, qint64) { progressed = true; };
+    fetch.getString();
+    ASSERT_TRUE(waitUntil([&] { return server_.requests().size() == 2; }));
   }
   QCoreApplication::processEvents();
   EXPECT_EQ(outcome.events, 0);

@@ -22,8 +22,10 @@ constexpr uint32_t kMetaint = 8192;
 constexpr double kTitleSeconds = 15.0;
 
 const char* const kTitles[] = {
-    "Demo Station - Loopback Serenade",  "Die Testtöne - Sinus am Abend",
-    "Pentatonic Friends - Echo Garden", "daVozazu Allstars - Zweiunddreißig Sekunden",
+    "Demo Station - Loopback Serenade",
+    "Die Testtöne - Sinus am Abend",
+    "Pentatonic Friends - Echo Garden",
+    "daVozazu Allstars - Zweiunddreißig Sekunden",
 };
 
 // A pentatonic arpeggio over a walking bass, with an echo.
@@ -48,8 +50,14 @@ std::string tune(const QString& folder, const Quality& quality) {
   QString file = folder + "/" + quality.file;
   if (!QFile::exists(file)) {
     QStringList arguments{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", kTune};
-    arguments << quality.encoding << "-c:a" << "libmp3lame" << "-b:a" << QString("%1k").arg(quality.kbps)
-              << "-write_xing" << "0" << "-id3v2_version" << "0" << "-f" << "mp3" << file + ".part";
+    arguments << quality.encoding << "-c:a"
+              << "libmp3lame"
+              << "-b:a" << QString("%1k").arg(quality.kbps) << "-write_xing"
+              << "0"
+              << "-id3v2_version"
+              << "0"
+              << "-f"
+              << "mp3" << file + ".part";
     std::fprintf(stderr, "demo-station: encoding %s\n", quality.file);
     if (QProcess::execute("ffmpeg", arguments) != 0 || !QFile::rename(file + ".part", file)) return {};
   }
@@ -63,13 +71,18 @@ IcyResponse station(const Quality& quality, std::string audio) {
   IcyResponse response;
   response.head = std::string("ICY 200 OK\r\n") +
                   "icy-notice1:<BR>This stream plays a tune made for the daVozazu demo station<BR>\r\n"
-                  "icy-name:daVozazu Demo Station (" + quality.path + ")\r\n"
+                  "icy-name:daVozazu Demo Station (" +
+                  quality.path +
+                  ")\r\n"
                   "icy-genre:Chiptune Ambient\r\n"
                   "icy-url:http://127.0.0.1/\r\n"
                   "content-type:audio/mpeg\r\n"
                   "icy-pub:0\r\n"
-                  "icy-metaint:" + std::to_string(kMetaint) + "\r\n"
-                  "icy-br:" + std::to_string(quality.kbps) + "\r\n\r\n";
+                  "icy-metaint:" +
+                  std::to_string(kMetaint) +
+                  "\r\n"
+                  "icy-br:" +
+                  std::to_string(quality.kbps) + "\r\n\r\n";
   response.audio = std::move(audio);
   response.loop = true;
   response.metaint = kMetaint;

@@ -13,18 +13,18 @@
 #include <string>
 #include <thread>
 
+#include "AudioApi.h"
 #include "AudioErrorText.h"
 #include "StreamTags.h"
-#include "AudioApi.h"
 
 namespace {
 
 // A tag list as the player joins it, "-" when there is none.
-std::string joinList(const char* list) { return list ? JoinTagList(list).toStdString() : "-"; }
+std::string joinList(const char* list) { return list ? joinTagList(list).toStdString() : "-"; }
 
 int failure() {
-  int code = AudioLastError();
-  const char* text = AudioErrorCodeText(code);
+  int code = audioLastError();
+  const char* text = audioErrorCodeText(code);
   std::printf("error %d %s\n", code, text ? text : "unknown error");
   return 1;
 }
@@ -54,27 +54,27 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
   using Clock = std::chrono::steady_clock;
-  if (!AudioInit(AUDIO_DEFAULT_DEVICE, 44100, 0)) return failure();
-  AudioStart();
+  if (!audioInit(AUDIO_DEFAULT_DEVICE, 44100, 0)) return failure();
+  audioStart();
   auto begin = Clock::now();
-  AudioHandle handle = StreamOpenUrl(url, 0, STREAM_OPEN_METADATA, nullptr);
+  AudioHandle handle = streamOpenUrl(url, 0, STREAM_OPEN_METADATA, nullptr);
   if (!handle) return failure();
   auto opened = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
   std::printf("open %u %lld\n", handle, static_cast<long long>(opened));
-  StreamPlay(handle, true, 0);
-  ChannelSetVolume(handle, 0, volume, 0);
-  std::printf("icy %s\n", joinList(StreamTags(handle, TAGS_ICY)).c_str());
-  std::printf("http %s\n", joinList(StreamTags(handle, TAGS_HTTP)).c_str());
+  streamPlay(handle, true, 0);
+  channelSetVolume(handle, 0, volume, 0);
+  std::printf("icy %s\n", joinList(streamTags(handle, TAGS_ICY)).c_str());
+  std::printf("http %s\n", joinList(streamTags(handle, TAGS_HTTP)).c_str());
 
   std::string meta;
   int state = -1;
   auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   for (;;) {
-    if (const char* now = StreamTags(handle, TAGS_META); now && meta != now) {
+    if (const char* now = streamTags(handle, TAGS_META); now && meta != now) {
       meta = now;
       std::printf("meta %s\n", now);
     }
-    int active = ChannelIsActive(handle);
+    int active = channelIsActive(handle);
     if (active != state) {
       state = active;
       std::printf("state %d\n", state);
@@ -82,11 +82,11 @@ int main(int argc, char** argv) {
     if (state == CHANNEL_STOPPED || Clock::now() >= end) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  ChannelStop(handle);
-  uint32_t bytes = StreamBytesRead(handle, 0);
+  channelStop(handle);
+  uint32_t bytes = streamBytesRead(handle, 0);
   std::printf("bytes %u\n", bytes);
-  std::printf("seconds %.3f\n", ChannelBytesToSeconds(handle, bytes));
-  StreamFree(handle);
-  AudioStop();
+  std::printf("seconds %.3f\n", channelBytesToSeconds(handle, bytes));
+  streamFree(handle);
+  audioStop();
   return 0;
 }

@@ -75,9 +75,7 @@ void glyph(QPainter& p, const QRect& r, Glyph g, const QColor& ink) {
       p.drawRect(QRectF(c.x() - s * 0.8, c.y() - s, s * 0.55, 2 * s));
       p.drawRect(QRectF(c.x() + s * 0.25, c.y() - s, s * 0.55, 2 * s));
       break;
-    case Glyph::Stop:
-      p.drawRect(QRectF(c.x() - s * 0.85, c.y() - s * 0.85, s * 1.7, s * 1.7));
-      break;
+    case Glyph::Stop: p.drawRect(QRectF(c.x() - s * 0.85, c.y() - s * 0.85, s * 1.7, s * 1.7)); break;
     case Glyph::Options:
       // three sliders
       for (int i = -1; i <= 1; ++i) {
@@ -117,8 +115,10 @@ QFont pixelFont(const char* face, int pixels, bool bold = false) {
 
 void paintButtons(QPainter& p, const Skin& skin, const QColor& face, const QColor& ink, const QFont& textFont,
                   const char* modemCaption) {
-  const std::pair<const char*, Glyph> glyphs[] = {{"b_play", Glyph::Play},   {"b_pause", Glyph::Pause},
-                                                  {"b_stop", Glyph::Stop},   {"b_cfg", Glyph::Options},
+  const std::pair<const char*, Glyph> glyphs[] = {{"b_play", Glyph::Play},
+                                                  {"b_pause", Glyph::Pause},
+                                                  {"b_stop", Glyph::Stop},
+                                                  {"b_cfg", Glyph::Options},
                                                   {"b_info", Glyph::Info}};
   for (const auto& [name, g] : glyphs) {
     raised(p, skin.rect(name), face);
@@ -212,11 +212,7 @@ QList<SkinControl> standardControls() {
 
 QList<Skin> skins() {
   return {
-      {"standard",
-       kDesignClientSize,
-       QColor(255, 0, 255),
-       QColor(0, 255, 0),
-       standardControls(),
+      {"standard", kDesignClientSize, QColor(255, 0, 255), QColor(0, 255, 0), standardControls(),
        "Standard\r\nDie Grundausstattung von daVozazu: ein dunkles Pult in 300 x 110 Pixeln mit "
        "Zeitanzeige, Lauftext, Spektrum und allen Tasten.\r\n",
        paintStandard},
@@ -228,18 +224,10 @@ QList<Skin> skins() {
         label("l_time", {70, 12, 104, 26}, "DejaVu Sans Mono", 15, QColor(255, 191, 0), "b--"),
         label("l_status", {70, 40, 70, 18}, "DejaVu Serif", 8, QColor(255, 236, 200), "-i-"),
         label("l_progress", {144, 42, 128, 14}, "DejaVu Sans", 7, QColor(230, 170, 90), "---"),
-        place("p_info", {70, 62, 200, 17}),
-        place("p_spec", {180, 12, 90, 28}),
-        place("b_vol", {70, 82, 200, 10}),
-        place("b_play", {112, 94, 20, 16}),
-        place("b_pause", {136, 94, 20, 16}),
-        place("b_stop", {160, 94, 20, 16}),
-        place("b_cfg", {184, 94, 20, 16}),
-        place("b_info", {208, 94, 20, 16}),
-        place("b_dsl", {277, 34, 54, 12}),
-        place("b_isdn", {277, 48, 54, 12}),
-        place("b_chat", {277, 62, 54, 12}),
-        place("b_aktuelles", {277, 76, 54, 12}),
+        place("p_info", {70, 62, 200, 17}), place("p_spec", {180, 12, 90, 28}), place("b_vol", {70, 82, 200, 10}),
+        place("b_play", {112, 94, 20, 16}), place("b_pause", {136, 94, 20, 16}), place("b_stop", {160, 94, 20, 16}),
+        place("b_cfg", {184, 94, 20, 16}), place("b_info", {208, 94, 20, 16}), place("b_dsl", {277, 34, 54, 12}),
+        place("b_isdn", {277, 48, 54, 12}), place("b_chat", {277, 62, 54, 12}), place("b_aktuelles", {277, 76, 54, 12}),
         place("b_close", {296, 18, 11, 11})},
        "Kapsel\r\nEin Empfänger in Holz und Messing, 340 x 120 Pixel, mit runden Enden, Bernstein-Schrift "
        "und dem Spektrum oben rechts.\r\n",

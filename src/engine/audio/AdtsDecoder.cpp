@@ -88,8 +88,8 @@ class AdtsDecoder : public CodecDecoder {
   }
 
   static int streamChannels(const NeAACDecFrameInfo& info) {
-    const int channels =
-        info.num_front_channels + info.num_side_channels + info.num_back_channels + info.num_lfe_channels;
+    const int channels = info.num_front_channels + info.num_side_channels + info.num_back_channels +
+                         info.num_lfe_channels;
     return channels > 0 ? channels : info.channels;
   }
 
@@ -103,4 +103,6 @@ class AdtsDecoder : public CodecDecoder {
 
 }  // namespace
 
-std::unique_ptr<CodecDecoder> openAdtsDecoder(ByteReader read) { return std::make_unique<AdtsDecoder>(std::move(read)); }
+std::unique_ptr<CodecDecoder> openAdtsDecoder(ByteReader read) {
+  return std::make_unique<AdtsDecoder>(std::move(read));
+}

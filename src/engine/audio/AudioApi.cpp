@@ -12,8 +12,8 @@
 
 #include "AudioEngine.h"
 #include "AudioStream.h"
-#include "Output.h"
 #include "FftAnalyser.h"
+#include "Output.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ bool hasIcyHeader(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-bool AudioInit(int device, uint32_t frequency, uint32_t flags) {
+bool audioInit(int device, uint32_t frequency, uint32_t flags) {
   Library& lib = library();
   if (lib.output.isOpen()) return fail(AUDIO_ERROR_ALREADY_INITIALISED, false);
   if (flags != 0) return fail(AUDIO_ERROR_ILLEGAL_PARAMETER, false);
@@ -90,14 +90,14 @@ bool AudioInit(int device, uint32_t frequency, uint32_t flags) {
   return result == AUDIO_OK ? succeed(true) : fail(result, false);
 }
 
-bool AudioStart() {
+bool audioStart() {
   Library& lib = library();
   if (!lib.output.isOpen()) return fail(AUDIO_ERROR_NOT_INITIALISED, false);
   lib.output.start();
   return succeed(true);
 }
 
-void AudioStop() {
+void audioStop() {
   Library& lib = library();
   if (!lib.output.isOpen()) {
     lastError = AUDIO_ERROR_NOT_INITIALISED;
@@ -117,9 +117,9 @@ void AudioStop() {
   lastError = AUDIO_OK;
 }
 
-int AudioLastError() { return lastError; }
+int audioLastError() { return lastError; }
 
-void AudioSetTransferLimits(const HttpSource::Limits& limits) {
+void audioSetTransferLimits(const HttpSource::Limits& limits) {
   Library& lib = library();
   std::lock_guard lock(lib.mutex);
   lib.limits = limits;
@@ -137,12 +137,10 @@ AudioHandle openStream(const char* url, uint32_t flags, const std::atomic<bool>*
     std::lock_guard lock(lib.mutex);
     limits = lib.limits;
   }
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   if (left <= std::chrono::milliseconds(0) || (cancelled && *cancelled))
     return fail(AUDIO_ERROR_NO_INTERNET, AudioHandle(0));
-  auto stream =
-      std::make_unique<AudioStream>(url, (flags & STREAM_OPEN_METADATA) != 0, lib.output.format(), limits);
+  auto stream = std::make_unique<AudioStream>(url, (flags & STREAM_OPEN_METADATA) != 0, lib.output.format(), limits);
   int result = stream->open(std::min(limits.connectTimeout, left), cancelled);
   if (result != AUDIO_OK) return fail(result, AudioHandle(0));
   AudioStream* raw = stream.get();
@@ -160,19 +158,19 @@ AudioHandle openStream(const char* url, uint32_t flags, const std::atomic<bool>*
 
 }  // namespace
 
-AudioHandle StreamOpenUrl(const char* url, uint32_t offset, uint32_t flags, const char* saveFile) {
+AudioHandle streamOpenUrl(const char* url, uint32_t offset, uint32_t flags, const char* saveFile) {
   // Saving a copy and starting at an offset are not offered for internet
   // streams.
   if (offset != 0 || saveFile) return fail(AUDIO_ERROR_ILLEGAL_PARAMETER, AudioHandle(0));
   return openStream(url, flags, nullptr, std::chrono::steady_clock::time_point::max());
 }
 
-AudioHandle StreamOpenUrlUntil(const char* url, uint32_t flags, const std::atomic<bool>& cancelled,
+AudioHandle streamOpenUrlUntil(const char* url, uint32_t flags, const std::atomic<bool>& cancelled,
                                std::chrono::steady_clock::time_point deadline) {
   return openStream(url, flags, &cancelled, deadline);
 }
 
-bool StreamPlay(AudioHandle handle, bool /*flush: a live stream has no position to rewind*/, uint32_t flags) {
+bool streamPlay(AudioHandle handle, bool /*flush: a live stream has no position to rewind*/, uint32_t flags) {
   AudioStream* stream = find(handle);
   if (!stream) return false;
   if (flags != 0) return fail(AUDIO_ERROR_ILLEGAL_PARAMETER, false);
@@ -181,7 +179,7 @@ bool StreamPlay(AudioHandle handle, bool /*flush: a live stream has no position 
   return stream->play() ? succeed(true) : fail(AUDIO_ERROR_NOT_PLAYING, false);
 }
 
-bool StreamFree(AudioHandle handle) {
+bool streamFree(AudioHandle handle) {
   Library& lib = library();
   std::unique_ptr<AudioStream> stream;
   {
@@ -196,7 +194,7 @@ bool StreamFree(AudioHandle handle) {
   return succeed(true);
 }
 
-bool ChannelSetVolume(AudioHandle handle, int rate, int volume, int pan) {
+bool channelSetVolume(AudioHandle handle, int rate, int volume, int pan) {
   AudioStream* stream = find(handle);
   if (!stream) return false;
   if (rate != 0) return fail(AUDIO_ERROR_SAMPLE_RATE, false);
@@ -205,7 +203,7 @@ bool ChannelSetVolume(AudioHandle handle, int rate, int volume, int pan) {
   return succeed(true);
 }
 
-bool ChannelPause(AudioHandle handle) {
+bool channelPause(AudioHandle handle) {
   AudioStream* stream = find(handle);
   if (!stream) return false;
   if (stream->state() == CHANNEL_STOPPED) return fail(AUDIO_ERROR_NOT_PLAYING, false);
@@ -214,7 +212,7 @@ bool ChannelPause(AudioHandle handle) {
   return succeed(true);
 }
 
-bool ChannelStop(AudioHandle handle) {
+bool channelStop(AudioHandle handle) {
   AudioStream* stream = find(handle);
   if (!stream) return false;
   {
@@ -225,13 +223,13 @@ bool ChannelStop(AudioHandle handle) {
   return succeed(true);
 }
 
-int ChannelIsActive(AudioHandle handle) {
+int channelIsActive(AudioHandle handle) {
   AudioStream* stream = find(handle);
   if (!stream) return CHANNEL_STOPPED;
   return succeed(stream->state());
 }
 
-const char* StreamTags(AudioHandle handle, uint32_t type) {
+const char* streamTags(AudioHandle handle, uint32_t type) {
   Entry* entry = nullptr;
   AudioStream* stream = find(handle, &entry);
   if (!stream) return nullptr;
@@ -253,20 +251,20 @@ const char* StreamTags(AudioHandle handle, uint32_t type) {
   return succeed(static_cast<const char*>(text.c_str()));
 }
 
-uint32_t StreamBytesRead(AudioHandle handle, uint32_t mode) {
+uint32_t streamBytesRead(AudioHandle handle, uint32_t mode) {
   AudioStream* stream = find(handle);
   if (!stream) return 0;
   if (mode != 0) return fail(AUDIO_ERROR_ILLEGAL_PARAMETER, 0u);
   return succeed(uint32_t(stream->bytesDecoded()));
 }
 
-float ChannelBytesToSeconds(AudioHandle handle, uint64_t bytes) {
+float channelBytesToSeconds(AudioHandle handle, uint64_t bytes) {
   AudioStream* stream = find(handle);
   if (!stream) return -1.0f;
   return succeed(float(double(bytes) / stream->decodedBytesPerSecond()));
 }
 
-bool ChannelGetSpectrum(AudioHandle handle, float* buffer, uint32_t flags) {
+bool channelGetSpectrum(AudioHandle handle, float* buffer, uint32_t flags) {
   AudioStream* stream = find(handle);
   if (!stream) return false;
   if (!buffer || flags != SPECTRUM_FFT2048) return fail(AUDIO_ERROR_ILLEGAL_PARAMETER, false);
@@ -284,7 +282,7 @@ bool ChannelGetSpectrum(AudioHandle handle, float* buffer, uint32_t flags) {
   return succeed(true);
 }
 
-int64_t ChannelFirstOutputNanos(AudioHandle handle) {
+int64_t channelFirstOutputNanos(AudioHandle handle) {
   AudioStream* stream = find(handle);
   return stream ? stream->firstOutputNanos() : 0;
 }

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-const char* AudioErrorCodeText(int code) {
+const char* audioErrorCodeText(int code) {
   static const char* const texts[] = {
       "all is OK",
       "memory error",

@@ -2,4 +2,4 @@
 #pragma once
 
 // The text of code, nullptr for a code outside 0-37.
-const char* AudioErrorCodeText(int code);
+const char* audioErrorCodeText(int code);

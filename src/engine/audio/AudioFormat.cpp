@@ -1,6 +1,7 @@
 #include "AudioFormat.h"
 
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -54,7 +55,8 @@ Chain frameChain(std::span<const uint8_t> bytes, size_t at, bool complete, Frame
                  size_t headerSize) {
   uint32_t key = 0;
   for (int frame = 0; frame < 3; ++frame) {
-    if (at + headerSize > bytes.size()) return complete && frame >= 2 ? Chain::Yes : complete ? Chain::No : Chain::NeedMore;
+    if (at + headerSize > bytes.size())
+      return complete && frame >= 2 ? Chain::Yes : complete ? Chain::No : Chain::NeedMore;
     const FrameHeader h = header(bytes.data() + at);
     if (h.length == 0 || (frame > 0 && h.key != key)) return Chain::No;
     key = h.key;
@@ -73,7 +75,7 @@ std::optional<AudioFormat> oggCodec(std::span<const uint8_t> bytes, size_t at) {
   const size_t packet = at + 27 + bytes[at + 26];
   if (startsWith(bytes, packet, "\x01vorbis", 7)) return AudioFormat::OggVorbis;
   if (startsWith(bytes, packet, "OpusHead", 8)) return AudioFormat::OggOpus;
-  if (startsWith(bytes, packet, "\x7f" "FLAC", 5)) return AudioFormat::OggFlac;
+  if (startsWith(bytes, packet, "\177FLAC", 5)) return AudioFormat::OggFlac;
   return {};
 }
 
@@ -117,12 +119,9 @@ std::optional<AudioFormatMatch> detectAudioFormat(std::span<const uint8_t> bytes
       for (auto [format, header, size] : {std::tuple{AudioFormat::Mpeg, &mpegHeader, size_t(4)},
                                           std::tuple{AudioFormat::Adts, &adtsHeader, size_t(7)}}) {
         switch (frameChain(bytes, at, complete, header, size)) {
-          case Chain::Yes:
-            return AudioFormatMatch{format, at};
-          case Chain::NeedMore:
-            return {};  // not yet known whether the stream starts here
-          case Chain::No:
-            break;
+          case Chain::Yes: return AudioFormatMatch{format, at};
+          case Chain::NeedMore: return {};  // not yet known whether the stream starts here
+          case Chain::No: break;
         }
       }
     }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "StreamDecoder.h"
 #include "AudioApi.h"
+#include "StreamDecoder.h"
 
 namespace {
 

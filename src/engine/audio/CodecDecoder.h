@@ -39,18 +39,12 @@ std::unique_ptr<CodecDecoder> openFlacDecoder(ByteReader read, bool inOgg);
 
 inline std::unique_ptr<CodecDecoder> openCodecDecoder(AudioFormat format, ByteReader read) {
   switch (format) {
-    case AudioFormat::Mpeg:
-      return openMpegDecoder(std::move(read));
-    case AudioFormat::Adts:
-      return openAdtsDecoder(std::move(read));
-    case AudioFormat::OggVorbis:
-      return openVorbisDecoder(std::move(read));
-    case AudioFormat::OggOpus:
-      return openOpusDecoder(std::move(read));
-    case AudioFormat::OggFlac:
-      return openFlacDecoder(std::move(read), true);
-    case AudioFormat::Flac:
-      return openFlacDecoder(std::move(read), false);
+    case AudioFormat::Mpeg: return openMpegDecoder(std::move(read));
+    case AudioFormat::Adts: return openAdtsDecoder(std::move(read));
+    case AudioFormat::OggVorbis: return openVorbisDecoder(std::move(read));
+    case AudioFormat::OggOpus: return openOpusDecoder(std::move(read));
+    case AudioFormat::OggFlac: return openFlacDecoder(std::move(read), true);
+    case AudioFormat::Flac: return openFlacDecoder(std::move(read), false);
   }
   return nullptr;
 }

@@ -4,12 +4,9 @@
 
 int audioErrorFromCurl(CURLcode result) {
   switch (result) {
-    case CURLE_OK:
-      return AUDIO_OK;
-    case CURLE_OUT_OF_MEMORY:
-      return AUDIO_ERROR_MEMORY;
-    case CURLE_URL_MALFORMAT:
-      return AUDIO_ERROR_ILLEGAL_PARAMETER;
+    case CURLE_OK: return AUDIO_OK;
+    case CURLE_OUT_OF_MEMORY: return AUDIO_ERROR_MEMORY;
+    case CURLE_URL_MALFORMAT: return AUDIO_ERROR_ILLEGAL_PARAMETER;
     // The server could not be reached, refused, vanished, answered with
     // something other than HTTP/ICY or with an error status.
     case CURLE_UNSUPPORTED_PROTOCOL:
@@ -42,9 +39,7 @@ int audioErrorFromCurl(CURLcode result) {
     case CURLE_HTTP2_STREAM:
     case CURLE_PROXY:
     case CURLE_SSL_CLIENTCERT:
-    case CURLE_UNRECOVERABLE_POLL:
-      return AUDIO_ERROR_NO_INTERNET;
-    default:
-      return AUDIO_ERROR_OTHER;
+    case CURLE_UNRECOVERABLE_POLL: return AUDIO_ERROR_NO_INTERNET;
+    default: return AUDIO_ERROR_OTHER;
   }
 }

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-SpectrumAnalyser::SpectrumAnalyser()
-    : config_(kiss_fftr_alloc(kSize, 0, nullptr, nullptr)), output_(kSize / 2 + 1) {
+SpectrumAnalyser::SpectrumAnalyser() : config_(kiss_fftr_alloc(kSize, 0, nullptr, nullptr)), output_(kSize / 2 + 1) {
   for (int i = 0; i < kSize; ++i)
     window_[size_t(i)] = float(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / (kSize - 1)));
 }

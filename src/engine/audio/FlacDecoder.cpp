@@ -53,8 +53,8 @@ class FlacDecoder : public CodecDecoder {
       decoder->channels_ = channels;
     }
     const float scale = 1.0f / float(1u << (header.bits_per_sample - 1));  // full scale to ±1
-    *decoder->block_ = {decoder->fold_->fold(planes, int(header.blocksize), scale),
-                        int(header.blocksize), int(header.sample_rate), decoder->fold_->outputChannels(), channels};
+    *decoder->block_ = {decoder->fold_->fold(planes, int(header.blocksize), scale), int(header.blocksize),
+                        int(header.sample_rate), decoder->fold_->outputChannels(), channels};
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
   }
 

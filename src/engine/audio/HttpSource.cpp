@@ -5,10 +5,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "AudioApi.h"
 #include "CurlTransfer.h"
 #include "ErrorMapping.h"
 #include "Version.h"
-#include "AudioApi.h"
 
 namespace {
 
@@ -47,8 +47,7 @@ uint32_t parseMetaint(const std::string& value) {
 
 }  // namespace
 
-HttpSource::HttpSource(const std::string& url, bool requestMetadata, Limits limits)
-    : limits_(limits) {
+HttpSource::HttpSource(const std::string& url, bool requestMetadata, Limits limits) : limits_(limits) {
   easy_ = newCurlTransfer(url);
   multi_ = curl_multi_init();
   curl_easy_setopt(easy_, CURLOPT_USERAGENT, kUserAgent);

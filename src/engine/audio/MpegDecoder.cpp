@@ -21,7 +21,8 @@ class MpegDecoder : public CodecDecoder {
     const long* rates = nullptr;
     size_t count = 0;
     mpg123_rates(&rates, &count);
-    for (size_t i = 0; i < count; ++i) mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    for (size_t i = 0; i < count; ++i)
+      mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     return mpg123_open_feed(handle_) == MPG123_OK;
   }
 
@@ -48,8 +49,7 @@ class MpegDecoder : public CodecDecoder {
           if (n == 0 || mpg123_feed(handle_, input_, n) != MPG123_OK) return false;
           break;
         }
-        default:
-          return false;
+        default: return false;
       }
     }
   }

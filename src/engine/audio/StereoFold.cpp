@@ -33,7 +33,8 @@ const std::vector<Speaker>& speakers(StereoFold::Order order, int channels) {
 
 }  // namespace
 
-StereoFold::StereoFold(int channels, Order order) : channels_(channels), left_(size_t(std::max(channels, 0))), right_(left_) {
+StereoFold::StereoFold(int channels, Order order)
+    : channels_(channels), left_(size_t(std::max(channels, 0))), right_(left_) {
   if (channels_ <= 2) return;
   const float half = std::sqrt(0.5f);  // -3 dB
   const std::vector<Speaker>& layout = speakers(order, channels_);
@@ -50,8 +51,8 @@ StereoFold::StereoFold(int channels, Order order) : channels_(channels), left_(s
       case BackCentre: left_[c] = right_[c] = 0.5f; break;
     }
   }
-  const float loudest = std::max(std::accumulate(left_.begin(), left_.end(), 0.0f),
-                                 std::accumulate(right_.begin(), right_.end(), 0.0f));
+  const float loudest =
+      std::max(std::accumulate(left_.begin(), left_.end(), 0.0f), std::accumulate(right_.begin(), right_.end(), 0.0f));
   for (int c = 0; c < channels_; ++c) {
     left_[c] /= loudest;
     right_[c] /= loudest;

@@ -37,8 +37,7 @@ class VorbisDecoder : public CodecDecoder {
         fold_.emplace(info->channels, StereoFold::Order::Vorbis);
         link_ = link;
       }
-      block = {fold_->fold(planes, int(frames)), int(frames), int(info->rate), fold_->outputChannels(),
-               info->channels};
+      block = {fold_->fold(planes, int(frames)), int(frames), int(info->rate), fold_->outputChannels(), info->channels};
       return true;
     }
   }

@@ -11,14 +11,14 @@ namespace irc {
 
 // The line starts with the command word (given in lower case), compared
 // ignoring case, and a blank or the end of the line follows it.
-bool StartsWithCommand(const QByteArray& line, const QByteArray& command);
+bool startsWithCommand(const QByteArray& line, const QByteArray& command);
 // The text after the first blank; the whole line when it holds none.
-QByteArray CommandArgument(const QByteArray& line);
+QByteArray commandArgument(const QByteArray& line);
 // The argument's text before its first blank; empty when it holds none.
-QByteArray MsgTarget(const QByteArray& line);
+QByteArray msgTarget(const QByteArray& line);
 // The argument's text after its first blank; the whole argument when it
 // holds none.
-QByteArray MsgText(const QByteArray& line);
+QByteArray msgText(const QByteArray& line);
 
 // One thing the window does for an input line: write a chat line, or call
 // the engine command of the same name with the arguments given.
@@ -44,6 +44,6 @@ struct InputResult {
 
 // Interprets one non-empty input line: /me, /msg, /nick, /whois and /join
 // are commands, everything else goes to the channel as it is.
-InputResult ExecuteInput(const QByteArray& line, const InputContext& context);
+InputResult executeInput(const QByteArray& line, const InputContext& context);
 
 }  // namespace irc

@@ -22,11 +22,11 @@ struct LinkSpan {
 // "<", ">" or a double quote; trailing punctuation (. , ; : ! ? ') and a
 // closing bracket without its opening one in the address are left out.
 // Nothing else is a link: no other scheme, no "www." without a scheme.
-QList<LinkSpan> FindLinks(const QString& text);
+QList<LinkSpan> findLinks(const QString& text);
 
 // Whether text names nick as a whole word, ignoring case as IRC servers
 // compare nicks: [ ] \ ~ are the capitals of { } | ^. A word ends where a
 // character that cannot stand in a nick does. text without formatting codes.
-bool NamesNick(const QString& text, const QString& nick);
+bool namesNick(const QString& text, const QString& nick);
 
 }  // namespace irc

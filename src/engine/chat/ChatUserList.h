@@ -9,20 +9,20 @@
 namespace irc {
 
 // The name without its leading status characters ("@", "!", "%", "*", "+").
-QByteArray StripNickPrefix(const QByteArray& entry);
+QByteArray stripNickPrefix(const QByteArray& entry);
 
 class ChatUserList {
  public:
   // Inserts name after every entry that sorts before or equal to it;
   // returns its index.
-  int Add(const QByteArray& name);
+  int add(const QByteArray& name);
   // Removes the first entry equal to nick ignoring case, else the last whose
   // text from the second character on (at most 100 characters), or after
   // all its status characters, equals nick;
   // returns the index removed, or -1 when none matched.
-  int Remove(const QByteArray& nick);
-  void Clear() { names_.clear(); }
-  const QList<QByteArray>& Names() const { return names_; }
+  int remove(const QByteArray& nick);
+  void clear() { names_.clear(); }
+  const QList<QByteArray>& names() const { return names_; }
 
  private:
   QList<QByteArray> names_;

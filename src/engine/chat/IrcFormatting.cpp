@@ -14,7 +14,7 @@
 
 namespace irc {
 
-QColor IrcColor(int number) {
+QColor ircColor(int number) {
   static constexpr std::array<QRgb, 16> kColors = {
       qRgb(255, 255, 255), qRgb(0, 0, 0),     qRgb(0, 0, 128),     qRgb(0, 128, 0),
       qRgb(255, 0, 0),     qRgb(128, 0, 0),   qRgb(128, 0, 128),   qRgb(252, 127, 0),
@@ -26,15 +26,13 @@ QColor IrcColor(int number) {
 
 namespace {
 
-bool IsDigit(const QString& s, qsizetype index) {
-  return index < s.size() && s[index] >= u'0' && s[index] <= u'9';
-}
+bool isDigit(const QString& s, qsizetype index) { return index < s.size() && s[index] >= u'0' && s[index] <= u'9'; }
 
 // Reads one or two digits at index; advances index past them.
-int ReadNumber(const QString& s, qsizetype& index) {
+int readNumber(const QString& s, qsizetype& index) {
   int number = s[index].unicode() - u'0';
   ++index;
-  if (IsDigit(s, index)) {
+  if (isDigit(s, index)) {
     number = number * 10 + (s[index].unicode() - u'0');
     ++index;
   }
@@ -43,86 +41,85 @@ int ReadNumber(const QString& s, qsizetype& index) {
 
 }  // namespace
 
-QList<ColorSpan> ParseColorCodes(QString& S, QList<int>* along) {
+QList<ColorSpan> parseColorCodes(QString& s, QList<int>* along) {
   QList<ColorSpan> spans;
   int lastBack = -1;
-  qsizetype p = S.indexOf(QChar(kColor));
+  qsizetype p = s.indexOf(QChar(kColor));
   while (p >= 0) {
     ColorSpan span;
-    span.Start = int(p) + 1;
+    span.start = int(p) + 1;
     qsizetype end = p + 1;  // past the [K]
-    if (IsDigit(S, end)) {
-      span.Fore = ReadNumber(S, end);
-      if (end < S.size() && S[end] == u',') {
+    if (isDigit(s, end)) {
+      span.fore = readNumber(s, end);
+      if (end < s.size() && s[end] == u',') {
         ++end;
-        if (IsDigit(S, end)) span.Back = ReadNumber(S, end);
+        if (isDigit(s, end)) span.back = readNumber(s, end);
       }
     }
-    if (span.Back == -1) span.Back = lastBack;
-    lastBack = span.Back;
-    if (span.Fore == -1) {
-      span.Fore = 1;
-      span.Back = -1;
+    if (span.back == -1) span.back = lastBack;
+    lastBack = span.back;
+    if (span.fore == -1) {
+      span.fore = 1;
+      span.back = -1;
       lastBack = -1;
     }
-    S.remove(p, end - p);
+    s.remove(p, end - p);
     if (along) along->remove(p, end - p);
-    const qsizetype q = S.indexOf(QChar(kColor), p);
-    span.Length = int(q >= 0 ? q - p : S.size() - p);
+    const qsizetype q = s.indexOf(QChar(kColor), p);
+    span.length = int(q >= 0 ? q - p : s.size() - p);
     spans.append(span);
     p = q;
   }
   return spans;
 }
 
-void RemoveAll(QString& text, QChar piece) { text.remove(piece); }
+void removeAll(QString& text, QChar piece) { text.remove(piece); }
 
-QString PlainText(QString text) {
-  for (const char code : {kPlain, kBold, kUnderline}) RemoveAll(text, QChar(code));
-  ParseColorCodes(text);
+QString plainText(QString text) {
+  for (const char code : {kPlain, kBold, kUnderline}) removeAll(text, QChar(code));
+  parseColorCodes(text);
   return text;
 }
 
-QColor LineClassColor(const QByteArray& line) {
+QColor lineClassColor(const QByteArray& line) {
   if (line.startsWith("***")) return QColor(0, 0, 128);
   if (line.startsWith("**")) return QColor(128, 0, 0);
   return QColor(0, 0, 0);
 }
 
-QString ChatTimePrefix(const QTime& time) {
+QString chatTimePrefix(const QTime& time) {
   static const QString format = [] {
     QString f = QLocale::system().timeFormat(QLocale::LongFormat);
     f.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));  // the time zone
     return f.trimmed();
   }();
-  return QLatin1Char('(') + QLocale::system().toString(time, format) +
-         QStringLiteral(") ");
+  return QLatin1Char('(') + QLocale::system().toString(time, format) + QStringLiteral(") ");
 }
 
-QString LineTimePrefix(const std::optional<QDateTime>& sent) {
-  return ChatTimePrefix(sent ? sent->toLocalTime().time() : QTime::currentTime());
+QString lineTimePrefix(const std::optional<QDateTime>& sent) {
+  return chatTimePrefix(sent ? sent->toLocalTime().time() : QTime::currentTime());
 }
 
-QColor HighlightBackground() { return QColor(255, 228, 160); }
+QColor highlightBackground() { return QColor(255, 228, 160); }
 
 namespace {
 
 // Per character of a line: whether it is bold, and which link it is part of.
 constexpr int kBoldBit = 1;
-int LinkNumber(int attributes) { return attributes >> 1; }  // 0: none, else index + 1
+int linkNumber(int attributes) { return attributes >> 1; }  // 0: none, else index + 1
 
 // Runs over the characters of text, one per stretch of equal formats.
-QList<ChatRun> Runs(const QString& text, const QList<QColor>& fore, const QList<QColor>& back,
+QList<ChatRun> runs(const QString& text, const QList<QColor>& fore, const QList<QColor>& back,
                     const QList<int>& attributes, const QList<LinkSpan>& links) {
   QList<ChatRun> runs;
   for (qsizetype i = 0; i < text.size(); ++i) {
-    const int link = LinkNumber(attributes[i]);
+    const int link = linkNumber(attributes[i]);
     const QString address = link ? links[link - 1].address : QString();
     const bool bold = attributes[i] & kBoldBit;
     if (!runs.isEmpty()) {
       ChatRun& last = runs.last();
       if (last.fore == fore[i] && last.back == back[i] && last.bold == bold && last.link == address &&
-          (!link || LinkNumber(attributes[i - 1]) == link)) {
+          (!link || linkNumber(attributes[i - 1]) == link)) {
         ++last.length;
         continue;
       }
@@ -133,7 +130,7 @@ QList<ChatRun> Runs(const QString& text, const QList<QColor>& fore, const QList<
 }
 
 // Marks the characters of each link in attributes.
-void MarkLinks(const QList<LinkSpan>& links, QList<int>& attributes) {
+void markLinks(const QList<LinkSpan>& links, QList<int>& attributes) {
   for (qsizetype n = 0; n < links.size(); ++n)
     for (qsizetype i = links[n].start; i < links[n].start + links[n].length; ++i) attributes[i] |= int(n + 1) << 1;
 }
@@ -141,11 +138,11 @@ void MarkLinks(const QList<LinkSpan>& links, QList<int>& attributes) {
 // text with every character of its colour codes turned into the colour
 // character: the digits of a code are neither part of a link nor a word
 // before one.
-QString ColorCodesMasked(const QString& text) {
+QString colorCodesMasked(const QString& text) {
   QString stripped = text;
   QList<int> index(text.size());
   std::iota(index.begin(), index.end(), 0);
-  ParseColorCodes(stripped, &index);
+  parseColorCodes(stripped, &index);
   QString masked(text.size(), QChar(kColor));
   for (const int kept : index) masked[kept] = text[kept];
   return masked;
@@ -153,11 +150,11 @@ QString ColorCodesMasked(const QString& text) {
 
 }  // namespace
 
-ChatLineText FormatChatLine(const QString& prefix, const QByteArray& line, bool highlighted) {
+ChatLineText formatChatLine(const QString& prefix, const QByteArray& line, bool highlighted) {
   const QString shown = prefix + displayLine(line);
-  const QList<LinkSpan> links = FindLinks(ColorCodesMasked(shown));
+  const QList<LinkSpan> links = findLinks(colorCodesMasked(shown));
   QList<int> marks(shown.size(), 0);
-  MarkLinks(links, marks);
+  markLinks(links, marks);
 
   // Bold by pairs of [B]: each character remembers whether it stands inside.
   QString text;
@@ -174,32 +171,32 @@ ChatLineText FormatChatLine(const QString& prefix, const QByteArray& line, bool 
       attributes.append(marks[i] | (inBold ? kBoldBit : 0));
     }
   }
-  const QList<ColorSpan> spans = ParseColorCodes(text, &attributes);
+  const QList<ColorSpan> spans = parseColorCodes(text, &attributes);
 
   // One colour per character, later spans over earlier ones.
-  const QColor classColor = LineClassColor(line);
+  const QColor classColor = lineClassColor(line);
   QList<QColor> fore(text.size(), classColor);
   QList<QColor> back(text.size());
   for (qsizetype i = 0; i < qMin<qsizetype>(prefix.size(), text.size()); ++i) fore[i] = Qt::black;
   for (const ColorSpan& span : spans) {
-    for (int i = span.Start - 1; i < span.Start - 1 + span.Length; ++i) {
-      fore[i] = IrcColor(span.Fore);
-      if (span.Back >= 0) back[i] = IrcColor(span.Back);
+    for (int i = span.start - 1; i < span.start - 1 + span.length; ++i) {
+      fore[i] = ircColor(span.fore);
+      if (span.back >= 0) back[i] = ircColor(span.back);
     }
   }
-  return ChatLineText{text, Runs(text, fore, back, attributes, links), highlighted};
+  return ChatLineText{text, runs(text, fore, back, attributes, links), highlighted};
 }
 
-ChatLineText LinkedLine(const QString& line) {
-  const QList<LinkSpan> links = FindLinks(line);
+ChatLineText linkedLine(const QString& line) {
+  const QList<LinkSpan> links = findLinks(line);
   QList<int> attributes(line.size(), 0);
-  MarkLinks(links, attributes);
-  return ChatLineText{line, Runs(line, QList<QColor>(line.size()), QList<QColor>(line.size()), attributes, links)};
+  markLinks(links, attributes);
+  return ChatLineText{line, runs(line, QList<QColor>(line.size()), QList<QColor>(line.size()), attributes, links)};
 }
 
 namespace {
 
-QTextCharFormat RunFormat(const ChatRun& run) {
+QTextCharFormat runFormat(const ChatRun& run) {
   QTextCharFormat format;
   if (run.fore.isValid()) format.setForeground(run.fore);
   if (run.back.isValid()) format.setBackground(run.back);
@@ -218,9 +215,9 @@ constexpr int kBatchMs = 16;
 
 // Inserts the line at the cursor, which stands at the document's end.
 template <typename FormatOf>
-void InsertLine(QTextCursor& cursor, const ChatLineText& line, FormatOf formatOf) {
+void insertLine(QTextCursor& cursor, const ChatLineText& line, FormatOf formatOf) {
   QTextBlockFormat block;
-  if (line.highlighted) block.setBackground(HighlightBackground());
+  if (line.highlighted) block.setBackground(highlightBackground());
   if (cursor.document()->isEmpty())
     cursor.setBlockFormat(block);
   else
@@ -230,11 +227,11 @@ void InsertLine(QTextCursor& cursor, const ChatLineText& line, FormatOf formatOf
 
 }  // namespace
 
-void AppendChatLine(QTextDocument& document, const ChatLineText& line) {
+void appendChatLine(QTextDocument& document, const ChatLineText& line) {
   QTextCursor cursor(&document);
   cursor.movePosition(QTextCursor::End);
   cursor.beginEditBlock();
-  InsertLine(cursor, line, RunFormat);
+  insertLine(cursor, line, runFormat);
   cursor.endEditBlock();
 }
 
@@ -247,28 +244,28 @@ ChatDocumentWriter::~ChatDocumentWriter() {
   if (batchOpen_) cursor_.endEditBlock();
 }
 
-void ChatDocumentWriter::Append(const ChatLineText& line) {
+void ChatDocumentWriter::append(const ChatLineText& line) {
   if (!batchOpen_) {
     batchOpen_ = true;
     cursor_.beginEditBlock();
-    QTimer::singleShot(kBatchMs, &closer_, [this] { EndBatch(); });
+    QTimer::singleShot(kBatchMs, &closer_, [this] { endBatch(); });
   }
-  InsertLine(cursor_, line, [this](const ChatRun& run) { return Format(run); });
+  insertLine(cursor_, line, [this](const ChatRun& run) { return format(run); });
 }
 
-void ChatDocumentWriter::EndBatch() {
+void ChatDocumentWriter::endBatch() {
   if (!batchOpen_) return;
   batchOpen_ = false;
   cursor_.endEditBlock();
   if (afterBatch_) afterBatch_();
 }
 
-QTextCharFormat ChatDocumentWriter::Format(const ChatRun& run) {
-  if (!run.link.isEmpty()) return RunFormat(run);  // each address its own
+QTextCharFormat ChatDocumentWriter::format(const ChatRun& run) {
+  if (!run.link.isEmpty()) return runFormat(run);  // each address its own
   const quint64 key = quint64(run.fore.rgb() & 0xFFFFFF) | quint64(run.back.rgb() & 0xFFFFFF) << 24 |
                       quint64(run.back.isValid()) << 48 | quint64(run.bold) << 49;
   auto found = formats_.find(key);
-  if (found == formats_.end()) found = formats_.insert(key, RunFormat(run));
+  if (found == formats_.end()) found = formats_.insert(key, runFormat(run));
   return *found;
 }
 

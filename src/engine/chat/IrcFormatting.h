@@ -8,13 +8,13 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QTextCharFormat>
 #include <QTextCursor>
-#include <QDateTime>
 #include <QTime>
 #include <functional>
 #include <optional>
@@ -29,15 +29,15 @@ inline constexpr char kPlain = '\x0F';
 inline constexpr char kUnderline = '\x1F';
 
 // The sixteen IRC colours; 16 and above (and anything negative) are black.
-QColor IrcColor(int number);
+QColor ircColor(int number);
 
 // One colour code of a line: 1-based Start in the displayed line, Length
 // characters to the next code (or to the end), Fore 0..99, Back 0..99 or -1.
 struct ColorSpan {
-  int Start = 0;
-  int Length = 0;
-  int Fore = -1;
-  int Back = -1;
+  int start = 0;
+  int length = 0;
+  int fore = -1;
+  int back = -1;
   bool operator==(const ColorSpan&) const = default;
 };
 
@@ -48,13 +48,13 @@ struct ColorSpan {
 // the line; a bare [K] resets to black on the view's own background.
 // `along`, when given, holds one value per character of S and loses the
 // same characters.
-QList<ColorSpan> ParseColorCodes(QString& S, QList<int>* along = nullptr);
+QList<ColorSpan> parseColorCodes(QString& s, QList<int>* along = nullptr);
 
 // Deletes every occurrence of piece from text.
-void RemoveAll(QString& text, QChar piece);
+void removeAll(QString& text, QChar piece);
 
 // The text without its formatting codes: what a line shows, unformatted.
-QString PlainText(QString text);
+QString plainText(QString text);
 
 // A stretch of a written line in one format; `fore` and `back` are invalid
 // where the view's own colours show. A stretch with an address is a link to
@@ -71,38 +71,38 @@ struct ChatRun {
 
 struct ChatLineText {
   QString text;
-  QList<ChatRun> runs;  // cover text from start to end, in order
+  QList<ChatRun> runs;       // cover text from start to end, in order
   bool highlighted = false;  // the line names the user: marked as a whole
 };
 
 // The background of a highlighted line where the line sets none.
-QColor HighlightBackground();
+QColor highlightBackground();
 
 // The colour of a line's text after its time prefix: navy for status lines
 // ("***"), maroon for event lines ("**"), black for messages.
-QColor LineClassColor(const QByteArray& line);
+QColor lineClassColor(const QByteArray& line);
 
 // The time prefix: "(" + time in the locale's long format, without a
 // time zone, + ") ".
-QString ChatTimePrefix(const QTime& time = QTime::currentTime());
+QString chatTimePrefix(const QTime& time = QTime::currentTime());
 // The time prefix of a line the server dated (sent, UTC), in local time; of
 // any other line the time it is written.
-QString LineTimePrefix(const std::optional<QDateTime>& sent);
+QString lineTimePrefix(const std::optional<QDateTime>& sent);
 
 // One line as it is shown: prefix + line with its formatting codes turned
-// into formats, its web addresses into links (FindLinks, before the codes
+// into formats, its web addresses into links (findLinks, before the codes
 // are removed, so no code is part of an address), and every line break and
 // other control character shown as a mark (displayLine). The prefix is
 // always plain black.
-ChatLineText FormatChatLine(const QString& prefix, const QByteArray& line, bool highlighted = false);
+ChatLineText formatChatLine(const QString& prefix, const QByteArray& line, bool highlighted = false);
 
 // A line shown as it is, in the view's own colours, with its web addresses
 // as links.
-ChatLineText LinkedLine(const QString& line);
+ChatLineText linkedLine(const QString& line);
 
 // Appends the line as the document's new last block (the first line fills
 // the empty first block), as one undo step.
-void AppendChatLine(QTextDocument& document, const ChatLineText& line);
+void appendChatLine(QTextDocument& document, const ChatLineText& line);
 
 // Writes lines at the end of a growing document through one cursor kept
 // there. The lines written within one frame form one edit block, so the
@@ -117,11 +117,11 @@ class ChatDocumentWriter {
   ChatDocumentWriter(const ChatDocumentWriter&) = delete;
   ChatDocumentWriter& operator=(const ChatDocumentWriter&) = delete;
 
-  void Append(const ChatLineText& line);
+  void append(const ChatLineText& line);
 
  private:
-  void EndBatch();
-  QTextCharFormat Format(const ChatRun& run);
+  void endBatch();
+  QTextCharFormat format(const ChatRun& run);
 
   QTextCursor cursor_;
   std::function<void()> afterBatch_;

@@ -15,7 +15,7 @@ std::optional<InputLine> NickCompletion::complete(const InputLine& line, const Q
     matches_.clear();
     if (word.isEmpty()) return std::nullopt;
     for (const QByteArray& user : users) {
-      const QString nick = displayText(StripNickPrefix(user));
+      const QString nick = displayText(stripNickPrefix(user));
       if (nick.startsWith(word, Qt::CaseInsensitive) && !matches_.contains(nick)) matches_.append(nick);
     }
     if (matches_.isEmpty()) return std::nullopt;

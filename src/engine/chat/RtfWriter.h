@@ -12,15 +12,15 @@ class QTextDocument;
 
 namespace irc {
 
-QByteArray ChatRtf(const QTextDocument& document);
+QByteArray chatRtf(const QTextDocument& document);
 
 // The name the chat is saved under: ".rtf" is appended unless the name
 // already ends in it (any case).
-QString RtfFileName(const QString& chosen);
+QString rtfFileName(const QString& chosen);
 
 // Writes the document to path, replacing an existing file only when the
 // whole new file was written. False with *error on failure; the old file
 // then stays.
-bool SaveChatRtf(const QTextDocument& document, const QString& path, QString* error);
+bool saveChatRtf(const QTextDocument& document, const QString& path, QString* error);
 
 }  // namespace irc

@@ -73,9 +73,13 @@ bool ProgramSettings::setChatChannel(const QByteArray& value) {
   return ini_.writeString(kChat, "Channel", settingValue(value));
 }
 QByteArray ProgramSettings::chatServer() const { return ini_.readString(kChat, "Server", QByteArray()); }
-bool ProgramSettings::setChatServer(const QByteArray& value) { return ini_.writeString(kChat, "Server", settingValue(value)); }
+bool ProgramSettings::setChatServer(const QByteArray& value) {
+  return ini_.writeString(kChat, "Server", settingValue(value));
+}
 QByteArray ProgramSettings::chatPort() const { return ini_.readString(kChat, "Port", defaults::kChatPort); }
-bool ProgramSettings::setChatPort(const QByteArray& value) { return ini_.writeString(kChat, "Port", settingValue(value)); }
+bool ProgramSettings::setChatPort(const QByteArray& value) {
+  return ini_.writeString(kChat, "Port", settingValue(value));
+}
 QByteArray ProgramSettings::socksServer() const { return ini_.readString(kChat, "SOCKS-Server", QByteArray()); }
 QByteArray ProgramSettings::socksPort() const { return ini_.readString(kChat, "SOCKS-Port", QByteArray()); }
 QByteArray ProgramSettings::socksPassword() const { return ini_.readString(kChat, "SOCKS-PW", QByteArray()); }
@@ -102,7 +106,9 @@ bool ProgramSettings::setOptions(const OptionsSettings& s) {
                             {kChat, "Hervorheben", s.chatHighlight ? "1" : "0"}});
 }
 std::optional<QByteArray> ProgramSettings::chatNick() const { return ini_.value(kChat, "Nick"); }
-bool ProgramSettings::setChatNick(const QByteArray& value) { return ini_.writeString(kChat, "Nick", settingValue(value)); }
+bool ProgramSettings::setChatNick(const QByteArray& value) {
+  return ini_.writeString(kChat, "Nick", settingValue(value));
+}
 
 StationUrls::StationUrls(const QString& folder) : ini_(folder + QStringLiteral("/kvurls.ini")) {}
 
@@ -116,7 +122,7 @@ bool StationUrls::setStreams(const QByteArray& dsl, const QByteArray& modem) {
 
 QList<QByteArray> StationUrls::sectionNames() const { return ini_.sectionNames(); }
 
-bool StationUrls::IsLinkFile(const QByteArray& bytes) {
+bool StationUrls::isLinkFile(const QByteArray& bytes) {
   if (bytes.size() > kMaxFileBytes || bytes.contains('\0') || bytes.trimmed().startsWith('<')) return false;
   const IniFile ini = IniFile::fromBytes(bytes);
   if (!ini.readString(kStream, "DSL", {}).isEmpty() || !ini.readString(kStream, "Modem", {}).isEmpty()) return true;

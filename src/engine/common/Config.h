@@ -59,16 +59,16 @@ class ProgramSettings {
   int streamAutoPlay() const;
   bool zeigeStart() const;
   bool volumeMaus() const;
-  bool reconnect() const;  // start a dropped stream again; default on
+  bool reconnect() const;             // start a dropped stream again; default on
   QByteArray skin() const;            // default empty (the skin loader's "standard")
   QByteArray skinForOptions() const;  // the options dialog's default "standard"
   int playKlick() const;              // default -1: ask on the first Play
   int playKlickForOptions() const;    // the options dialog's default 0
   bool setPlayKlick(int value);
-  bool titelMeldung() const;          // a desktop notification per new title; default off
-  QByteArray updateId() const;        // cut to 16 characters
+  bool titelMeldung() const;                  // a desktop notification per new title; default off
+  QByteArray updateId() const;                // cut to 16 characters
   bool setUpdateId(const QByteArray& value);  // written cut to 16 characters
-  QByteArray updateLastVGot() const;  // default "?"
+  QByteArray updateLastVGot() const;          // default "?"
   bool setUpdateLastVGot(const QByteArray& value);
 
   // [Fenster]; the defaults are the window's own geometry.
@@ -139,10 +139,10 @@ class StationUrls {
   // Whether bytes (a download meant to replace the file) read as a link
   // file: text, at most kMaxFileBytes, with a stream address in [Stream]
   // or a link section with a url. A web page is none, whatever it holds.
-  static bool IsLinkFile(const QByteArray& bytes);
+  static bool isLinkFile(const QByteArray& bytes);
 
-  QByteArray dsl() const;    // default: the default stream server
-  QByteArray modem() const;  // default: the default stream server
+  QByteArray dsl() const;                             // default: the default stream server
+  QByteArray modem() const;                           // default: the default stream server
   std::optional<QByteArray> dslForOptions() const;    // no default
   std::optional<QByteArray> modemForOptions() const;  // no default
   // Both stream URLs in one write.

@@ -31,9 +31,9 @@ struct IniContents {
   using EntryKey = std::pair<qsizetype, QByteArray>;  // index in `sections`, folded key
 
   QList<Line> lines;
-  QList<Section> sections;  // file order, each name once
+  QList<Section> sections;                    // file order, each name once
   QHash<QByteArray, qsizetype> sectionIndex;  // folded name -> index in `sections`
-  QHash<EntryKey, qsizetype> entries;  // -> the first entry line, later duplicate sections included
+  QHash<EntryKey, qsizetype> entries;         // -> the first entry line, later duplicate sections included
   bool exists = false;
   QString error;  // set when the file exists but cannot be read
 
@@ -111,7 +111,8 @@ IniContents parse(const QByteArray& bytes) {
     if (next < size && bytes[next] == '\r') ++next;
     if (next < size && bytes[next] == '\n' && (next == end || bytes[next - 1] == '\r')) ++next;
     const QByteArrayView view(bytes);
-    const Line& line = contents.lines.emplace_back(parseLine(view.sliced(start, end - start), view.sliced(end, next - end)));
+    const Line& line =
+        contents.lines.emplace_back(parseLine(view.sliced(start, end - start), view.sliced(end, next - end)));
     const qsizetype number = contents.lines.size() - 1;
     if (line.kind == Line::Section) {
       current = keepFirst(contents.sectionIndex, folded(line.name), contents.sections.size());
@@ -175,7 +176,7 @@ void syncFolderOf(const QByteArray& path) {
 int replaceFile(const QByteArray& target, const QByteArray& bytes, mode_t mode) {
   // A file the user marked read-only stays as it is (also for root, whom
   // the permissions would not stop).
-  if (struct stat old {}; stat(target.constData(), &old) == 0 && (old.st_mode & 0222) == 0) return EACCES;
+  if (struct stat old{}; stat(target.constData(), &old) == 0 && (old.st_mode & 0222) == 0) return EACCES;
   QByteArray temporary = target + ".XXXXXX";
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return errno;
@@ -284,9 +285,7 @@ std::optional<QByteArray> IniFile::value(const QByteArray& section, const QByteA
   return file.lines[entry].value;
 }
 
-bool IniFile::hasKey(const QByteArray& section, const QByteArray& key) const {
-  return value(section, key).has_value();
-}
+bool IniFile::hasKey(const QByteArray& section, const QByteArray& key) const { return value(section, key).has_value(); }
 
 QByteArray IniFile::readString(const QByteArray& section, const QByteArray& key, const QByteArray& defaultValue) const {
   return value(section, key).value_or(defaultValue);

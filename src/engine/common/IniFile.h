@@ -93,4 +93,3 @@ class IniFile {
 // old one under "<name>.XXXXXX", never renamed). Only for the one running
 // copy of the program: another copy could be writing.
 void removeInterruptedWrites(const QString& folder, const QStringList& names);
-

@@ -45,8 +45,10 @@ QString ProgramFolder::resolve(const ProgramFolderSources& sources) {
   if (QFileInfo::exists(exeDir + QStringLiteral("/kvconfig.ini")) || (QFileInfo(exeDir).isWritable() && !installed))
     return exeDir;
   const QString userDir = QDir(sources.configHome).absoluteFilePath(QStringLiteral("davozazu"));
-  if (installed) fillMissing(sources.installedDefaults, userDir);
-  else QDir().mkpath(userDir);
+  if (installed)
+    fillMissing(sources.installedDefaults, userDir);
+  else
+    QDir().mkpath(userDir);
   return userDir;
 }
 

@@ -9,9 +9,9 @@
 #include <QString>
 
 struct ProgramFolderSources {
-  QString homeOverride;     // $DAVOZAZU_HOME
+  QString homeOverride;  // $DAVOZAZU_HOME
   QString executableDir;
-  QString configHome;       // $XDG_CONFIG_HOME or ~/.config
+  QString configHome;  // $XDG_CONFIG_HOME or ~/.config
   QString installedDefaults;
 };
 

@@ -12,63 +12,63 @@ HttpFetch::~HttpFetch() {
   worker_.reset();
 }
 
-void HttpFetch::GetFile() { Start(true); }
+void HttpFetch::getFile() { start(true); }
 
-void HttpFetch::GetString() { Start(false); }
+void HttpFetch::getString() { start(false); }
 
-void HttpFetch::Abort() {
+void HttpFetch::abort() {
   if (worker_) {
-    worker_->Stop();
+    worker_->stop();
     success_ = false;
   }
 }
 
-void HttpFetch::Start(bool toFile) {
+void HttpFetch::start(bool toFile) {
   if (worker_) return;
-  HttpFetchThread::Request request{AcceptTypes, Agent,   URL,        FileName, UserName,      Password,
-                                    PostQuery,   Referer, BinaryData, UseCache, toFile, bool(OnProgress)};
+  HttpFetchThread::Request request{acceptTypes, agent,   url,        fileName, userName, password,
+                                   postQuery,   referer, binaryData, useCache, toFile,   bool(onProgress)};
   // The worker reaches this thread through queued calls to the component:
   // calls still queued when the component goes are dropped with it.
-  HttpFetchThread::HandOff handOff{
-      [this](HttpFetchThread* worker) {
-        QMetaObject::invokeMethod(this, [this, worker] { RunProgress(worker); }, Qt::QueuedConnection);
-      },
-      [this](HttpFetchThread* worker) {
-        QMetaObject::invokeMethod(this, [this, worker] { HandBack(worker); }, Qt::QueuedConnection);
-      }};
+  HttpFetchThread::HandOff handOff{[this](HttpFetchThread* worker) {
+                                     QMetaObject::invokeMethod(
+                                         this, [this, worker] { runProgress(worker); }, Qt::QueuedConnection);
+                                   },
+                                   [this](HttpFetchThread* worker) {
+                                     QMetaObject::invokeMethod(
+                                         this, [this, worker] { handBack(worker); }, Qt::QueuedConnection);
+                                   }};
   worker_ = std::make_unique<HttpFetchThread>(std::move(request), std::move(handOff));
-  worker_->Start();
-  if (!WaitThread) return;
+  worker_->start();
+  if (!waitThread) return;
   // Events are dispatched while waiting, so progress and the end come
   // through; the loop sleeps until they do.
   QEventLoop wait;
-  connect(this, &HttpFetch::Ended, &wait, &QEventLoop::quit);
+  connect(this, &HttpFetch::ended, &wait, &QEventLoop::quit);
   if (worker_) wait.exec();
 }
 
-void HttpFetch::RunProgress(HttpFetchThread* worker) {
+void HttpFetch::runProgress(HttpFetchThread* worker) {
   // A progress step queued before an abort reaches here after the worker
   // stopped waiting for it; it is not shown. (A worker's steps are queued
   // before its end, so it is still alive here.)
-  if (!worker->StopRequested() && OnProgress)
-    OnProgress(worker, worker->TotalSize, worker->Readed);
-  worker->ProgressHandled();
+  if (!worker->stopRequested() && onProgress) onProgress(worker, worker->totalSize, worker->readed);
+  worker->progressHandled();
 }
 
-void HttpFetch::HandBack(HttpFetchThread* worker) {
+void HttpFetch::handBack(HttpFetchThread* worker) {
   if (worker != worker_.get()) return;
-  worker->Join();
-  const std::unique_ptr<HttpFetchThread> ended = std::move(worker_);
-  success_ = ended->Success && !ended->StopRequested();
-  statusCode_ = ended->StatusCode;
-  contentType_ = ended->ContentType;
-  totalSize_ = ended->TotalSize;
-  if (success_ && ended->request().ToFile) {
-    if (OnDoneFile) OnDoneFile(this, ended->request().FileName, ended->TotalSize);
+  worker->join();
+  const std::unique_ptr<HttpFetchThread> done = std::move(worker_);
+  success_ = done->success && !done->stopRequested();
+  statusCode_ = done->statusCode;
+  contentType_ = done->contentType;
+  totalSize_ = done->totalSize;
+  if (success_ && done->request().toFile) {
+    if (onDoneFile) onDoneFile(this, done->request().fileName, done->totalSize);
   } else if (success_) {
-    if (OnDoneString) OnDoneString(this, ended->Result);
-  } else if (OnError) {
-    OnError(this);
+    if (onDoneString) onDoneString(this, done->result);
+  } else if (onError) {
+    onError(this);
   }
-  emit Ended();
+  emit ended();
 }

@@ -16,9 +16,7 @@ constexpr size_t kBlockSize = 1025;
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kSilenceSeconds = 60;
 
-bool startsWithNoCase(const QByteArray& text, const char* prefix) {
-  return text.toLower().startsWith(prefix);
-}
+bool startsWithNoCase(const QByteArray& text, const char* prefix) { return text.toLower().startsWith(prefix); }
 
 // The text of a Content-Length header as a length; none when it is not a
 // plain decimal number.
@@ -36,7 +34,7 @@ std::optional<qint64> parseLength(const std::string& text) {
 
 }  // namespace
 
-std::string FetchAddress(const QByteArray& url) {
+std::string fetchAddress(const QByteArray& url) {
   std::string scheme = "http://";
   QByteArray rest = url;
   if (startsWithNoCase(url, "http://")) {
@@ -56,16 +54,16 @@ HttpFetchThread::HttpFetchThread(Request request, HandOff handOff)
     : request_(std::move(request)), handOff_(std::move(handOff)), multi_(curl_multi_init()) {}
 
 HttpFetchThread::~HttpFetchThread() {
-  Stop();
-  Join();
+  stop();
+  join();
   curl_multi_cleanup(multi_);
 }
 
-void HttpFetchThread::Start() {
-  thread_ = std::thread([this] { Execute(); });
+void HttpFetchThread::start() {
+  thread_ = std::thread([this] { execute(); });
 }
 
-void HttpFetchThread::Stop() {
+void HttpFetchThread::stop() {
   {
     std::lock_guard lock(progressMutex_);
     stop_ = true;
@@ -74,7 +72,7 @@ void HttpFetchThread::Stop() {
   curl_multi_wakeup(multi_);
 }
 
-void HttpFetchThread::ProgressHandled() {
+void HttpFetchThread::progressHandled() {
   {
     std::lock_guard lock(progressMutex_);
     progressPending_ = false;
@@ -82,37 +80,37 @@ void HttpFetchThread::ProgressHandled() {
   progressDone_.notify_all();
 }
 
-void HttpFetchThread::Join() {
+void HttpFetchThread::join() {
   if (thread_.joinable()) thread_.join();
 }
 
-void HttpFetchThread::Execute() {
-  Success = Transfer();
+void HttpFetchThread::execute() {
+  success = transfer();
   handOff_.ended(this);
 }
 
-CURL* HttpFetchThread::NewTransfer(const std::string& url, curl_slist*& headers) {
+CURL* HttpFetchThread::newTransfer(const std::string& url, curl_slist*& headers) {
   CURL* easy = newCurlTransfer(url);
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kSilenceSeconds);
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, long(kBlockSize));
-  if (!request_.Agent.isEmpty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, request_.Agent.constData());
-  if (!request_.Referer.isEmpty()) curl_easy_setopt(easy, CURLOPT_REFERER, request_.Referer.constData());
-  if (!request_.UserName.isEmpty()) {
-    curl_easy_setopt(easy, CURLOPT_USERNAME, request_.UserName.constData());
-    curl_easy_setopt(easy, CURLOPT_PASSWORD, request_.Password.constData());
+  if (!request_.agent.isEmpty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, request_.agent.constData());
+  if (!request_.referer.isEmpty()) curl_easy_setopt(easy, CURLOPT_REFERER, request_.referer.constData());
+  if (!request_.userName.isEmpty()) {
+    curl_easy_setopt(easy, CURLOPT_USERNAME, request_.userName.constData());
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, request_.password.constData());
   }
-  headers = curl_slist_append(headers, ("Accept: " + request_.AcceptTypes).constData());
-  if (!request_.UseCache) {
+  headers = curl_slist_append(headers, ("Accept: " + request_.acceptTypes).constData());
+  if (!request_.useCache) {
     headers = curl_slist_append(headers, "Pragma: no-cache");
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
   }
-  if (!request_.PostQuery.isEmpty()) {
+  if (!request_.postQuery.isEmpty()) {
     headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, long(request_.PostQuery.size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request_.PostQuery.constData());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, long(request_.postQuery.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request_.postQuery.constData());
   }
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpFetchThread::onHeader);
@@ -122,11 +120,11 @@ CURL* HttpFetchThread::NewTransfer(const std::string& url, curl_slist*& headers)
   return easy;
 }
 
-bool HttpFetchThread::Transfer() {
-  const std::string address = FetchAddress(request_.URL);
+bool HttpFetchThread::transfer() {
+  const std::string address = fetchAddress(request_.url);
   if (address.empty() || stop_) return false;
   curl_slist* headers = nullptr;
-  easy_ = NewTransfer(address, headers);
+  easy_ = newTransfer(address, headers);
   curl_multi_add_handle(multi_, easy_);
   CURLcode result = CURLE_OK;
   for (bool running = true; running && !stop_;) {
@@ -144,7 +142,7 @@ bool HttpFetchThread::Transfer() {
   // transfer that got no answer fails.
   if (!stop_ && !failed_ && !bodyBegun_) {
     if (result == CURLE_OK)
-      BeginBody();
+      beginBody();
     else
       failed_ = true;
   }
@@ -154,12 +152,12 @@ bool HttpFetchThread::Transfer() {
   curl_slist_free_all(headers);
 
   bool success = !stop_ && !failed_;
-  if (request_.ToFile) {
-    success = success && TotalSize == Readed && file_ && file_->commit();
+  if (request_.toFile) {
+    success = success && totalSize == readed && file_ && file_->commit();
     // Not committed: the temporary file goes and the target stays as it was.
     file_.reset();
   } else {
-    success = success && Readed > 0;
+    success = success && readed > 0;
   }
   return success;
 }
@@ -180,57 +178,57 @@ size_t HttpFetchThread::onHeader(char* data, size_t size, size_t count, void* se
 
 size_t HttpFetchThread::onWrite(char* data, size_t size, size_t count, void* self) {
   auto* worker = static_cast<HttpFetchThread*>(self);
-  if (!worker->bodyBegun_ && !worker->BeginBody()) return 0;
-  return worker->Append(data, size * count) ? size * count : 0;
+  if (!worker->bodyBegun_ && !worker->beginBody()) return 0;
+  return worker->append(data, size * count) ? size * count : 0;
 }
 
 // The answer's head is complete: its length decides whether the body is
 // wanted, and a download to file opens its temporary file.
-bool HttpFetchThread::BeginBody() {
+bool HttpFetchThread::beginBody() {
   bodyBegun_ = true;
   if (stop_) return false;
   if (!contentLength_) {
-    if (request_.BinaryData) return !(failed_ = true);
+    if (request_.binaryData) return !(failed_ = true);
   } else if (std::optional<qint64> length = parseLength(*contentLength_)) {
-    TotalSize = *length;
+    totalSize = *length;
   } else {
     return !(failed_ = true);
   }
-  Readed = 0;
-  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &StatusCode);
+  readed = 0;
+  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &statusCode);
   const char* type = nullptr;
-  if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) ContentType = type;
-  if (request_.ToFile) {
-    if (StatusCode < 200 || StatusCode > 299) return !(failed_ = true);
-    file_ = std::make_unique<QSaveFile>(request_.FileName);
+  if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) contentType = type;
+  if (request_.toFile) {
+    if (statusCode < 200 || statusCode > 299) return !(failed_ = true);
+    file_ = std::make_unique<QSaveFile>(request_.fileName);
     if (!file_->open(QIODevice::WriteOnly)) return !(failed_ = true);
   } else {
-    if (TotalSize > kMaxStringSize) return !(failed_ = true);
-    Result.clear();
+    if (totalSize > kMaxStringSize) return !(failed_ = true);
+    result.clear();
   }
   return true;
 }
 
-bool HttpFetchThread::Append(const char* data, size_t size) {
+bool HttpFetchThread::append(const char* data, size_t size) {
   for (size_t done = 0; done < size;) {
     if (stop_) return false;
     const size_t block = std::min(kBlockSize, size - done);
-    if (request_.ToFile) {
+    if (request_.toFile) {
       if (file_->write(data + done, qint64(block)) != qint64(block)) return !(failed_ = true);
     } else {
-      if (Result.size() + qint64(block) > kMaxStringSize) return !(failed_ = true);
-      Result.append(data + done, qsizetype(block));
+      if (result.size() + qint64(block) > kMaxStringSize) return !(failed_ = true);
+      result.append(data + done, qsizetype(block));
     }
     done += block;
-    Readed += qint64(block);
-    if (request_.WithProgress) Progress();
+    readed += qint64(block);
+    if (request_.withProgress) progress();
   }
   return true;
 }
 
 // Runs the progress event on the user-interface thread and waits for it,
 // or for a stop.
-void HttpFetchThread::Progress() {
+void HttpFetchThread::progress() {
   std::unique_lock lock(progressMutex_);
   progressPending_ = true;
   lock.unlock();

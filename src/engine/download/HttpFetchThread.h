@@ -22,21 +22,21 @@
 class HttpFetchThread : public QObject {
  public:
   struct Request {
-    QByteArray AcceptTypes;
-    QByteArray Agent;
-    QByteArray URL;
-    QString FileName;
-    QByteArray UserName;
-    QByteArray Password;
-    QByteArray PostQuery;
-    QByteArray Referer;
-    bool BinaryData = false;
-    bool UseCache = false;
-    bool ToFile = false;
-    bool WithProgress = false;  // an OnProgress handler is assigned
+    QByteArray acceptTypes;
+    QByteArray agent;
+    QByteArray url;
+    QString fileName;
+    QByteArray userName;
+    QByteArray password;
+    QByteArray postQuery;
+    QByteArray referer;
+    bool binaryData = false;
+    bool useCache = false;
+    bool toFile = false;
+    bool withProgress = false;  // an onProgress handler is assigned
   };
   // Calls from the worker thread that must reach the user-interface
-  // thread: a progress step (the worker then waits for ProgressHandled or
+  // thread: a progress step (the worker then waits for progressHandled or
   // a stop) and the end of the download (the last thing the worker does).
   struct HandOff {
     std::function<void(HttpFetchThread*)> progress;
@@ -47,38 +47,38 @@ class HttpFetchThread : public QObject {
   // Stops the download and joins the thread.
   ~HttpFetchThread() override;
 
-  void Start();
+  void start();
   // Any thread: ask the download to stop; it then fails.
-  void Stop();
-  bool StopRequested() const { return stop_; }
+  void stop();
+  bool stopRequested() const { return stop_; }
   // The user-interface thread ran the progress handler.
-  void ProgressHandled();
+  void progressHandled();
   // Waits for the thread after it reported its end.
-  void Join();
+  void join();
 
   const Request& request() const { return request_; }
 
-  // Results, complete when the end was reported; TotalSize and Readed
+  // Results, complete when the end was reported; totalSize and Readed
   // also during a progress step.
-  std::atomic<qint64> TotalSize{0};  // the content length, 0 when none
-  std::atomic<qint64> Readed{0};
-  QByteArray Result;  // download to string
-  long StatusCode = 0;      // of the final answer; 0 when none came
-  QByteArray ContentType;   // of the final answer, as sent
+  std::atomic<qint64> totalSize{0};  // the content length, 0 when none
+  std::atomic<qint64> readed{0};
+  QByteArray result;       // download to string
+  long statusCode = 0;     // of the final answer; 0 when none came
+  QByteArray contentType;  // of the final answer, as sent
   // A download to a string is a short answer (the update check's); a
   // longer one fails rather than grow without bound. Files go to disk.
   static constexpr qint64 kMaxStringSize = 1 << 20;
-  bool Success = false;
+  bool success = false;
 
  private:
   static size_t onHeader(char* data, size_t size, size_t count, void* self);
   static size_t onWrite(char* data, size_t size, size_t count, void* self);
-  void Execute();
-  bool Transfer();
-  CURL* NewTransfer(const std::string& url, curl_slist*& headers);
-  bool BeginBody();
-  bool Append(const char* data, size_t size);
-  void Progress();
+  void execute();
+  bool transfer();
+  CURL* newTransfer(const std::string& url, curl_slist*& headers);
+  bool beginBody();
+  bool append(const char* data, size_t size);
+  void progress();
 
   Request request_;
   HandOff handOff_;
@@ -101,4 +101,4 @@ class HttpFetchThread : public QObject {
 // or "https://" (any case), or no scheme for plain HTTP; the host with an
 // optional port; the path, "/" when there is none. Empty when there is no
 // host.
-std::string FetchAddress(const QByteArray& url);
+std::string fetchAddress(const QByteArray& url);

@@ -38,7 +38,7 @@ QByteArray cpuModelName() {
 
 }  // namespace
 
-QByteArray MakeUpdateId() {
+QByteArray makeUpdateId() {
   const QLocale locale;
   const QDateTime now = QDateTime::currentDateTime();
   QByteArray text = QByteArray::number(QRandomGenerator::global()->bounded(9999999)).rightJustified(7, '0');
@@ -50,18 +50,18 @@ QByteArray MakeUpdateId() {
   return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex().left(16);
 }
 
-QByteArray UpdateServer() {
+QByteArray updateServer() {
   const QByteArray server = qgetenv("DAVOZAZU_UPDATE_URL");
   return server.isEmpty() ? QByteArray(DAVOZAZU_UPDATE_SERVER) : server;
 }
 
-QByteArray UpdateRequestUrl(const QByteArray& server, const QByteArray& updateId, const QByteArray& version) {
+QByteArray updateRequestUrl(const QByteArray& server, const QByteArray& updateId, const QByteArray& version) {
   QByteArray base = server;
   while (base.endsWith('/')) base.chop(1);
   return base + "/software/kvpl/update.php?id=" + updateId + "&ver=" + version;
 }
 
-bool IsUpdateServerAnswer(long status, const QByteArray& contentType, const QByteArray& body) {
+bool isUpdateServerAnswer(long status, const QByteArray& contentType, const QByteArray& body) {
   if (status < 200 || status > 299) return false;
   const QByteArray type = contentType.split(';').first().trimmed().toLower();
   if (!type.isEmpty() && type != "text/plain") return false;
@@ -71,8 +71,7 @@ bool IsUpdateServerAnswer(long status, const QByteArray& contentType, const QByt
   return true;
 }
 
-UpdateAnswer EvaluateUpdateAnswer(const QByteArray& result, const QByteArray& mutedVersion,
-                                  const QByteArray& version) {
+UpdateAnswer evaluateUpdateAnswer(const QByteArray& result, const QByteArray& mutedVersion, const QByteArray& version) {
   if (result.size() > 1) return UpdateAnswer::Message;
   if (result == "0" && mutedVersion != version) return UpdateAnswer::Notice;
   return UpdateAnswer::Nothing;

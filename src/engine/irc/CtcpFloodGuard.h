@@ -11,13 +11,13 @@ class CtcpFloodGuard {
   static constexpr qint64 WindowMs = 10000;
 
   // Whether a reply may go out at nowMs (a monotonic clock); counts it if so.
-  bool Allow(qint64 nowMs) {
-    while (!Sent.empty() && nowMs - Sent.front() >= WindowMs) Sent.pop_front();
-    if (Sent.size() >= MaxReplies) return false;
-    Sent.push_back(nowMs);
+  bool allow(qint64 nowMs) {
+    while (!sent_.empty() && nowMs - sent_.front() >= WindowMs) sent_.pop_front();
+    if (sent_.size() >= MaxReplies) return false;
+    sent_.push_back(nowMs);
     return true;
   }
 
  private:
-  std::deque<qint64> Sent;
+  std::deque<qint64> sent_;
 };

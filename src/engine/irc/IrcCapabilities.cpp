@@ -8,7 +8,7 @@ namespace {
 
 // The command and parameters of a line without tags: the prefix skipped,
 // words split at blanks, a word beginning with ':' taking the rest.
-QList<QByteArray> CommandAndParameters(const QByteArray& line) {
+QList<QByteArray> commandAndParameters(const QByteArray& line) {
   QList<QByteArray> words;
   qsizetype at = 0;
   const auto skipBlanks = [&] {
@@ -32,7 +32,7 @@ QList<QByteArray> CommandAndParameters(const QByteArray& line) {
   return words;
 }
 
-bool Offers(const QList<Capability>& offered, QByteArrayView name) {
+bool offers(const QList<Capability>& offered, QByteArrayView name) {
   for (const Capability& capability : offered)
     if (capability.name == name) return true;
   return false;
@@ -40,7 +40,7 @@ bool Offers(const QList<Capability>& offered, QByteArrayView name) {
 
 }  // namespace
 
-QByteArray UnescapeTagValue(QByteArrayView value) {
+QByteArray unescapeTagValue(QByteArrayView value) {
   QByteArray text;
   text.reserve(value.size());
   for (qsizetype i = 0; i < value.size(); ++i) {
@@ -60,7 +60,7 @@ QByteArray UnescapeTagValue(QByteArrayView value) {
   return text;
 }
 
-TaggedLine SplitTags(const QByteArray& received) {
+TaggedLine splitTags(const QByteArray& received) {
   if (!received.startsWith('@')) return {{}, received};
   const qsizetype blank = received.indexOf(' ');
   const QByteArray tags = received.mid(1, blank < 0 ? -1 : blank - 1);
@@ -72,12 +72,12 @@ TaggedLine SplitTags(const QByteArray& received) {
     if (equals < 0)
       tagged.tags.append({tag, {}});
     else
-      tagged.tags.append({tag.left(equals), UnescapeTagValue(QByteArrayView(tag).sliced(equals + 1))});
+      tagged.tags.append({tag.left(equals), unescapeTagValue(QByteArrayView(tag).sliced(equals + 1))});
   }
   return tagged;
 }
 
-std::optional<QDateTime> ServerTime(const QList<MessageTag>& tags) {
+std::optional<QDateTime> serverTime(const QList<MessageTag>& tags) {
   for (const MessageTag& tag : tags) {
     if (tag.key != "time") continue;
     // Only the UTC form the capability prescribes, with or without
@@ -93,8 +93,8 @@ std::optional<QDateTime> ServerTime(const QList<MessageTag>& tags) {
   return std::nullopt;
 }
 
-CapReply ParseCapReply(const QByteArray& line) {
-  const QList<QByteArray> words = CommandAndParameters(line);
+CapReply parseCapReply(const QByteArray& line) {
+  const QList<QByteArray> words = commandAndParameters(line);
   CapReply reply;
   if (words.size() < 3 || words[0].toUpper() != "CAP") return reply;
   reply.subcommand = words[2].toUpper();
@@ -112,10 +112,10 @@ CapReply ParseCapReply(const QByteArray& line) {
   return reply;
 }
 
-QByteArray WantedCapabilities(const QList<Capability>& offered, bool withSasl) {
+QByteArray wantedCapabilities(const QList<Capability>& offered, bool withSasl) {
   QList<QByteArray> wanted;
   for (const char* name : {"multi-prefix", "server-time"})
-    if (Offers(offered, name)) wanted << name;
+    if (offers(offered, name)) wanted << name;
   if (withSasl) {
     for (const Capability& capability : offered) {
       if (capability.name != "sasl") continue;
@@ -126,7 +126,7 @@ QByteArray WantedCapabilities(const QList<Capability>& offered, bool withSasl) {
   return wanted.join(' ');
 }
 
-QList<QByteArray> SaslPlainPieces(const QByteArray& account, const QByteArray& password) {
+QList<QByteArray> saslPlainPieces(const QByteArray& account, const QByteArray& password) {
   constexpr qsizetype kPiece = 400;
   const QByteArray payload = (account + '\0' + account + '\0' + password).toBase64();
   QList<QByteArray> pieces;

@@ -24,16 +24,16 @@ struct TaggedLine {
   QList<MessageTag> tags;
   QByteArray line;
 };
-TaggedLine SplitTags(const QByteArray& received);
+TaggedLine splitTags(const QByteArray& received);
 
 // A tag value with its escapes undone: "\:" ';', "\s" blank, "\\" '\',
 // "\r" CR, "\n" LF; any other escaped character stands for itself and a
 // lone backslash at the end is dropped.
-QByteArray UnescapeTagValue(QByteArrayView value);
+QByteArray unescapeTagValue(QByteArrayView value);
 
 // The time of a "time" tag ("2024-05-01T12:00:00.000Z", UTC), or nothing
 // when there is none or it is no such time.
-std::optional<QDateTime> ServerTime(const QList<MessageTag>& tags);
+std::optional<QDateTime> serverTime(const QList<MessageTag>& tags);
 
 // A capability the server offers: its name and, after '=', its value.
 struct Capability {
@@ -49,16 +49,16 @@ struct CapReply {
   bool more = false;      // "*": further lines of the same reply follow
   QList<Capability> capabilities;
 };
-CapReply ParseCapReply(const QByteArray& line);
+CapReply parseCapReply(const QByteArray& line);
 
 // What the engine asks for out of what is offered, blank-separated in a
 // fixed order: multi-prefix, server-time, and sasl when withSasl and the
 // server offers PLAIN (a sasl capability without a value offers any).
-QByteArray WantedCapabilities(const QList<Capability>& offered, bool withSasl);
+QByteArray wantedCapabilities(const QList<Capability>& offered, bool withSasl);
 
 // The AUTHENTICATE arguments that carry a PLAIN login: the base64 of
 // "account NUL account NUL password" in pieces of 400 characters, and "+"
 // after a last piece of exactly 400 (or for an empty payload).
-QList<QByteArray> SaslPlainPieces(const QByteArray& account, const QByteArray& password);
+QList<QByteArray> saslPlainPieces(const QByteArray& account, const QByteArray& password);
 
 }  // namespace irc

@@ -24,7 +24,7 @@ constexpr int kSocketNotConnected = 10057;
 constexpr int kCloseBoundMs = 1000;
 
 template <class Event, class... Args>
-void Fire(const Event& event, Args&&... args) {
+void fire(const Event& event, Args&&... args) {
   if (event) event(std::forward<Args>(args)...);
 }
 
@@ -42,45 +42,44 @@ class LineTimeScope {
   std::optional<QDateTime>& slot_;
 };
 
-int NextClientNumber() {
+int nextClientNumber() {
   static int count = 0;
   return ++count;
 }
 
 }  // namespace
 
-IrcClient::IrcClient(QObject* AOwner) : QObject(AOwner) {
+IrcClient::IrcClient(QObject* aOwner) : QObject(aOwner) {
   // No server until the owner names one: Connect then does nothing.
-  IrcPort = kDefaultPort;
-  IrcNick = "Daveda" + QByteArray::number(QRandomGenerator::global()->bounded(999));
-  IrcName = "IRC Component";
-  IrcUser = "Daveda";
-  VersionReply = "Daveda - v2.0";
-  FClock.start();
+  ircPort = kDefaultPort;
+  ircNick = "Daveda" + QByteArray::number(QRandomGenerator::global()->bounded(999));
+  ircName = "IRC Component";
+  ircUser = "Daveda";
+  versionReply = "Daveda - v2.0";
+  clock_.start();
 
-  FClient = new ClientSocket(this);
-  FClient->setObjectName(QStringLiteral("Client%1").arg(NextClientNumber()));
-  FClient->OnDataAvailable = [this](AsyncSocket*, quint16) { ClientDataAvailable(); };
-  FClient->OnSessionConnected = [this](AsyncSocket*, quint16 Error) {
-    SessionConnected(Error);
+  client_ = new ClientSocket(this);
+  client_->setObjectName(QStringLiteral("Client%1").arg(nextClientNumber()));
+  client_->onDataAvailable = [this](AsyncSocket*, quint16) { clientDataAvailable(); };
+  client_->onSessionConnected = [this](AsyncSocket*, quint16 error) { sessionConnected(error); };
+  client_->onSessionClosed = [this](AsyncSocket*, quint16) { sessionClosed(); };
+  client_->onError = [this](AsyncSocket*) { socketError(); };
+  client_->onTlsError = [this](AsyncSocket*, int error, const QString& msg) {
+    fire(onTlsError, static_cast<quint16>(error), msg.toUtf8());
   };
-  FClient->OnSessionClosed = [this](AsyncSocket*, quint16) { SessionClosed(); };
-  FClient->OnError = [this](AsyncSocket*) { SocketError(); };
-  FClient->OnTlsError = [this](AsyncSocket*, int Error, const QString& Msg) {
-    Fire(OnTlsError, static_cast<quint16>(Error), Msg.toUtf8());
+  client_->onBgException = [this](AsyncSocket* sender, const std::exception& e, bool& canClose) {
+    fire(onBgException, sender, e, canClose);
   };
-  FClient->OnBgException = [this](AsyncSocket* Sender, const std::exception& E,
-                                  bool& CanClose) { Fire(OnBgException, Sender, E, CanClose); };
-  FClient->SetLineMode(true);
-  FClient->SetLineEnd("\n");
-  FClient->SetLineEcho(false);
-  FClient->SetLineEdit(false);
-  FClient->SetProto("tcp");
-  FClient->SetPort(IrcPort);
-  FClient->SetAddr(IrcServer);
-  FClient->SetSocksServer(SocksServer);
-  FClient->SetSocksPort(socksPort);
-  FClient->SetSocksPassword(SocksPassword);
+  client_->setLineMode(true);
+  client_->setLineEnd("\n");
+  client_->setLineEcho(false);
+  client_->setLineEdit(false);
+  client_->setProto("tcp");
+  client_->setPort(ircPort);
+  client_->setAddr(ircServer);
+  client_->setSocksServer(socksServer);
+  client_->setSocksPort(socksPort);
+  client_->setSocksPassword(socksPassword);
 }
 
 IrcClient::~IrcClient() {
@@ -89,151 +88,141 @@ IrcClient::~IrcClient() {
   qDeleteAll(findChildren<ClientSocket*>(Qt::FindDirectChildrenOnly));
 }
 
-void IrcClient::Loaded() {
-  Fire(OnStarted);
-  if (IdentServer) StartIdentResponder();
+void IrcClient::loaded() {
+  fire(onStarted);
+  if (identServer) startIdentResponder();
 }
 
-void IrcClient::Connect() {
-  if (IrcPort.isEmpty()) IrcPort = kDefaultPort;
-  if (IrcServer.trimmed().isEmpty()) return;
+void IrcClient::connectToServer() {
+  if (ircPort.isEmpty()) ircPort = kDefaultPort;
+  if (ircServer.trimmed().isEmpty()) return;
   // A connection that is still open keeps its parsing: the socket refuses
   // the new settings and the connect, and the running chat goes on.
-  const bool fresh = FClient->State() == wsClosed;
-  if (fresh) FLineHandler = &IrcClient::HandleRegistrationLine;
-  FClient->SetAddr(IrcServer);
-  FClient->SetPort(IrcPort);
-  FClient->SetSocksServer(SocksServer);
-  FClient->SetSocksPort(socksPort);
-  FClient->SetSocksPassword(SocksPassword);
-  FClient->SetTls(UseTls);
+  const bool fresh = client_->state() == wsClosed;
+  if (fresh) lineHandler_ = &IrcClient::handleRegistrationLine;
+  client_->setAddr(ircServer);
+  client_->setPort(ircPort);
+  client_->setSocksServer(socksServer);
+  client_->setSocksPort(socksPort);
+  client_->setSocksPassword(socksPassword);
+  client_->setTls(useTls);
   if (fresh) {
-    FClient->SetLineEnd("\n");
-    FClient->SetLineMode(true);
+    client_->setLineEnd("\n");
+    client_->setLineMode(true);
   }
-  FClient->Connect();
+  client_->open();
 }
 
-void IrcClient::Disconnect(bool Force, const QByteArray& Reason) {
-  FConnected = false;
-  if (Force)
-    FClient->CloseAfterSending(kCloseBoundMs);
+void IrcClient::disconnectFromServer(bool force, const QByteArray& reason) {
+  connected_ = false;
+  if (force)
+    client_->closeAfterSending(kCloseBoundMs);
   else
-    Quit(Reason);
+    quit(reason);
 }
 
 // --- Socket events -------------------------------------------------------
 
-void IrcClient::ClientDataAvailable() {
-  const QByteArray line = FClient->ReceiveText();
-  (this->*FLineHandler)(line);
+void IrcClient::clientDataAvailable() {
+  const QByteArray line = client_->receiveText();
+  (this->*lineHandler_)(line);
 }
 
-void IrcClient::SessionConnected(quint16 Error) {
+void IrcClient::sessionConnected(quint16 error) {
   // A connection that failed is reported as the error it is; the socket's
-  // close follows as OnDisconnect.
-  if (Error != 0) {
-    Fire(OnError, FClient, Error);
+  // close follows as onDisconnect.
+  if (error != 0) {
+    fire(onError, client_, error);
     return;
   }
-  FConnected = true;
+  connected_ = true;
   // Asked first, so that a server that knows capabilities holds the
   // registration until CAP END; one that does not answers with an error
   // or not at all and registers us as ever.
-  FNegotiating = true;
-  FLoggingIn = false;
-  FOffered.clear();
-  SendLine("CAP LS 302");
-  SendUser(IrcNick, IrcUser, "8", IrcName);
-  ChangeNick(IrcNick);
-  FCurrentNick = IrcNick;
-  Fire(OnConnect);
+  negotiating_ = true;
+  loggingIn_ = false;
+  offered_.clear();
+  sendLine("CAP LS 302");
+  sendUser(ircNick, ircUser, "8", ircName);
+  changeNick(ircNick);
+  currentNick_ = ircNick;
+  fire(onConnect);
 }
 
-void IrcClient::SessionClosed() {
-  FConnected = false;
-  Fire(OnDisconnect);
+void IrcClient::sessionClosed() {
+  connected_ = false;
+  fire(onDisconnect);
 }
 
-void IrcClient::SocketError() {
-  const auto code = static_cast<quint16>(FClient->LastError());
-  if (code == kSocketNotConnected) FLineHandler = &IrcClient::HandleRegistrationLine;
-  Fire(OnError, FClient, code);
+void IrcClient::socketError() {
+  const auto code = static_cast<quint16>(client_->lastError());
+  if (code == kSocketNotConnected) lineHandler_ = &IrcClient::handleRegistrationLine;
+  fire(onError, client_, code);
 }
 
 // --- Receiving -----------------------------------------------------------
 
-void IrcClient::HandleRegistrationLine(const QByteArray& Received) {
-  const TaggedLine tagged = SplitTags(Trim(Received));
-  const LineTimeScope time(FLineTime, ServerTime(tagged.tags));
-  const QByteArray line = Trim(tagged.line);
+void IrcClient::handleRegistrationLine(const QByteArray& received) {
+  const TaggedLine tagged = splitTags(trim(received));
+  const LineTimeScope time(lineTime_, serverTime(tagged.tags));
+  const QByteArray line = trim(tagged.line);
   if (line.startsWith("PING")) {
-    SendLine("PONG " + line.mid(5));
-    Fire(OnServerPing);
+    sendLine("PONG " + line.mid(5));
+    fire(onServerPing);
     return;
   }
   if (line.startsWith("ERROR")) {
-    Fire(OnServerError, line);
+    fire(onServerError, line);
     return;
   }
   if (line.startsWith("NOTICE AUTH")) {
-    Fire(OnNotice, QByteArray("server"), line.mid(13));
+    fire(onNotice, QByteArray("server"), line.mid(13));
     return;
   }
-  Fire(OnServer, line);
-  if (FNegotiating && HandleNegotiationLine(line)) return;
-  const auto numeric = IsNumber(WordAt(line, 1));
+  fire(onServer, line);
+  if (negotiating_ && handleNegotiationLine(line)) return;
+  const auto numeric = isNumber(wordAt(line, 1));
   if (!numeric) return;
   switch (*numeric) {
     case 1:
       // Welcomed: a server that knew no capabilities registered us anyway,
       // without the login.
-      if (FNegotiating && !FLoggingIn && WantsLogin()) Fire(OnLoginFailed, 0);
-      FNegotiating = FLoggingIn = false;
-      FServerName = WordAt(line, 0).mid(1);
-      IrcNick = WordAt(line, 2);
-      FCurrentNick = IrcNick;
+      if (negotiating_ && !loggingIn_ && wantsLogin()) fire(onLoginFailed, 0);
+      negotiating_ = loggingIn_ = false;
+      serverName_ = wordAt(line, 0).mid(1);
+      ircNick = wordAt(line, 2);
+      currentNick_ = ircNick;
       [[fallthrough]];
     case 2:
-    case 3:
-      Fire(OnMOTD, CutThroughSecondColon(line), false);
-      break;
+    case 3: fire(onMotd, cutThroughSecondColon(line), false); break;
     case 4:
-    case 5:
-      Fire(OnMOTD, Trim(CutThreeWords(line).replace(" :", " ")), false);
-      break;
+    case 5: fire(onMotd, trim(cutThreeWords(line).replace(" :", " ")), false); break;
     case 251:
-    case 255:
-      Fire(OnMOTD, CutThroughSecondColon(line).replace(" :", " "), false);
-      break;
+    case 255: fire(onMotd, cutThroughSecondColon(line).replace(" :", " "), false); break;
     case 252:
     case 253:
-    case 254:
-      Fire(OnMOTD, CutThreeWords(line).replace(" :", " "), false);
-      break;
+    case 254: fire(onMotd, cutThreeWords(line).replace(" :", " "), false); break;
     case 376:
     case 422:
-      Fire(OnMOTD, CutThroughSecondColon(line), true);
-      FClient->SetLineEnd("\r\n");
-      FLineHandler = &IrcClient::HandleServerLine;
+      fire(onMotd, cutThroughSecondColon(line), true);
+      client_->setLineEnd("\r\n");
+      lineHandler_ = &IrcClient::handleServerLine;
       break;
-    case 433:
-      Fire(OnNickInUse, FCurrentNick);
-      break;
+    case 433: fire(onNickInUse, currentNick_); break;
     case 900:  // :server 900 nick nick!user@host account :text
-      if (FLoggingIn) Fire(OnLoggedIn, WordAt(line, 4));
+      if (loggingIn_) fire(onLoggedIn, wordAt(line, 4));
       break;
     case 903:  // logged in
     case 907:  // already logged in
-      if (FLoggingIn) EndNegotiation();
+      if (loggingIn_) endNegotiation();
       break;
     case 902:  // the account is locked
     case 904:  // wrong account or password
     case 905:  // too long
     case 906:  // aborted
-      if (FLoggingIn) {
-        EndNegotiation();
-        Fire(OnLoginFailed, *numeric);
+      if (loggingIn_) {
+        endNegotiation();
+        fire(onLoginFailed, *numeric);
       }
       break;
     default:  // 908 (the mechanisms offered) comes with 904
@@ -243,66 +232,65 @@ void IrcClient::HandleRegistrationLine(const QByteArray& Received) {
 
 // A CAP reply or the server's AUTHENTICATE prompt; false for every other
 // line.
-bool IrcClient::HandleNegotiationLine(const QByteArray& line) {
-  if (WordAt(line, 0) == "AUTHENTICATE") {
-    if (FLoggingIn && WordAt(line, 1).endsWith('+')) {
-      for (const QByteArray& piece : SaslPlainPieces(SaslAccount, SaslPassword))
-        SendLine("AUTHENTICATE " + piece);
+bool IrcClient::handleNegotiationLine(const QByteArray& line) {
+  if (wordAt(line, 0) == "AUTHENTICATE") {
+    if (loggingIn_ && wordAt(line, 1).endsWith('+')) {
+      for (const QByteArray& piece : saslPlainPieces(saslAccount, saslPassword)) sendLine("AUTHENTICATE " + piece);
     }
     return true;
   }
-  const CapReply reply = ParseCapReply(line);
+  const CapReply reply = parseCapReply(line);
   if (reply.subcommand.isEmpty()) return false;
   if (reply.subcommand == "LS") {
-    FOffered += reply.capabilities;
+    offered_ += reply.capabilities;
     if (reply.more) return true;
-    const QByteArray wanted = WantedCapabilities(FOffered, WantsLogin());
+    const QByteArray wanted = wantedCapabilities(offered_, wantsLogin());
     if (wanted.isEmpty())
-      EndNegotiation();
+      endNegotiation();
     else
-      SendLine("CAP REQ :" + wanted);
-    if (WantsLogin() && !wanted.split(' ').contains("sasl")) Fire(OnLoginFailed, 0);
+      sendLine("CAP REQ :" + wanted);
+    if (wantsLogin() && !wanted.split(' ').contains("sasl")) fire(onLoginFailed, 0);
   } else if (reply.subcommand == "ACK") {
     bool login = false;
     for (const Capability& capability : reply.capabilities) login |= capability.name == "sasl";
-    if (login && WantsLogin()) {
-      FLoggingIn = true;
-      SendLine("AUTHENTICATE PLAIN");
+    if (login && wantsLogin()) {
+      loggingIn_ = true;
+      sendLine("AUTHENTICATE PLAIN");
     } else if (!reply.more) {
-      EndNegotiation();
+      endNegotiation();
     }
   } else if (reply.subcommand == "NAK") {
-    EndNegotiation();
-    if (WantsLogin()) Fire(OnLoginFailed, 0);
+    endNegotiation();
+    if (wantsLogin()) fire(onLoginFailed, 0);
   }
   return true;
 }
 
-void IrcClient::EndNegotiation() {
-  if (!FNegotiating) return;
-  FNegotiating = FLoggingIn = false;
-  SendLine("CAP END");
+void IrcClient::endNegotiation() {
+  if (!negotiating_) return;
+  negotiating_ = loggingIn_ = false;
+  sendLine("CAP END");
 }
 
-void IrcClient::HandleServerLine(const QByteArray& Received) {
-  const TaggedLine tagged = SplitTags(Received);
-  const LineTimeScope time(FLineTime, ServerTime(tagged.tags));
-  const IrcLine line = TokenizeLine(tagged.line);
+void IrcClient::handleServerLine(const QByteArray& received) {
+  const TaggedLine tagged = splitTags(received);
+  const LineTimeScope time(lineTime_, serverTime(tagged.tags));
+  const IrcLine line = tokenizeLine(tagged.line);
   if (line.full.isEmpty()) return;
-  Fire(OnServer, line.full);
+  fire(onServer, line.full);
 
   const QByteArray command = line.command.toUpper();
-  const auto nick = [&] { return ExtractNick(line.prefix); };
-  const auto isOurNick = [&](const QByteArray& someone) { return someone == IrcNick; };
+  const auto nick = [&] { return extractNick(line.prefix); };
+  const auto isOurNick = [&](const QByteArray& someone) { return someone == ircNick; };
 
   if (command == "PING") {
-    SendLine("PONG " + line.trailing);
-    Fire(OnServerPing);
+    sendLine("PONG " + line.trailing);
+    fire(onServerPing);
   } else if (command == "JOIN") {
     if (isOurNick(nick()))
-      Fire(OnJoined, line.trailing);
+      fire(onJoined, line.trailing);
     else
-      Fire(OnJoin, nick(), ExtractHostname(line.prefix), line.trailing);
+      fire(onJoin, nick(), extractHostname(line.prefix), line.trailing);
   } else if (command == "PART") {
     QByteArray channel = line.first;
     QByteArray reason = line.trailing;
@@ -312,219 +300,208 @@ void IrcClient::HandleServerLine(const QByteArray& Received) {
       reason = blank < 0 ? QByteArray() : line.trailing.mid(blank);
     }
     if (isOurNick(nick()))
-      Fire(OnParted, channel);
+      fire(onParted, channel);
     else
-      Fire(OnPart, nick(), ExtractMask(line.prefix), channel, reason);
+      fire(onPart, nick(), extractMask(line.prefix), channel, reason);
   } else if (command == "QUIT") {
-    Fire(OnQuit, nick(), line.trailing);
+    fire(onQuit, nick(), line.trailing);
   } else if (command == "KICK") {
-    if (isOurNick(ExtractNick(line.second)))
-      Fire(OnKicked, nick(), line.first, line.trailing);
+    if (isOurNick(extractNick(line.second)))
+      fire(onKicked, nick(), line.first, line.trailing);
     else
-      Fire(OnKick, line.second, nick(), line.first, line.trailing);
+      fire(onKick, line.second, nick(), line.first, line.trailing);
   } else if (command == "TOPIC") {
-    Fire(OnTopic, line.first, nick(), line.trailing);
+    fire(onTopic, line.first, nick(), line.trailing);
   } else if (command == "MODE") {
-    if (!line.prefix.isEmpty()) Fire(OnMode, nick(), line.first, line.trailing);
+    if (!line.prefix.isEmpty()) fire(onMode, nick(), line.first, line.trailing);
   } else if (command == "NOTICE") {
-    if (!line.prefix.isEmpty()) Fire(OnNotice, nick(), line.trailing);
+    if (!line.prefix.isEmpty()) fire(onNotice, nick(), line.trailing);
   } else if (command == "INVITE") {
-    Fire(OnInvite, nick(), line.trailing);
+    fire(onInvite, nick(), line.trailing);
   } else if (command == "NICK") {
     if (isOurNick(nick())) {
-      Fire(OnNickChanged, line.trailing, FCurrentNick);
-      IrcNick = line.trailing;
-      FCurrentNick = line.trailing;
+      fire(onNickChanged, line.trailing, currentNick_);
+      ircNick = line.trailing;
+      currentNick_ = line.trailing;
     } else {
-      Fire(OnNickChange, nick(), line.trailing);
+      fire(onNickChange, nick(), line.trailing);
     }
   } else if (command == "PRIVMSG") {
     if (line.trailing.isEmpty()) return;
     if (line.trailing.startsWith(kCtcp))
-      HandleCtcp(line.prefix, line.first, line.trailing, line.full);
+      handleCtcp(line.prefix, line.first, line.trailing, line.full);
     else if (line.first.startsWith('#'))
-      Fire(OnChannelMsg, line.first, line.trailing, nick(), ExtractIdent(line.prefix),
-           ExtractMask(line.prefix));
+      fire(onChannelMsg, line.first, line.trailing, nick(), extractIdent(line.prefix), extractMask(line.prefix));
     else
-      Fire(OnPrivMsg, nick(), ExtractIdent(line.prefix), ExtractMask(line.prefix),
-           line.trailing);
+      fire(onPrivMsg, nick(), extractIdent(line.prefix), extractMask(line.prefix), line.trailing);
   } else if (command == "ERROR") {
-    Fire(OnServerError, line.full);
+    fire(onServerError, line.full);
   } else {
-    switch (FindKnownNumeric(line.command)) {
-      case 250: case 251: case 252: case 253: case 254: case 255: case 265: case 266:
-      case 372: case 373: case 375:
-        Fire(OnMOTD, line.trailing, false);
-        break;
-      case 376:
-        Fire(OnMOTD, line.trailing, true);
-        break;
-      case 301: case 311: case 312: case 313: case 317: case 319:
-        Fire(OnWhois, line.trailing, false);
-        break;
-      case 318:
-        Fire(OnWhois, line.trailing, true);
-        break;
-      case 315:
-        Fire(OnWho, QByteArray(), true);
-        break;
-      case 352:
-        Fire(OnWho, line.trailing, false);
-        break;
+    switch (findKnownNumeric(line.command)) {
+      case 250:
+      case 251:
+      case 252:
+      case 253:
+      case 254:
+      case 255:
+      case 265:
+      case 266:
+      case 372:
+      case 373:
+      case 375: fire(onMotd, line.trailing, false); break;
+      case 376: fire(onMotd, line.trailing, true); break;
+      case 301:
+      case 311:
+      case 312:
+      case 313:
+      case 317:
+      case 319: fire(onWhois, line.trailing, false); break;
+      case 318: fire(onWhois, line.trailing, true); break;
+      case 315: fire(onWho, QByteArray(), true); break;
+      case 352: fire(onWho, line.trailing, false); break;
       case 321:
       case 322: {
-        const ListEntry entry = ParseListEntry(line.second, line.trailing);
-        Fire(OnList, entry.channel, entry.topic, entry.users, false);
+        const ListEntry entry = parseListEntry(line.second, line.trailing);
+        fire(onList, entry.channel, entry.topic, entry.users, false);
         break;
       }
-      case 323:
-        Fire(OnList, QByteArray(), QByteArray(), 0, true);
-        break;
+      case 323: fire(onList, QByteArray(), QByteArray(), 0, true); break;
       case 324:
-      case 329:
-        Fire(OnMode, nick(), line.first, line.trailing);
-        break;
-      case 332:
-        Fire(OnTopic, line.second, QByteArray("The nick is unavailable"), line.trailing);
-        break;
+      case 329: fire(onMode, nick(), line.first, line.trailing); break;
+      case 332: fire(onTopic, line.second, QByteArray("The nick is unavailable"), line.trailing); break;
       case 353: {
-        const NamesReply names = ParseNames(line.trailing);
-        Fire(OnNames, names.commanicks, names.channel);
+        const NamesReply names = parseNames(line.trailing);
+        fire(onNames, names.commanicks, names.channel);
         break;
       }
-      case 433:
-        Fire(OnNickInUse, line.second);
-        break;
+      case 433: fire(onNickInUse, line.second); break;
       default:  // 303, words, unknown numerics
         break;
     }
   }
 }
 
-void IrcClient::HandleCtcp(const QByteArray& prefix, const QByteArray& first,
-                         const QByteArray& trailing, const QByteArray& full) {
-  const QByteArray ctcp = CtcpText(trailing);
-  const DccOffer offer = ParseDccOffer(ctcp, full);
+void IrcClient::handleCtcp(const QByteArray& prefix, const QByteArray& first, const QByteArray& trailing,
+                           const QByteArray& full) {
+  const QByteArray ctcp = ctcpText(trailing);
+  const DccOffer offer = parseDccOffer(ctcp, full);
   if (offer.kind != DccOffer::None) {
     if (!offer.valid) return;
     if (offer.kind == DccOffer::Chat)
-      Fire(OnDCCChat, offer.nick, offer.port, offer.address);
+      fire(onDccChat, offer.nick, offer.port, offer.address);
     else
-      Fire(OnDCCFileReceive, offer.nick, offer.port, offer.address, offer.filename,
-           offer.filesize);
+      fire(onDccFileReceive, offer.nick, offer.port, offer.address, offer.filename, offer.filesize);
     return;
   }
-  const QByteArray from = ExtractNick(prefix);
-  if (ctcp.size() > 6 && StartsWithNoCase(ctcp, "ACTION")) {
-    Fire(OnAction, from, ctcp.mid(6), first);
+  const QByteArray from = extractNick(prefix);
+  if (ctcp.size() > 6 && startsWithNoCase(ctcp, "ACTION")) {
+    fire(onAction, from, ctcp.mid(6), first);
     return;
   }
-  if (!ReplyToCTCP) return;
-  SendCtcpReplies(from, ctcp);
-  Fire(OnCtcp, from, ctcp, first);
+  if (!replyToCtcp) return;
+  sendCtcpReplies(from, ctcp);
+  fire(onCtcp, from, ctcp, first);
 }
 
-void IrcClient::SendCtcpReplies(const QByteArray& to, const QByteArray& ctcp) {
+void IrcClient::sendCtcpReplies(const QByteArray& to, const QByteArray& ctcp) {
   QByteArray reply;
-  if (ctcp.size() >= 5 && StartsWithNoCase(ctcp, "PING")) reply = ctcp;
-  if (ctcp.size() >= 7 && StartsWithNoCase(ctcp, "VERSION")) reply = "VERSION " + VersionReply;
-  if (ctcp.size() >= 6 && StartsWithNoCase(ctcp, "FINGER")) reply = kFingerReply;
-  if (ctcp.size() >= 4 && StartsWithNoCase(ctcp, "TIME")) {
+  if (ctcp.size() >= 5 && startsWithNoCase(ctcp, "PING")) reply = ctcp;
+  if (ctcp.size() >= 7 && startsWithNoCase(ctcp, "VERSION")) reply = "VERSION " + versionReply;
+  if (ctcp.size() >= 6 && startsWithNoCase(ctcp, "FINGER")) reply = kFingerReply;
+  if (ctcp.size() >= 4 && startsWithNoCase(ctcp, "TIME")) {
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale = QLocale::system();
     reply = "TIME " + locale.toString(now.date(), QLocale::ShortFormat).toUtf8() + ' ' +
             locale.toString(now.time(), QLocale::LongFormat).toUtf8();
   }
-  if (ctcp.size() >= 10 && StartsWithNoCase(ctcp, "CLIENTINFO")) reply = kClientInfoReply;
-  if (!reply.isEmpty() && FCtcpReplies.Allow(FClock.elapsed())) CtcpReply(to, reply);
+  if (ctcp.size() >= 10 && startsWithNoCase(ctcp, "CLIENTINFO")) reply = kClientInfoReply;
+  if (!reply.isEmpty() && ctcpReplies_.allow(clock_.elapsed())) ctcpReply(to, reply);
 }
 
 // --- Sending -------------------------------------------------------------
 
-void IrcClient::SendLine(const QByteArray& Line) {
+void IrcClient::sendLine(const QByteArray& line) {
   // A CR, LF or NUL inside the line would end it early at the server and
   // start another command there: they never leave.
   QByteArray bytes;
-  bytes.reserve(Line.size() + 2);
-  for (const char c : Line) {
+  bytes.reserve(line.size() + 2);
+  for (const char c : line) {
     if (c != '\r' && c != '\n' && c != '\0') bytes.append(c);
   }
   bytes.append("\r\n");
-  Transmit(bytes);
+  transmit(bytes);
 }
 
-void IrcClient::Transmit(const QByteArray& Bytes) { FClient->SendText(Bytes); }
+void IrcClient::transmit(const QByteArray& bytes) { client_->sendText(bytes); }
 
-void IrcClient::PrivMsg(const QByteArray& Dest, const QByteArray& Text) {
-  SendLine("PRIVMSG " + Dest + " :" + Text);
+void IrcClient::privMsg(const QByteArray& dest, const QByteArray& text) { sendLine("PRIVMSG " + dest + " :" + text); }
+
+void IrcClient::whois(const QByteArray& nick, const QByteArray& extra) {
+  sendLine(extra.isEmpty() ? "WHOIS " + nick : "WHOIS " + nick + ' ' + extra);
 }
 
-void IrcClient::Whois(const QByteArray& Nick, const QByteArray& Extra) {
-  SendLine(Extra.isEmpty() ? "WHOIS " + Nick : "WHOIS " + Nick + ' ' + Extra);
+void IrcClient::join(const QByteArray& channel, const QByteArray& key) {
+  sendLine(key.isEmpty() ? "Join " + channel : "Join " + channel + " :" + key);
 }
 
-void IrcClient::Join(const QByteArray& Channel, const QByteArray& Key) {
-  SendLine(Key.isEmpty() ? "Join " + Channel : "Join " + Channel + " :" + Key);
+void IrcClient::part(const QByteArray& channel, const QByteArray& reason) {
+  sendLine(reason.isEmpty() ? "part " + channel : "part " + channel + " :" + reason);
 }
 
-void IrcClient::Part(const QByteArray& Channel, const QByteArray& Reason) {
-  SendLine(Reason.isEmpty() ? "part " + Channel : "part " + Channel + " :" + Reason);
+void IrcClient::quit(const QByteArray& reason) {
+  sendLine("QUIT :" + (reason.trimmed().isEmpty() ? kQuitDefault : reason));
 }
 
-void IrcClient::Quit(const QByteArray& Reason) {
-  SendLine("QUIT :" + (Reason.trimmed().isEmpty() ? kQuitDefault : Reason));
+void IrcClient::ctcpReply(const QByteArray& dest, const QByteArray& text) {
+  sendLine("NOTICE " + dest + " :" + kCtcp + text + kCtcp);
 }
 
-void IrcClient::CtcpReply(const QByteArray& Dest, const QByteArray& Text) {
-  SendLine("NOTICE " + Dest + " :" + kCtcp + Text + kCtcp);
-}
+void IrcClient::changeNick(const QByteArray& newNick) { sendLine("NICK " + newNick); }
 
-void IrcClient::ChangeNick(const QByteArray& NewNick) { SendLine("NICK " + NewNick); }
-
-void IrcClient::SendUser(const QByteArray& /*Nick*/, const QByteArray& User,
-                       const QByteArray& /*Mode*/, const QByteArray& Name) {
-  IrcUser = User;
-  IrcName = Name;
+void IrcClient::sendUser(const QByteArray& /*Nick*/, const QByteArray& user, const QByteArray& /*Mode*/,
+                         const QByteArray& name) {
+  ircUser = user;
+  ircName = name;
   QByteArray localAddress = "0";
   try {
-    const QStringList addresses = LocalIPList();
+    const QStringList addresses = localIpList();
     if (!addresses.isEmpty()) localAddress = addresses.first().toLatin1();
   } catch (const AsyncSocketError&) {
     // No local address known: the server ignores this field anyway.
   }
-  SendLine("USER " + User + ' ' + localAddress + ' ' + FClient->Addr() + " :" + Name);
+  sendLine("USER " + user + ' ' + localAddress + ' ' + client_->addr() + " :" + name);
 }
 
 // --- Ident responder -----------------------------------------------------
 
-void IrcClient::StartIdentResponder() {
-  if (FIdentResponder) return;
+void IrcClient::startIdentResponder() {
+  if (identResponder_) return;
   auto* listener = new ClientSocket(this);
-  listener->OnError = [](AsyncSocket*) {};  // a failed listen leaves us without ident
-  listener->OnSessionAvailable = [this](AsyncSocket*, quint16) { AnswerIdentQuery(); };
-  listener->SetAddr("0.0.0.0");
-  listener->SetPort(QByteArray::number(IdentPort));
-  listener->SetProto("tcp");
-  listener->Listen();
-  if (listener->State() != wsListening) {
+  listener->onError = [](AsyncSocket*) {};  // a failed listen leaves us without ident
+  listener->onSessionAvailable = [this](AsyncSocket*, quint16) { answerIdentQuery(); };
+  listener->setAddr("0.0.0.0");
+  listener->setPort(QByteArray::number(identPort));
+  listener->setProto("tcp");
+  listener->listen();
+  if (listener->state() != wsListening) {
     delete listener;
     return;
   }
-  FIdentResponder = listener;
+  identResponder_ = listener;
 }
 
-void IrcClient::AnswerIdentQuery() {
+void IrcClient::answerIdentQuery() {
   auto* query = new ClientSocket(this);
-  query->OnError = [](AsyncSocket*) {};
-  query->SetLineMode(true);
+  query->onError = [](AsyncSocket*) {};
+  query->setLineMode(true);
   // A graceful close: the answer must reach the peer although we close at once.
-  query->SetLingerOnOff(wsLingerOff);
-  const int handle = FIdentResponder->Accept();
+  query->setLingerOnOff(wsLingerOff);
+  const int handle = identResponder_->accept();
   if (handle >= 0) {
-    query->Dup(handle);
-    query->SendText(IdentServer ? IrcPort + ", 113 : USERID : UNIX : " + IrcUser + "\r\n"
-                                : IrcPort + ", 113 : ERROR : NO-USER\r\n");
-    query->Close();
+    query->dup(handle);
+    query->sendText(identServer ? ircPort + ", 113 : USERID : UNIX : " + ircUser + "\r\n"
+                                : ircPort + ", 113 : ERROR : NO-USER\r\n");
+    query->close();
   }
   query->deleteLater();
 }

@@ -7,44 +7,44 @@ namespace irc {
 
 namespace {
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 // Takes the next blank-separated word off the front of text (the whole text
 // when no blank follows).
-QByteArray CutWord(QByteArray& text) {
+QByteArray cutWord(QByteArray& text) {
   const qsizetype blank = text.indexOf(' ');
-  if (blank < 0) return Trim(std::exchange(text, QByteArray()));
-  QByteArray word = Trim(text.left(blank));
+  if (blank < 0) return trim(std::exchange(text, QByteArray()));
+  QByteArray word = trim(text.left(blank));
   text.remove(0, blank + 1);
   return word;
 }
 
 // Everything after the first occurrence of c (the whole text when none).
-QByteArray AfterFirst(const QByteArray& text, char c) { return text.mid(text.indexOf(c) + 1); }
+QByteArray afterFirst(const QByteArray& text, char c) { return text.mid(text.indexOf(c) + 1); }
 
 }  // namespace
 
-bool StartsWithNoCase(const QByteArray& text, QByteArrayView word) {
+bool startsWithNoCase(const QByteArray& text, QByteArrayView word) {
   return text.size() >= word.size() && qstrnicmp(text.constData(), word.data(), word.size()) == 0;
 }
 
-QByteArray TrimRight(const QByteArray& text) {
+QByteArray trimRight(const QByteArray& text) {
   qsizetype end = text.size();
-  while (end > 0 && IsBlankOrControl(text[end - 1])) --end;
+  while (end > 0 && isBlankOrControl(text[end - 1])) --end;
   return end == text.size() ? text : text.left(end);
 }
 
-QByteArray Trim(const QByteArray& text) {
+QByteArray trim(const QByteArray& text) {
   qsizetype begin = 0;
   qsizetype end = text.size();
-  while (begin < end && IsBlankOrControl(text[begin])) ++begin;
-  while (end > begin && IsBlankOrControl(text[end - 1])) --end;
+  while (begin < end && isBlankOrControl(text[begin])) ++begin;
+  while (end > begin && isBlankOrControl(text[end - 1])) --end;
   return begin == 0 && end == text.size() ? text : text.mid(begin, end - begin);
 }
 
-IrcLine TokenizeLine(const QByteArray& received) {
+IrcLine tokenizeLine(const QByteArray& received) {
   IrcLine line;
-  line.full = TrimRight(received);
+  line.full = trimRight(received);
   const QByteArray& full = line.full;
   qsizetype at = 0;  // start of the rest still to be read
   const auto nextBlank = [&] { return full.indexOf(' ', at); };
@@ -69,42 +69,41 @@ IrcLine TokenizeLine(const QByteArray& received) {
   return line;
 }
 
-QByteArray ExtractNick(const QByteArray& prefix) {
-  const QByteArray trimmed = Trim(prefix);
+QByteArray extractNick(const QByteArray& prefix) {
+  const QByteArray trimmed = trim(prefix);
   const qsizetype bang = trimmed.indexOf('!');
   return bang < 0 ? trimmed : trimmed.left(bang);
 }
 
-QByteArray ExtractIdent(const QByteArray& prefix) {
-  const QByteArray hostname = ExtractHostname(prefix);
+QByteArray extractIdent(const QByteArray& prefix) {
+  const QByteArray hostname = extractHostname(prefix);
   const qsizetype at = hostname.indexOf('@');
   return at < 0 ? hostname : hostname.left(at);
 }
 
-QByteArray ExtractMask(const QByteArray& prefix) {
-  const QByteArray trimmed = Trim(prefix);
+QByteArray extractMask(const QByteArray& prefix) {
+  const QByteArray trimmed = trim(prefix);
   const qsizetype at = trimmed.indexOf('@');
   return at < 0 ? QByteArray() : trimmed.mid(at + 1);
 }
 
-QByteArray ExtractHostname(const QByteArray& prefix) {
-  const QByteArray trimmed = Trim(prefix);
+QByteArray extractHostname(const QByteArray& prefix) {
+  const QByteArray trimmed = trim(prefix);
   const qsizetype bang = trimmed.indexOf('!');
   return bang < 0 ? QByteArray() : trimmed.mid(bang + 1);
 }
 
-int FindKnownNumeric(QByteArrayView command) {
+int findKnownNumeric(QByteArrayView command) {
   // Every entry has three digits, so only such commands can match.
   if (command.size() != 3) return 0;
   for (const int numeric : KnownNumerics) {
-    if (command[0] == '0' + numeric / 100 && command[1] == '0' + numeric / 10 % 10 &&
-        command[2] == '0' + numeric % 10)
+    if (command[0] == '0' + numeric / 100 && command[1] == '0' + numeric / 10 % 10 && command[2] == '0' + numeric % 10)
       return numeric;
   }
   return 0;
 }
 
-std::optional<qint64> ParseInteger(QByteArrayView word, qint64 min, qint64 max) {
+std::optional<qint64> parseInteger(QByteArrayView word, qint64 min, qint64 max) {
   qsizetype i = 0;
   const bool negative = !word.isEmpty() && word[0] == '-';
   if (!word.isEmpty() && (word[0] == '-' || word[0] == '+')) ++i;
@@ -127,14 +126,13 @@ std::optional<qint64> ParseInteger(QByteArrayView word, qint64 min, qint64 max) 
   return value;
 }
 
-std::optional<int> IsNumber(QByteArrayView word) {
-  const auto value =
-      ParseInteger(word, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+std::optional<int> isNumber(QByteArrayView word) {
+  const auto value = parseInteger(word, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
   if (!value) return std::nullopt;
   return static_cast<int>(*value);
 }
 
-QByteArray WordAt(const QByteArray& line, int index) {
+QByteArray wordAt(const QByteArray& line, int index) {
   qsizetype at = 0;
   for (int i = 0; i < index; ++i) {
     const qsizetype blank = line.indexOf(' ', at);
@@ -145,24 +143,20 @@ QByteArray WordAt(const QByteArray& line, int index) {
   return line.mid(at, blank < 0 ? -1 : blank - at);
 }
 
-QByteArray CutThroughSecondColon(const QByteArray& line) {
-  return AfterFirst(AfterFirst(line, ':'), ':');
-}
+QByteArray cutThroughSecondColon(const QByteArray& line) { return afterFirst(afterFirst(line, ':'), ':'); }
 
-QByteArray CutThreeWords(const QByteArray& line) {
-  return AfterFirst(AfterFirst(AfterFirst(line, ' '), ' '), ' ');
-}
+QByteArray cutThreeWords(const QByteArray& line) { return afterFirst(afterFirst(afterFirst(line, ' '), ' '), ' '); }
 
-ListEntry ParseListEntry(const QByteArray& second, const QByteArray& trailing) {
+ListEntry parseListEntry(const QByteArray& second, const QByteArray& trailing) {
   ListEntry entry;
   entry.channel = second;
   const qsizetype colon = trailing.indexOf(':');
   entry.topic = trailing.mid(colon + 1);
-  if (colon > 0) entry.users = IsNumber(Trim(trailing.left(colon))).value_or(0);
+  if (colon > 0) entry.users = isNumber(trim(trailing.left(colon))).value_or(0);
   return entry;
 }
 
-NamesReply ParseNames(const QByteArray& trailing) {
+NamesReply parseNames(const QByteArray& trailing) {
   NamesReply names;
   const qsizetype colon = trailing.indexOf(':');
   if (colon > 1) names.channel = trailing.left(colon - 1);
@@ -170,47 +164,46 @@ NamesReply ParseNames(const QByteArray& trailing) {
   return names;
 }
 
-QByteArray CtcpText(const QByteArray& trailing) {
+QByteArray ctcpText(const QByteArray& trailing) {
   const qsizetype start = trailing.startsWith('\x01') ? 1 : 0;
   const qsizetype end = trailing.indexOf('\x01', start);
   return trailing.mid(start, end < 0 ? -1 : end - start);
 }
 
-std::optional<QByteArray> DccAddressText(const QByteArray& address) {
-  const auto number =
-      ParseInteger(address, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+std::optional<QByteArray> dccAddressText(const QByteArray& address) {
+  const auto number = parseInteger(address, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
   if (!number) return std::nullopt;
   const auto bits = static_cast<quint32>(static_cast<quint64>(*number));
   return QByteArray::number(bits >> 24) + '.' + QByteArray::number((bits >> 16) & 0xFF) + '.' +
          QByteArray::number((bits >> 8) & 0xFF) + '.' + QByteArray::number(bits & 0xFF);
 }
 
-DccOffer ParseDccOffer(const QByteArray& ctcp, const QByteArray& fullLine) {
+DccOffer parseDccOffer(const QByteArray& ctcp, const QByteArray& fullLine) {
   DccOffer offer;
-  if (ctcp.size() <= 3 || !StartsWithNoCase(ctcp, "DCC")) return offer;
+  if (ctcp.size() <= 3 || !startsWithNoCase(ctcp, "DCC")) return offer;
   QByteArray text = ctcp;
-  CutWord(text);  // DCC
-  const QByteArray type = CutWord(text).toLower();
+  cutWord(text);  // DCC
+  const QByteArray type = cutWord(text).toLower();
   QByteArray address;
   if (type == "chat") {
     offer.kind = DccOffer::Chat;
-    CutWord(text);  // the protocol word, normally "chat"
-    address = CutWord(text);
+    cutWord(text);  // the protocol word, normally "chat"
+    address = cutWord(text);
     offer.port = text;
   } else if (type == "send") {
     offer.kind = DccOffer::Send;
     if (text.contains('"')) {
       text.remove(0, 1);
       const qsizetype quote = text.indexOf('"');
-      offer.filename = Trim(text.left(quote < 0 ? text.size() : quote));
+      offer.filename = trim(text.left(quote < 0 ? text.size() : quote));
       const qsizetype lastQuote = text.lastIndexOf('"');
       text = lastQuote < 0 ? QByteArray() : text.mid(lastQuote + 2);
     } else {
-      offer.filename = CutWord(text);
+      offer.filename = cutWord(text);
     }
-    address = CutWord(text);
-    offer.port = CutWord(text);
-    offer.filesize = Trim(text);
+    address = cutWord(text);
+    offer.port = cutWord(text);
+    offer.filesize = trim(text);
     // An offer names a file, never a place: drop every directory part.
     offer.filename = offer.filename.mid(offer.filename.lastIndexOf('/') + 1);
     offer.filename = offer.filename.mid(offer.filename.lastIndexOf('\\') + 1);
@@ -220,7 +213,7 @@ DccOffer ParseDccOffer(const QByteArray& ctcp, const QByteArray& fullLine) {
   }
   const qsizetype bang = fullLine.indexOf('!');
   if (bang > 1) offer.nick = fullLine.mid(1, bang - 1).left(32);
-  if (const auto dotted = DccAddressText(address)) {
+  if (const auto dotted = dccAddressText(address)) {
     offer.address = *dotted;
     offer.valid = true;
   }

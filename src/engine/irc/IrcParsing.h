@@ -12,10 +12,10 @@
 namespace irc {
 
 // Blanks and control characters are the bytes 0 to 32.
-QByteArray TrimRight(const QByteArray& text);
-QByteArray Trim(const QByteArray& text);
+QByteArray trimRight(const QByteArray& text);
+QByteArray trim(const QByteArray& text);
 // Whether text begins with word, ASCII case ignored.
-bool StartsWithNoCase(const QByteArray& text, QByteArrayView word);
+bool startsWithNoCase(const QByteArray& text, QByteArrayView word);
 
 // A received line after registration, split as the engine reads it. A part
 // that is not found stays empty; a parameter is only taken when a blank
@@ -28,32 +28,32 @@ struct IrcLine {
   QByteArray second;
   QByteArray trailing;
 };
-IrcLine TokenizeLine(const QByteArray& received);
+IrcLine tokenizeLine(const QByteArray& received);
 
 // Prefix parts (nick!ident@host); each trims the prefix first.
-QByteArray ExtractNick(const QByteArray& prefix);      // before the first '!'
-QByteArray ExtractIdent(const QByteArray& prefix);     // between the first '!' and the first '@'
-QByteArray ExtractMask(const QByteArray& prefix);      // after the first '@'
-QByteArray ExtractHostname(const QByteArray& prefix);  // after the first '!'
+QByteArray extractNick(const QByteArray& prefix);      // before the first '!'
+QByteArray extractIdent(const QByteArray& prefix);     // between the first '!' and the first '@'
+QByteArray extractMask(const QByteArray& prefix);      // after the first '@'
+QByteArray extractHostname(const QByteArray& prefix);  // after the first '!'
 
 // The numeric replies the engine recognises after registration, in the
 // order they are matched (324 stands twice).
-inline constexpr std::array<int, 31> KnownNumerics = {
-    324, 329, 301, 311, 312, 313, 317, 318, 319, 433, 303, 315, 352, 332, 353, 321,
-    322, 323, 324, 250, 251, 252, 253, 254, 255, 265, 266, 373, 372, 375, 376};
+inline constexpr std::array<int, 31> KnownNumerics = {324, 329, 301, 311, 312, 313, 317, 318, 319, 433, 303,
+                                                      315, 352, 332, 353, 321, 322, 323, 324, 250, 251, 252,
+                                                      253, 254, 255, 265, 266, 373, 372, 375, 376};
 // The entry whose decimal form equals the command exactly, or 0.
-int FindKnownNumeric(QByteArrayView command);
+int findKnownNumeric(QByteArrayView command);
 
 // A whole word that is a valid decimal integer (optional sign).
-std::optional<qint64> ParseInteger(QByteArrayView word, qint64 min, qint64 max);
-std::optional<int> IsNumber(QByteArrayView word);
+std::optional<qint64> parseInteger(QByteArrayView word, qint64 min, qint64 max);
+std::optional<int> isNumber(QByteArrayView word);
 
 // Words of a registration line: cut through the n-th blank, then at the next.
-QByteArray WordAt(const QByteArray& line, int index);
+QByteArray wordAt(const QByteArray& line, int index);
 // Everything after the second ':' (after the first when there is only one).
-QByteArray CutThroughSecondColon(const QByteArray& line);
+QByteArray cutThroughSecondColon(const QByteArray& line);
 // Everything after the third blank.
-QByteArray CutThreeWords(const QByteArray& line);
+QByteArray cutThreeWords(const QByteArray& line);
 
 // 321 and 322: channel, topic and user count (0 when not a number).
 struct ListEntry {
@@ -61,21 +61,21 @@ struct ListEntry {
   QByteArray topic;
   int users = 0;
 };
-ListEntry ParseListEntry(const QByteArray& second, const QByteArray& trailing);
+ListEntry parseListEntry(const QByteArray& second, const QByteArray& trailing);
 
 // 353: "channel :nick nick" gives the channel and the nicks joined by ','.
 struct NamesReply {
   QByteArray commanicks;
   QByteArray channel;
 };
-NamesReply ParseNames(const QByteArray& trailing);
+NamesReply parseNames(const QByteArray& trailing);
 
 // The text of a CTCP request: after the leading byte 1, up to the next one.
-QByteArray CtcpText(const QByteArray& trailing);
+QByteArray ctcpText(const QByteArray& trailing);
 
 // The dotted form of a DCC address (a decimal number, low 32 bits), or
 // nothing when the address is not a decimal number.
-std::optional<QByteArray> DccAddressText(const QByteArray& address);
+std::optional<QByteArray> dccAddressText(const QByteArray& address);
 
 // A DCC offer taken from a CTCP text. Kind None: the text is no DCC CHAT or
 // SEND request (other DCC types are handled as ordinary CTCP). A CHAT or SEND
@@ -92,6 +92,6 @@ struct DccOffer {
 };
 // The nick is taken from the whole received line: the text before its first
 // '!', without the leading ':', at most 32 bytes.
-DccOffer ParseDccOffer(const QByteArray& ctcp, const QByteArray& fullLine);
+DccOffer parseDccOffer(const QByteArray& ctcp, const QByteArray& fullLine);
 
 }  // namespace irc

@@ -8,8 +8,8 @@
 #include <QThreadPool>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,10 +20,10 @@ using namespace resolver;
 
 namespace {
 
-int lastSocketError() { return WSocketErrorFromErrno(errno); }
+int lastSocketError() { return wSocketErrorFromErrno(errno); }
 
 // Waits up to the deadline for fd to become ready for events.
-bool WaitReady(int fd, short events, const QDeadlineTimer& deadline) {
+bool waitReady(int fd, short events, const QDeadlineTimer& deadline) {
   pollfd ready{fd, events, 0};
   int rc;
   do rc = ::poll(&ready, 1, int(deadline.remainingTime()));
@@ -38,15 +38,15 @@ bool WaitReady(int fd, short events, const QDeadlineTimer& deadline) {
 // the close never turns into a reset that would throw away what the peer
 // has not read yet. All of it within the deadline; the program waits for
 // unfinished ones as it ends.
-void FinishClose(int fd, QByteArray unsent, const QDeadlineTimer& deadline) {
-  for (qsizetype sent = 0; sent < unsent.size() && WaitReady(fd, POLLOUT, deadline);) {
+void finishClose(int fd, QByteArray unsent, const QDeadlineTimer& deadline) {
+  for (qsizetype sent = 0; sent < unsent.size() && waitReady(fd, POLLOUT, deadline);) {
     const ssize_t n = ::send(fd, unsent.constData() + sent, size_t(unsent.size() - sent), MSG_NOSIGNAL);
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
     if (n > 0) sent += n;
   }
   ::shutdown(fd, SHUT_WR);
   char discard[4096];
-  while (WaitReady(fd, POLLIN, deadline)) {
+  while (waitReady(fd, POLLIN, deadline)) {
     const ssize_t n = ::recv(fd, discard, sizeof discard, 0);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
   }
@@ -55,383 +55,380 @@ void FinishClose(int fd, QByteArray unsent, const QDeadlineTimer& deadline) {
   ::close(fd);
 }
 
-QThreadPool& ClosingConnections() {
+QThreadPool& closingConnections() {
   static QThreadPool pool;  // waits for what is still closing as the program ends
   return pool;
 }
 
 }  // namespace
 
-AsyncSocket::AsyncSocket(QObject* AOwner) : QObject(AOwner), FBufList(1460) {}
+AsyncSocket::AsyncSocket(QObject* aOwner) : QObject(aOwner), bufList_(1460) {}
 
 AsyncSocket::~AsyncSocket() {
-  FDestroying = true;
-  DropNotifiers();
-  if (FHSocket != -1) ::close(FHSocket);
-  FHSocket = -1;
+  destroying_ = true;
+  dropNotifiers();
+  if (socketHandle_ != -1) ::close(socketHandle_);
+  socketHandle_ = -1;
 }
 
-long long AsyncSocket::BufferedByteCount() const { return FBufList.Unsent(); }
+long long AsyncSocket::bufferedByteCount() const { return bufList_.unsent(); }
 
-void AsyncSocket::RaiseException(const QString& Msg) {
-  if (OnError)
-    OnError(this);
+void AsyncSocket::raiseException(const QString& msg) {
+  if (onError)
+    onError(this);
   else
-    throw AsyncSocketError(Msg);
+    throw AsyncSocketError(msg);
 }
 
-void AsyncSocket::SocketError(const QString& SockFunc, int Error) {
-  FLastError = Error;
-  if (Error == 10054 || Error == 10057) {
-    const bool wasOpen = FState != wsClosed;
-    CloseHandle(false);
-    ChangeState(wsClosed);
-    if (wasOpen && !FCloseInvoked && !FDestroying) {
-      FCloseInvoked = true;
-      TriggerSessionClosed(static_cast<quint16>(Error));
+void AsyncSocket::socketError(const QString& sockFunc, int error) {
+  lastError_ = error;
+  if (error == 10054 || error == 10057) {
+    const bool wasOpen = state_ != wsClosed;
+    closeHandle(false);
+    changeState(wsClosed);
+    if (wasOpen && !closeInvoked_ && !destroying_) {
+      closeInvoked_ = true;
+      triggerSessionClosed(static_cast<quint16>(error));
     }
   }
-  RaiseException(WSocketErrorMsg(Error, SockFunc));
+  raiseException(wSocketErrorMsg(error, sockFunc));
 }
 
-void AsyncSocket::ChangeState(SocketState NewState) {
-  const SocketState old = FState;
-  FState = NewState;
-  if (old != NewState && OnChangeState) OnChangeState(this, old, NewState);
+void AsyncSocket::changeState(SocketState newState) {
+  const SocketState old = state_;
+  state_ = newState;
+  if (old != newState && onChangeState) onChangeState(this, old, newState);
 }
 
 template <class Fn>
-void AsyncSocket::Guarded(Fn&& F) {
+void AsyncSocket::guarded(Fn&& f) {
   // Nothing may escape into the event loop: an exception from a handler
-  // goes to OnBgException, and the socket is aborted unless it says no.
+  // goes to onBgException, and the socket is aborted unless it says no.
   try {
-    F();
+    f();
   } catch (const std::exception& e) {
-    HandleBgException(e);
+    handleBgException(e);
   } catch (...) {
-    HandleBgException(std::runtime_error("unknown exception"));
+    handleBgException(std::runtime_error("unknown exception"));
   }
 }
 
-void AsyncSocket::HandleBgException(const std::exception& E) {
+void AsyncSocket::handleBgException(const std::exception& e) {
   bool canClose = true;
   try {
-    if (OnBgException) OnBgException(this, E, canClose);
+    if (onBgException) onBgException(this, e, canClose);
   } catch (...) {
     canClose = true;
   }
   if (canClose) {
     try {
-      Abort();
+      abort();
     } catch (...) {
     }
   }
 }
 
-void AsyncSocket::PostMessage(std::function<void()> Fn) {
+void AsyncSocket::postMessage(std::function<void()> fn) {
   QMetaObject::invokeMethod(
-      this, [this, Fn = std::move(Fn)] { Guarded(Fn); }, Qt::QueuedConnection);
+      this, [this, fn = std::move(fn)] { guarded(fn); }, Qt::QueuedConnection);
 }
 
-void AsyncSocket::ResetDefaults() {
-  FAddrStr.clear();
-  FPortStr.clear();
-  FProtoStr = "tcp";
-  FLocalAddr = "0.0.0.0";
-  FLocalPortStr = "0";
+void AsyncSocket::resetDefaults() {
+  addrStr_.clear();
+  portStr_.clear();
+  protoStr_ = "tcp";
+  localAddr_ = "0.0.0.0";
+  localPortStr_ = "0";
 }
 
-void AsyncSocket::SetAddr(const QByteArray& Value) {
-  const QByteArray v = Value.trimmed();
-  if (v == FAddrStr) return;
-  if (FState != wsClosed) return RaiseException("Cannot change Addr if not closed");
-  FAddrStr = v;
+void AsyncSocket::setAddr(const QByteArray& value) {
+  const QByteArray v = value.trimmed();
+  if (v == addrStr_) return;
+  if (state_ != wsClosed) return raiseException("Cannot change Addr if not closed");
+  addrStr_ = v;
 }
 
-void AsyncSocket::SetPort(const QByteArray& Value) {
-  const QByteArray v = Value.trimmed();
-  if (v == FPortStr) return;
-  if (FState != wsClosed) return RaiseException("Cannot change Port if not closed");
-  FPortStr = v;
+void AsyncSocket::setPort(const QByteArray& value) {
+  const QByteArray v = value.trimmed();
+  if (v == portStr_) return;
+  if (state_ != wsClosed) return raiseException("Cannot change Port if not closed");
+  portStr_ = v;
 }
 
-void AsyncSocket::SetProto(const QByteArray& Value) {
-  if (Value == FProtoStr) return;
-  if (FState != wsClosed) return RaiseException("Cannot change Proto if not closed");
-  FProtoStr = Value;
+void AsyncSocket::setProto(const QByteArray& value) {
+  if (value == protoStr_) return;
+  if (state_ != wsClosed) return raiseException("Cannot change Proto if not closed");
+  protoStr_ = value;
 }
 
-void AsyncSocket::SetLocalAddr(const QByteArray& Value) {
-  QByteArray v = Value.trimmed();
+void AsyncSocket::setLocalAddr(const QByteArray& value) {
+  QByteArray v = value.trimmed();
   if (v.isEmpty()) v = "0.0.0.0";
-  if (v == FLocalAddr) return;
-  if (FState != wsClosed) return RaiseException("Cannot change LocalAddr if not closed");
+  if (v == localAddr_) return;
+  if (state_ != wsClosed) return raiseException("Cannot change LocalAddr if not closed");
   in_addr addr{};
-  if (!ParseDotted(v, addr)) return RaiseException("SetLocalAddr(): Invalid IP address");
-  FLocalAddr = v;
+  if (!parseDotted(v, addr)) return raiseException("SetLocalAddr(): Invalid IP address");
+  localAddr_ = v;
 }
 
-void AsyncSocket::SetLocalPort(const QByteArray& Value) {
-  if (Value == FLocalPortStr) return;
-  if (FState != wsClosed) return RaiseException("Cannot change LocalPort if not closed");
-  FLocalPortStr = Value;
+void AsyncSocket::setLocalPort(const QByteArray& value) {
+  if (value == localPortStr_) return;
+  if (state_ != wsClosed) return raiseException("Cannot change LocalPort if not closed");
+  localPortStr_ = value;
 }
 
-bool AsyncSocket::ConnectChecks() {
+bool AsyncSocket::connectChecks() {
   QString msg;
-  if (FHSocket != -1 && FState != wsClosed)
+  if (socketHandle_ != -1 && state_ != wsClosed)
     msg = "Connect: Socket already in use";
-  else if (FPortStr.isEmpty())
+  else if (portStr_.isEmpty())
     msg = "Connect: No Port Specified";
-  else if (FAddrStr.isEmpty())
+  else if (addrStr_.isEmpty())
     msg = "Connect: No IP Address Specified";
-  else if (FProtoStr.isEmpty())
+  else if (protoStr_.isEmpty())
     msg = "Connect: No Protocol Specified";
   if (msg.isEmpty()) return true;
-  RaiseException(msg);
+  raiseException(msg);
   return false;
 }
 
-void AsyncSocket::Connect() {
-  if (ConnectChecks()) ConnectTo(FAddrStr, FPortStr);
+void AsyncSocket::open() {
+  if (connectChecks()) connectTo(addrStr_, portStr_);
 }
 
-bool AsyncSocket::SetOptions(bool Connecting) {
+bool AsyncSocket::setOptions(bool connecting) {
   const int on = 1;
-  if (Connecting && ::setsockopt(FHSocket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
-    SocketError("setsockopt(SO_REUSEADDR)", lastSocketError());
+  if (connecting && ::setsockopt(socketHandle_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+    socketError("setsockopt(SO_REUSEADDR)", lastSocketError());
     return false;
   }
-  if (Connecting && (FComponentOptions & wsoTcpNoDelay) &&
-      ::setsockopt(FHSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {
-    SocketError("setsockopt(IPPROTO_TCP, TCP_NODELAY)", lastSocketError());
+  if (connecting && (componentOptions_ & wsoTcpNoDelay) &&
+      ::setsockopt(socketHandle_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {
+    socketError("setsockopt(IPPROTO_TCP, TCP_NODELAY)", lastSocketError());
     return false;
   }
-  if (FLingerOnOff != wsLingerNoSet) {
+  if (lingerOnOff_ != wsLingerNoSet) {
     linger li{};
-    li.l_onoff = FLingerOnOff == wsLingerOn ? 1 : 0;
-    li.l_linger = FLingerTimeout;
-    if (::setsockopt(FHSocket, SOL_SOCKET, SO_LINGER, &li, sizeof li) != 0) {
-      SocketError("setsockopt(SO_LINGER)", lastSocketError());
+    li.l_onoff = lingerOnOff_ == wsLingerOn ? 1 : 0;
+    li.l_linger = lingerTimeout_;
+    if (::setsockopt(socketHandle_, SOL_SOCKET, SO_LINGER, &li, sizeof li) != 0) {
+      socketError("setsockopt(SO_LINGER)", lastSocketError());
       return false;
     }
   }
-  if (Connecting && ::setsockopt(FHSocket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0) {
-    SocketError("setsockopt(SO_KEEPALIVE)", lastSocketError());
+  if (connecting && ::setsockopt(socketHandle_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0) {
+    socketError("setsockopt(SO_KEEPALIVE)", lastSocketError());
     return false;
   }
   return true;
 }
 
-void AsyncSocket::TakeHandle(int Fd) {
+void AsyncSocket::takeHandle(int fd) {
   // A new connection: nothing of the previous one carries over.
-  if (FHSocket != -1 && FHSocket != Fd) CloseHandle(false);
-  FHSocket = Fd;
-  ++FGeneration;
-  FCloseInvoked = false;
-  FConnectFailed = false;
-  FAllSent = true;
-  FBufList.Clear();
+  if (socketHandle_ != -1 && socketHandle_ != fd) closeHandle(false);
+  socketHandle_ = fd;
+  ++generation_;
+  closeInvoked_ = false;
+  connectFailed_ = false;
+  allSent_ = true;
+  bufList_.clear();
 }
 
-void AsyncSocket::ConnectTo(const QByteArray& Host, const QByteArray& PortText) {
+void AsyncSocket::connectTo(const QByteArray& host, const QByteArray& portText) {
   in_addr remote{}, local{};
   quint16 port = 0, localPort = 0;
   try {
-    ResolveProto(FProtoStr);
-    port = ResolvePort(PortText, FProtoStr);
-    localPort = ResolvePort(FLocalPortStr, FProtoStr);
-    local = ResolveHost(FLocalAddr);
-    remote = ResolveHost(Host);
+    resolveProto(protoStr_);
+    port = resolvePort(portText, protoStr_);
+    localPort = resolvePort(localPortStr_, protoStr_);
+    local = resolveHost(localAddr_);
+    remote = resolveHost(host);
   } catch (const ResolveFailure& f) {
-    return RaiseException("connect: " + f.Msg);
+    return raiseException("connect: " + f.msg);
   }
 
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-  if (fd < 0) return SocketError("Connect (socket)", lastSocketError());
-  TakeHandle(fd);
-  ChangeState(wsOpened);
-  if (!SetOptions(true)) return;
-  if (localPort != 0 || FLocalAddr != "0.0.0.0") {
-    const sockaddr_in sa = MakeAddr(local, localPort);
+  if (fd < 0) return socketError("Connect (socket)", lastSocketError());
+  takeHandle(fd);
+  changeState(wsOpened);
+  if (!setOptions(true)) return;
+  if (localPort != 0 || localAddr_ != "0.0.0.0") {
+    const sockaddr_in sa = makeAddr(local, localPort);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0)
-      return SocketError("Bind", lastSocketError());
+      return socketError("Bind", lastSocketError());
   }
-  AttachNotifiers(false);
-  FReadNotifier->setEnabled(false);  // until the connect result is known
-  const sockaddr_in sa = MakeAddr(remote, port);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 ||
-      errno == EINPROGRESS || errno == EAGAIN) {
-    ChangeState(wsConnecting);
+  attachNotifiers(false);
+  readNotifier_->setEnabled(false);  // until the connect result is known
+  const sockaddr_in sa = makeAddr(remote, port);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 || errno == EINPROGRESS ||
+      errno == EAGAIN) {
+    changeState(wsConnecting);
     return;  // the write notification brings the result
   }
   const int error = lastSocketError();
-  if (errno == ECONNREFUSED || errno == ENETUNREACH || errno == EHOSTUNREACH ||
-      errno == ETIMEDOUT) {
+  if (errno == ECONNREFUSED || errno == ENETUNREACH || errno == EHOSTUNREACH || errno == ETIMEDOUT) {
     // A refusal known at once is reported like one that comes later, so
     // that the user always sees the connected and closed steps.
-    ChangeState(wsConnecting);
-    FWriteNotifier->setEnabled(false);
-    const unsigned gen = FGeneration;
-    PostMessage([this, gen, error] {
-      if (gen == FGeneration && FState == wsConnecting) HandleConnectResult(error);
+    changeState(wsConnecting);
+    writeNotifier_->setEnabled(false);
+    const unsigned gen = generation_;
+    postMessage([this, gen, error] {
+      if (gen == generation_ && state_ == wsConnecting) handleConnectResult(error);
     });
     return;
   }
-  SocketError("Connect", error);
+  socketError("Connect", error);
 }
 
-void AsyncSocket::Listen() {
-  if (FHSocket != -1 && FState != wsClosed) return RaiseException("listen: Socket already in use");
-  const char* missing = FPortStr.isEmpty()    ? "listen: port not assigned"
-                        : FProtoStr.isEmpty() ? "listen: protocol not assigned"
-                        : FAddrStr.isEmpty()  ? "listen: address not assigned"
+void AsyncSocket::listen() {
+  if (socketHandle_ != -1 && state_ != wsClosed) return raiseException("listen: Socket already in use");
+  const char* missing = portStr_.isEmpty()    ? "listen: port not assigned"
+                        : protoStr_.isEmpty() ? "listen: protocol not assigned"
+                        : addrStr_.isEmpty()  ? "listen: address not assigned"
                                               : nullptr;
   if (missing) {
-    FLastError = 10022;
-    return RaiseException(missing);
+    lastError_ = 10022;
+    return raiseException(missing);
   }
   in_addr addr{};
   quint16 port = 0;
   try {
-    ResolveProto(FProtoStr);
-    port = ResolvePort(FPortStr, FProtoStr);
-    addr = ResolveHost(FAddrStr);
+    resolveProto(protoStr_);
+    port = resolvePort(portStr_, protoStr_);
+    addr = resolveHost(addrStr_);
   } catch (const ResolveFailure& f) {
-    return RaiseException("listen: " + f.Msg);
+    return raiseException("listen: " + f.msg);
   }
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-  if (fd < 0) return SocketError("Listen (socket)", lastSocketError());
-  TakeHandle(fd);
-  ChangeState(wsOpened);
+  if (fd < 0) return socketError("Listen (socket)", lastSocketError());
+  takeHandle(fd);
+  changeState(wsOpened);
   const int on = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  const sockaddr_in sa = MakeAddr(addr, port);
+  const sockaddr_in sa = makeAddr(addr, port);
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
     const int error = lastSocketError();
-    FCloseInvoked = true;  // nothing was ever open to the user
-    InternalClose(false, 0);
-    return SocketError("Bind", error);
+    closeInvoked_ = true;  // nothing was ever open to the user
+    internalClose(false, 0);
+    return socketError("Bind", error);
   }
-  ChangeState(wsBound);
-  if (::listen(fd, 5) != 0) return SocketError("Listen", lastSocketError());
-  ChangeState(wsListening);
-  AttachNotifiers(true);
+  changeState(wsBound);
+  if (::listen(fd, 5) != 0) return socketError("Listen", lastSocketError());
+  changeState(wsListening);
+  attachNotifiers(true);
 }
 
-int AsyncSocket::Accept() {
-  if (FState != wsListening) {
-    SocketError("not a listening socket", 10022);
+int AsyncSocket::accept() {
+  if (state_ != wsListening) {
+    socketError("not a listening socket", 10022);
     return -1;
   }
-  if (FReadNotifier) FReadNotifier->setEnabled(true);  // next offer
-  const int fd = ::accept4(FHSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (readNotifier_) readNotifier_->setEnabled(true);  // next offer
+  const int fd = ::accept4(socketHandle_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) {
-    SocketError("Accept", lastSocketError());
+    socketError("Accept", lastSocketError());
     return -1;
   }
   return fd;
 }
 
-void AsyncSocket::Dup(int NewHSocket) {
-  if (NewHSocket == 0 || NewHSocket == -1) return SocketError("Dup", 10022);
-  if (FHSocket != -1) {
-    DropNotifiers();
-    const int rc = ::close(FHSocket);
-    FHSocket = -1;
-    if (rc != 0) return SocketError("Dup (closesocket)", lastSocketError());
+void AsyncSocket::dup(int newHSocket) {
+  if (newHSocket == 0 || newHSocket == -1) return socketError("Dup", 10022);
+  if (socketHandle_ != -1) {
+    dropNotifiers();
+    const int rc = ::close(socketHandle_);
+    socketHandle_ = -1;
+    if (rc != 0) return socketError("Dup (closesocket)", lastSocketError());
   }
-  TakeHandle(NewHSocket);
-  ::fcntl(FHSocket, F_SETFL, ::fcntl(FHSocket, F_GETFL) | O_NONBLOCK);
-  if (!SetOptions(false)) return;
-  AttachNotifiers(false);
-  FWriteNotifier->setEnabled(false);
-  ChangeState(wsConnected);
+  takeHandle(newHSocket);
+  ::fcntl(socketHandle_, F_SETFL, ::fcntl(socketHandle_, F_GETFL) | O_NONBLOCK);
+  if (!setOptions(false)) return;
+  attachNotifiers(false);
+  writeNotifier_->setEnabled(false);
+  changeState(wsConnected);
 }
 
-void AsyncSocket::Close() { InternalClose(true, 0); }
+void AsyncSocket::close() { internalClose(true, 0); }
 
-void AsyncSocket::CloseAfterSending(int TimeoutMs) {
-  FCloseAfterSendingMs = TimeoutMs;
-  InternalClose(true, 0);
-  FCloseAfterSendingMs = 0;
+void AsyncSocket::closeAfterSending(int timeoutMs) {
+  closeAfterSendingMs_ = timeoutMs;
+  internalClose(true, 0);
+  closeAfterSendingMs_ = 0;
 }
 
-void AsyncSocket::Abort() {
-  FBufList.Clear();
-  FAllSent = true;
-  InternalClose(false, 0);
+void AsyncSocket::abort() {
+  bufList_.clear();
+  allSent_ = true;
+  internalClose(false, 0);
 }
 
-void AsyncSocket::CloseHandle(bool Shutdown) {
-  DropNotifiers();
-  if (FHSocket == -1) return;
-  ++FGeneration;
-  if (Shutdown && FCloseAfterSendingMs > 0 && FState == wsConnected) {
+void AsyncSocket::closeHandle(bool shutdown) {
+  dropNotifiers();
+  if (socketHandle_ == -1) return;
+  ++generation_;
+  if (shutdown && closeAfterSendingMs_ > 0 && state_ == wsConnected) {
     QByteArray unsent;
-    while (const SendBlock* block = FBufList.First()) {
-      unsent.append(block->Peek(), block->Unread());
-      FBufList.Remove(block->Unread());
+    while (const SendBlock* block = bufList_.first()) {
+      unsent.append(block->peek(), block->unread());
+      bufList_.remove(block->unread());
     }
-    ClosingConnections().start([fd = FHSocket, unsent, deadline = QDeadlineTimer(FCloseAfterSendingMs)] {
-      FinishClose(fd, unsent, deadline);
+    closingConnections().start([fd = socketHandle_, unsent, deadline = QDeadlineTimer(closeAfterSendingMs_)] {
+      finishClose(fd, unsent, deadline);
     });
-    FHSocket = -1;
-    FBufList.Clear();
-    FAllSent = true;
+    socketHandle_ = -1;
+    bufList_.clear();
+    allSent_ = true;
     return;
   }
-  if (Shutdown) ::shutdown(FHSocket, SHUT_WR);
+  if (shutdown) ::shutdown(socketHandle_, SHUT_WR);
   int rc;
-  do rc = ::close(FHSocket);
+  do rc = ::close(socketHandle_);
   while (rc != 0 && errno == EINTR);
-  FHSocket = -1;
-  FBufList.Clear();
-  FAllSent = true;
-  if (rc != 0 && errno != EBADF) SocketError("Disconnect (closesocket)", lastSocketError());
+  socketHandle_ = -1;
+  bufList_.clear();
+  allSent_ = true;
+  if (rc != 0 && errno != EBADF) socketError("Disconnect (closesocket)", lastSocketError());
 }
 
-void AsyncSocket::InternalClose(bool Shutdown, quint16 Error) {
-  if (FHSocket == -1) {
-    if (FState != wsClosed) {
-      ChangeState(wsClosed);
-      ResetDefaults();
+void AsyncSocket::internalClose(bool shutdown, quint16 error) {
+  if (socketHandle_ == -1) {
+    if (state_ != wsClosed) {
+      changeState(wsClosed);
+      resetDefaults();
     }
     return;
   }
-  if (FState == wsClosed) {  // a handle whose setup failed half way
-    CloseHandle(false);
+  if (state_ == wsClosed) {  // a handle whose setup failed half way
+    closeHandle(false);
     return;
   }
-  CloseHandle(Shutdown);
-  ChangeState(wsClosed);
-  const unsigned gen = FGeneration;
-  if (!FCloseInvoked && !FDestroying) {
-    FCloseInvoked = true;
-    TriggerSessionClosed(Error);
+  closeHandle(shutdown);
+  changeState(wsClosed);
+  const unsigned gen = generation_;
+  if (!closeInvoked_ && !destroying_) {
+    closeInvoked_ = true;
+    triggerSessionClosed(error);
   }
-  // A handler that connected again from OnSessionClosed keeps its settings.
-  if (gen == FGeneration && FState == wsClosed) ResetDefaults();
+  // A handler that connected again from onSessionClosed keeps its settings.
+  if (gen == generation_ && state_ == wsClosed) resetDefaults();
 }
 
-void AsyncSocket::AttachNotifiers(bool Accepting) {
-  DropNotifiers();
-  FReadNotifier = new QSocketNotifier(FHSocket, QSocketNotifier::Read, this);
-  connect(FReadNotifier, &QSocketNotifier::activated, this,
-          [this] { Guarded([this] { OnReadReady(); }); });
-  if (!Accepting) {
-    FWriteNotifier = new QSocketNotifier(FHSocket, QSocketNotifier::Write, this);
-    connect(FWriteNotifier, &QSocketNotifier::activated, this,
-            [this] { Guarded([this] { OnWriteReady(); }); });
+void AsyncSocket::attachNotifiers(bool accepting) {
+  dropNotifiers();
+  readNotifier_ = new QSocketNotifier(socketHandle_, QSocketNotifier::Read, this);
+  connect(readNotifier_, &QSocketNotifier::activated, this, [this] { guarded([this] { onReadReady(); }); });
+  if (!accepting) {
+    writeNotifier_ = new QSocketNotifier(socketHandle_, QSocketNotifier::Write, this);
+    connect(writeNotifier_, &QSocketNotifier::activated, this, [this] { guarded([this] { onWriteReady(); }); });
   }
 }
 
-void AsyncSocket::DropNotifiers() {
-  for (QSocketNotifier** n : {&FReadNotifier, &FWriteNotifier}) {
+void AsyncSocket::dropNotifiers() {
+  for (QSocketNotifier** n : {&readNotifier_, &writeNotifier_}) {
     if (!*n) continue;
     (*n)->setEnabled(false);
     (*n)->disconnect(this);
-    if (FDestroying)
+    if (destroying_)
       delete *n;
     else
       (*n)->deleteLater();  // may be the notifier now calling us
@@ -439,213 +436,206 @@ void AsyncSocket::DropNotifiers() {
   }
 }
 
-void AsyncSocket::OnWriteReady() {
-  if (FState == wsConnecting) {
+void AsyncSocket::onWriteReady() {
+  if (state_ == wsConnecting) {
     int soError = 0;
     socklen_t len = sizeof soError;
-    if (::getsockopt(FHSocket, SOL_SOCKET, SO_ERROR, &soError, &len) != 0) soError = errno;
-    HandleConnectResult(soError ? WSocketErrorFromErrno(soError) : 0);
+    if (::getsockopt(socketHandle_, SOL_SOCKET, SO_ERROR, &soError, &len) != 0) soError = errno;
+    handleConnectResult(soError ? wSocketErrorFromErrno(soError) : 0);
     return;
   }
-  if (FState == wsConnected) TryToSend();
+  if (state_ == wsConnected) tryToSend();
 }
 
-void AsyncSocket::HandleConnectResult(int Error) {
-  const unsigned gen = FGeneration;
-  ChangeState(wsConnected);
-  if (gen != FGeneration) return;
-  if (FReadNotifier) FReadNotifier->setEnabled(Error == 0);
-  if (FWriteNotifier) FWriteNotifier->setEnabled(false);
-  if (Error != 0) FLastError = Error;
-  FConnectFailed = Error != 0;
-  TriggerSessionConnected(static_cast<quint16>(Error));
-  if (Error != 0 && gen == FGeneration && FState != wsClosed) Close();
+void AsyncSocket::handleConnectResult(int error) {
+  const unsigned gen = generation_;
+  changeState(wsConnected);
+  if (gen != generation_) return;
+  if (readNotifier_) readNotifier_->setEnabled(error == 0);
+  if (writeNotifier_) writeNotifier_->setEnabled(false);
+  if (error != 0) lastError_ = error;
+  connectFailed_ = error != 0;
+  triggerSessionConnected(static_cast<quint16>(error));
+  if (error != 0 && gen == generation_ && state_ != wsClosed) close();
 }
 
-void AsyncSocket::OnReadReady() {
-  if (FState == wsListening) {
+void AsyncSocket::onReadReady() {
+  if (state_ == wsListening) {
     // One offer at a time: the notifier rests until Accept takes it.
-    FReadNotifier->setEnabled(false);
-    if (OnSessionAvailable) OnSessionAvailable(this, 0);
+    readNotifier_->setEnabled(false);
+    if (onSessionAvailable) onSessionAvailable(this, 0);
     return;
   }
-  if (FState != wsConnected) return;
-  const unsigned gen = FGeneration;
-  FReadConsumed = false;
-  if (RcvdCount() > 0 || SystemRcvdCount() > 0) {
-    ReceiveLoop();
-    if (gen != FGeneration || FState != wsConnected) return;
+  if (state_ != wsConnected) return;
+  const unsigned gen = generation_;
+  readConsumed_ = false;
+  if (rcvdCount() > 0 || systemRcvdCount() > 0) {
+    receiveLoop();
+    if (gen != generation_ || state_ != wsConnected) return;
   }
   char probe;
-  const ssize_t r = ::recv(FHSocket, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+  const ssize_t r = ::recv(socketHandle_, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
   if (r == 0) {
-    HandleClose(0);
+    handleClose(0);
   } else if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-    HandleClose(static_cast<quint16>(lastSocketError()));
-  } else if (r > 0 && !FReadConsumed && FReadNotifier) {
+    handleClose(static_cast<quint16>(lastSocketError()));
+  } else if (r > 0 && !readConsumed_ && readNotifier_) {
     // Nobody reads: rest until the next Receive, as the system would.
-    FReadNotifier->setEnabled(false);
+    readNotifier_->setEnabled(false);
   }
 }
 
-void AsyncSocket::ReceiveLoop() {
-  const unsigned gen = FGeneration;
+void AsyncSocket::receiveLoop() {
+  const unsigned gen = generation_;
   try {
     for (;;) {
-      bool consumed = FReadConsumed;
-      FReadConsumed = false;
-      if (!TriggerDataAvailable(0) && gen == FGeneration && FHSocket != -1) {
+      bool consumed = readConsumed_;
+      readConsumed_ = false;
+      if (!triggerDataAvailable(0) && gen == generation_ && socketHandle_ != -1) {
         char discard[1024];
-        ReceiveFromSystem(discard, sizeof discard);
+        receiveFromSystem(discard, sizeof discard);
       }
-      const bool progress = FReadConsumed;
-      FReadConsumed = consumed || progress;
-      if (gen != FGeneration || FState != wsConnected) break;
-      if (FComponentOptions & wsoNoReceiveLoop) break;
+      const bool progress = readConsumed_;
+      readConsumed_ = consumed || progress;
+      if (gen != generation_ || state_ != wsConnected) break;
+      if (componentOptions_ & wsoNoReceiveLoop) break;
       if (!progress) break;  // a handler that reads nothing would spin here
-      if (RcvdCount() <= 0 && SystemRcvdCount() <= 0) break;
+      if (rcvdCount() <= 0 && systemRcvdCount() <= 0) break;
     }
   } catch (...) {
     // An exception from a data handler ends this round of reading.
   }
 }
 
-void AsyncSocket::DeliverPendingData() {
-  if (FState != wsConnected) return;
-  if (RcvdCount() > 0 || SystemRcvdCount() > 0) ReceiveLoop();
+void AsyncSocket::deliverPendingData() {
+  if (state_ != wsConnected) return;
+  if (rcvdCount() > 0 || systemRcvdCount() > 0) receiveLoop();
 }
 
-void AsyncSocket::ResumeReading() {
-  if (FReadNotifier && FState == wsConnected && !FConnectFailed) FReadNotifier->setEnabled(true);
+void AsyncSocket::resumeReading() {
+  if (readNotifier_ && state_ == wsConnected && !connectFailed_) readNotifier_->setEnabled(true);
 }
 
-void AsyncSocket::HandleClose(quint16 Error) {
-  if (FState == wsConnecting) return;
-  const unsigned gen = FGeneration;
-  if (SystemRcvdCount() > 0) {
-    ReceiveLoop();
-    if (gen != FGeneration) return;
+void AsyncSocket::handleClose(quint16 error) {
+  if (state_ == wsConnecting) return;
+  const unsigned gen = generation_;
+  if (systemRcvdCount() > 0) {
+    receiveLoop();
+    if (gen != generation_) return;
   }
-  if (!FCloseInvoked) {
-    FCloseInvoked = true;
-    TriggerSessionClosed(Error);
+  if (!closeInvoked_) {
+    closeInvoked_ = true;
+    triggerSessionClosed(error);
   }
-  if (gen == FGeneration && FState != wsClosed) Close();
+  if (gen == generation_ && state_ != wsClosed) close();
 }
 
-int AsyncSocket::SystemRcvdCount() {
-  if (FHSocket == -1) return -1;
+int AsyncSocket::systemRcvdCount() {
+  if (socketHandle_ == -1) return -1;
   int count = 0;
-  if (::ioctl(FHSocket, FIONREAD, &count) != 0) return -1;
+  if (::ioctl(socketHandle_, FIONREAD, &count) != 0) return -1;
   return count;
 }
 
-int AsyncSocket::RcvdCount() { return SystemRcvdCount(); }
+int AsyncSocket::rcvdCount() { return systemRcvdCount(); }
 
-int AsyncSocket::ReceiveFromSystem(void* Buffer, int BufferSize) {
-  if (FHSocket == -1) {
-    FLastError = 10057;
+int AsyncSocket::receiveFromSystem(void* buffer, int bufferSize) {
+  if (socketHandle_ == -1) {
+    lastError_ = 10057;
     return -1;
   }
-  const ssize_t n = ::recv(FHSocket, Buffer, static_cast<size_t>(BufferSize), 0);
+  const ssize_t n = ::recv(socketHandle_, buffer, static_cast<size_t>(bufferSize), 0);
   if (n < 0) {
-    FLastError = lastSocketError();
+    lastError_ = lastSocketError();
     return -1;
   }
   if (n > 0) {
-    FReadConsumed = true;
-    if (FReadNotifier && FState == wsConnected) FReadNotifier->setEnabled(true);
+    readConsumed_ = true;
+    if (readNotifier_ && state_ == wsConnected) readNotifier_->setEnabled(true);
   }
   return static_cast<int>(n);
 }
 
-int AsyncSocket::Receive(void* Buffer, int BufferSize) {
-  return ReceiveFromSystem(Buffer, BufferSize);
-}
+int AsyncSocket::receive(void* buffer, int bufferSize) { return receiveFromSystem(buffer, bufferSize); }
 
-QByteArray AsyncSocket::ReceiveText() {
-  int count = RcvdCount();
+QByteArray AsyncSocket::receiveText() {
+  int count = rcvdCount();
   if (count <= 0) count = 255;
   QByteArray buffer(count, Qt::Uninitialized);
-  const int n = Receive(buffer.data(), count);
+  const int n = receive(buffer.data(), count);
   if (n <= 0) return {};
   buffer.truncate(n);
   return buffer;
 }
 
-int AsyncSocket::Send(const void* Data, int Len) {
+int AsyncSocket::send(const void* data, int len) {
   // A connect that failed is reported in state wsConnected, but nothing
   // can be sent on it.
-  if (FState != wsConnected || FConnectFailed) {
-    SocketError("Send", 10057);
+  if (state_ != wsConnected || connectFailed_) {
+    socketError("Send", 10057);
     return -1;
   }
-  if (Len <= 0) return 0;
-  FBufList.Write(static_cast<const char*>(Data), Len);
-  FAllSent = false;
-  TryToSend();
-  return Len;
+  if (len <= 0) return 0;
+  bufList_.write(static_cast<const char*>(data), len);
+  allSent_ = false;
+  tryToSend();
+  return len;
 }
 
-int AsyncSocket::SendText(const QByteArray& Str) {
-  return Send(Str.constData(), static_cast<int>(Str.size()));
-}
+int AsyncSocket::sendText(const QByteArray& str) { return send(str.constData(), static_cast<int>(str.size())); }
 
-void AsyncSocket::TryToSend() {
-  if (FHSocket == -1) return;
-  while (SendBlock* block = FBufList.First()) {
-    const ssize_t n = ::send(FHSocket, block->Peek(), static_cast<size_t>(block->Unread()),
-                             MSG_NOSIGNAL);
+void AsyncSocket::tryToSend() {
+  if (socketHandle_ == -1) return;
+  while (SendBlock* block = bufList_.first()) {
+    const ssize_t n = ::send(socketHandle_, block->peek(), static_cast<size_t>(block->unread()), MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-        if (FWriteNotifier) FWriteNotifier->setEnabled(true);
+        if (writeNotifier_) writeNotifier_->setEnabled(true);
         return;
       }
       const int error = lastSocketError();
-      FLastError = error;
-      if (error == 10022 || error == 10038 || error == 10053 || error == 10054 ||
-          error == 10057) {
-        const bool fire = !FCloseInvoked;
-        FCloseInvoked = true;
-        InternalClose(false, 0);
-        if (fire && !FDestroying) TriggerSessionClosed(static_cast<quint16>(error));
+      lastError_ = error;
+      if (error == 10022 || error == 10038 || error == 10053 || error == 10054 || error == 10057) {
+        const bool fire = !closeInvoked_;
+        closeInvoked_ = true;
+        internalClose(false, 0);
+        if (fire && !destroying_) triggerSessionClosed(static_cast<quint16>(error));
         return;
       }
-      return SocketError("TryToSend failed", error);
+      return socketError("TryToSend failed", error);
     }
-    const bool partial = n < block->Unread();
-    FBufList.Remove(static_cast<int>(n));
-    if (OnSendData) OnSendData(this, static_cast<int>(n));
+    const bool partial = n < block->unread();
+    bufList_.remove(static_cast<int>(n));
+    if (onSendData) onSendData(this, static_cast<int>(n));
     if (partial) {
-      if (FWriteNotifier) FWriteNotifier->setEnabled(true);
+      if (writeNotifier_) writeNotifier_->setEnabled(true);
       return;
     }
   }
-  if (FWriteNotifier) FWriteNotifier->setEnabled(false);
-  if (!FAllSent) {
-    FAllSent = true;
-    if (!FDataSentPosted) {
-      FDataSentPosted = true;
-      const unsigned gen = FGeneration;
-      PostMessage([this, gen] {
-        FDataSentPosted = false;
-        if (gen == FGeneration && FState == wsConnected && FBufList.Empty() && OnDataSent)
-          OnDataSent(this, 0);
+  if (writeNotifier_) writeNotifier_->setEnabled(false);
+  if (!allSent_) {
+    allSent_ = true;
+    if (!dataSentPosted_) {
+      dataSentPosted_ = true;
+      const unsigned gen = generation_;
+      postMessage([this, gen] {
+        dataSentPosted_ = false;
+        if (gen == generation_ && state_ == wsConnected && bufList_.empty() && onDataSent) onDataSent(this, 0);
       });
     }
   }
 }
 
-void AsyncSocket::TriggerSessionConnected(quint16 Error) {
-  if (OnSessionConnected) OnSessionConnected(this, Error);
+void AsyncSocket::triggerSessionConnected(quint16 error) {
+  if (onSessionConnected) onSessionConnected(this, error);
 }
 
-bool AsyncSocket::TriggerDataAvailable(quint16 Error) {
-  if (!OnDataAvailable) return false;
-  OnDataAvailable(this, Error);
+bool AsyncSocket::triggerDataAvailable(quint16 error) {
+  if (!onDataAvailable) return false;
+  onDataAvailable(this, error);
   return true;
 }
 
-void AsyncSocket::TriggerSessionClosed(quint16 Error) {
-  if (OnSessionClosed) OnSessionClosed(this, Error);
+void AsyncSocket::triggerSessionClosed(quint16 error) {
+  if (onSessionClosed) onSessionClosed(this, error);
 }

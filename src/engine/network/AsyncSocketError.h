@@ -1,4 +1,4 @@
-// Raised to the caller when a socket error occurs and no OnError handler is
+// Raised to the caller when a socket error occurs and no onError handler is
 // assigned.
 #pragma once
 
@@ -8,10 +8,9 @@
 
 class AsyncSocketError : public std::runtime_error {
  public:
-  explicit AsyncSocketError(const QString& Msg)
-      : std::runtime_error(Msg.toStdString()), Text(Msg) {}
-  const QString& Message() const { return Text; }
+  explicit AsyncSocketError(const QString& msg) : std::runtime_error(msg.toStdString()), text_(msg) {}
+  const QString& message() const { return text_; }
 
  private:
-  QString Text;
+  QString text_;
 };

@@ -1,3 +1,3 @@
 #include "ClientSocket.h"
 
-ClientSocket::ClientSocket(QObject* AOwner) : LineSocket(AOwner) {}
+ClientSocket::ClientSocket(QObject* aOwner) : LineSocket(aOwner) {}

@@ -15,5 +15,5 @@
 class ClientSocket : public LineSocket {
   Q_OBJECT
  public:
-  explicit ClientSocket(QObject* AOwner = nullptr);
+  explicit ClientSocket(QObject* aOwner = nullptr);
 };

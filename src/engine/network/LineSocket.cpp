@@ -3,207 +3,202 @@
 #include <algorithm>
 #include <cstring>
 
-LineSocket::LineSocket(QObject* AOwner) : TlsSocket(AOwner) {}
+LineSocket::LineSocket(QObject* aOwner) : TlsSocket(aOwner) {}
 
-bool LineSocket::LineModeActive() const {
-  return FLineMode && !FLineEnd.isEmpty() && !Negotiating();
+bool LineSocket::lineModeActive() const { return lineMode_ && !lineEnd_.isEmpty() && !negotiating(); }
+
+void LineSocket::clearLineBuffer() {
+  rcvdBuf_.clear();
+  rcvdStart_ = 0;
+  lineLength_ = 0;
+  lineOffered_ = 0;
+  rescan_ = false;
 }
 
-void LineSocket::ClearLineBuffer() {
-  FRcvdBuf.clear();
-  FRcvdStart = 0;
-  FLineLength = 0;
-  FLineOffered = 0;
-  FRescan = false;
-}
-
-void LineSocket::SetLineMode(bool Value) {
-  if (Value == FLineMode) return;
-  FLineMode = Value;
+void LineSocket::setLineMode(bool value) {
+  if (value == lineMode_) return;
+  lineMode_ = value;
   // The bytes already received, in the buffer or still in the system, are
   // delivered again in the new mode.
-  if ((Buffered() > 0 || State() == wsConnected) && !FRedeliveryPosted) {
-    FRedeliveryPosted = true;
-    const unsigned gen = Generation();
-    PostMessage([this, gen] {
-      FRedeliveryPosted = false;
-      if (gen == Generation()) Redeliver();
+  if ((buffered() > 0 || state() == wsConnected) && !redeliveryPosted_) {
+    redeliveryPosted_ = true;
+    const unsigned gen = generation();
+    postMessage([this, gen] {
+      redeliveryPosted_ = false;
+      if (gen == generation()) redeliver();
     });
   }
 }
 
-void LineSocket::Redeliver() {
-  ResumeReading();
-  if (Buffered() <= 0 || FDelivering) return;
+void LineSocket::redeliver() {
+  resumeReading();
+  if (buffered() <= 0 || delivering_) return;
   try {
-    if (LineModeActive()) {
-      DeliverLines(0);
+    if (lineModeActive()) {
+      deliverLines(0);
       return;
     }
     // Line mode off: the reader takes the buffered bytes through Receive.
-    const unsigned gen = Generation();
-    while (Buffered() > 0) {
-      const qsizetype before = Buffered();
-      if (!TlsSocket::TriggerDataAvailable(0)) {
-        ClearLineBuffer();
+    const unsigned gen = generation();
+    while (buffered() > 0) {
+      const qsizetype before = buffered();
+      if (!TlsSocket::triggerDataAvailable(0)) {
+        clearLineBuffer();
         break;
       }
-      if (gen != Generation() || Buffered() >= before || LineModeActive()) break;
+      if (gen != generation() || buffered() >= before || lineModeActive()) break;
     }
   } catch (...) {
     // As in the receive loop: an exception ends this round of reading.
   }
 }
 
-void LineSocket::EditLine(qsizetype NewFrom) {
-  const QByteArray fresh = FRcvdBuf.mid(NewFrom);
-  FRcvdBuf.truncate(NewFrom);
+void LineSocket::editLine(qsizetype newFrom) {
+  const QByteArray fresh = rcvdBuf_.mid(newFrom);
+  rcvdBuf_.truncate(newFrom);
   for (char c : fresh) {
     if (c == 8) {
-      if (FRcvdBuf.size() > FRcvdStart) FRcvdBuf.chop(1);
+      if (rcvdBuf_.size() > rcvdStart_) rcvdBuf_.chop(1);
     } else if (c == 9) {
-      const qsizetype lineStart =
-          std::max(FRcvdStart, FRcvdBuf.lastIndexOf('\n') + 1);
-      const qsizetype column = FRcvdBuf.size() - lineStart;
-      FRcvdBuf.append(8 - column % 8, ' ');
+      const qsizetype lineStart = std::max(rcvdStart_, rcvdBuf_.lastIndexOf('\n') + 1);
+      const qsizetype column = rcvdBuf_.size() - lineStart;
+      rcvdBuf_.append(8 - column % 8, ' ');
     } else {
-      FRcvdBuf.append(c);
+      rcvdBuf_.append(c);
     }
   }
 }
 
-bool LineSocket::TriggerDataAvailable(quint16 Error) {
-  if (!LineModeActive()) return TlsSocket::TriggerDataAvailable(Error);
-  int count = TlsSocket::RcvdCount();
+bool LineSocket::triggerDataAvailable(quint16 error) {
+  if (!lineModeActive()) return TlsSocket::triggerDataAvailable(error);
+  int count = TlsSocket::rcvdCount();
   if (count <= 0) count = 255;
-  if (!FDelivering && FRcvdStart > 0) {
-    FRcvdBuf.remove(0, FRcvdStart);
-    FRcvdStart = 0;
+  if (!delivering_ && rcvdStart_ > 0) {
+    rcvdBuf_.remove(0, rcvdStart_);
+    rcvdStart_ = 0;
   }
-  const qsizetype oldEnd = FRcvdBuf.size();
-  FRcvdBuf.resize(oldEnd + count);
-  const int n = TlsSocket::Receive(FRcvdBuf.data() + oldEnd, count);
-  FRcvdBuf.resize(oldEnd + std::max(n, 0));
+  const qsizetype oldEnd = rcvdBuf_.size();
+  rcvdBuf_.resize(oldEnd + count);
+  const int n = TlsSocket::receive(rcvdBuf_.data() + oldEnd, count);
+  rcvdBuf_.resize(oldEnd + std::max(n, 0));
   if (n <= 0) return true;
-  if (FLineEdit) {
-    EditLine(oldEnd);
-  } else if (FLineEcho) {
-    const QByteArray echo = FRcvdBuf.mid(oldEnd);
-    Send(echo.constData(), static_cast<int>(echo.size()));
+  if (lineEdit_) {
+    editLine(oldEnd);
+  } else if (lineEcho_) {
+    const QByteArray echo = rcvdBuf_.mid(oldEnd);
+    send(echo.constData(), static_cast<int>(echo.size()));
   }
   // Inside a handler the delivery running below us finds the new bytes.
-  if (!FDelivering)
-    DeliverLines(FLineEdit || FRescan
-                     ? 0
-                     : std::max<qsizetype>(0, oldEnd - FRcvdStart - FLineEnd.size()));
+  if (!delivering_)
+    deliverLines(lineEdit_ || rescan_ ? 0 : std::max<qsizetype>(0, oldEnd - rcvdStart_ - lineEnd_.size()));
   return true;
 }
 
-bool LineSocket::OfferLine(qsizetype Len) {
-  const unsigned gen = Generation();
-  FLineOffered = FLineLength = Len;
-  while (FLineMode && FLineLength > 0) {
-    const qsizetype before = FLineLength;
-    if (!TlsSocket::TriggerDataAvailable(0)) break;  // nobody reads: dropped
-    if (gen != Generation()) return false;
-    if (FLineLength >= before) break;  // the reader left it: dropped, never spun on
+bool LineSocket::offerLine(qsizetype len) {
+  const unsigned gen = generation();
+  lineOffered_ = lineLength_ = len;
+  while (lineMode_ && lineLength_ > 0) {
+    const qsizetype before = lineLength_;
+    if (!TlsSocket::triggerDataAvailable(0)) break;  // nobody reads: dropped
+    if (gen != generation()) return false;
+    if (lineLength_ >= before) break;  // the reader left it: dropped, never spun on
   }
-  FLineLength = 0;
+  lineLength_ = 0;
   return true;
 }
 
-void LineSocket::DeliverLines(qsizetype SearchFrom) {
-  FDelivering = true;
-  FRescan = false;
+void LineSocket::deliverLines(qsizetype searchFrom) {
+  delivering_ = true;
+  rescan_ = false;
   struct Reset {
-    bool& Flag;
-    ~Reset() { Flag = false; }
-  } reset{FDelivering};
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{delivering_};
   for (;;) {
-    if (!LineModeActive()) return;  // switched off: the posted redelivery takes over
-    const qsizetype at = FRcvdBuf.indexOf(FLineEnd, FRcvdStart + SearchFrom);
+    if (!lineModeActive()) return;  // switched off: the posted redelivery takes over
+    const qsizetype at = rcvdBuf_.indexOf(lineEnd_, rcvdStart_ + searchFrom);
     if (at < 0) break;
-    const qsizetype length = at - FRcvdStart + FLineEnd.size();
-    const unsigned gen = Generation();
+    const qsizetype length = at - rcvdStart_ + lineEnd_.size();
+    const unsigned gen = generation();
     // Exactly what was offered leaves the buffer, even when a handler
-    // changed LineEnd meanwhile or threw (the line is never seen twice).
+    // changed lineEnd meanwhile or threw (the line is never seen twice).
     auto dropOffered = [&] {
-      if (gen != Generation()) return;
-      FRcvdStart += std::min(FLineOffered, Buffered());
-      FLineOffered = FLineLength = 0;
+      if (gen != generation()) return;
+      rcvdStart_ += std::min(lineOffered_, buffered());
+      lineOffered_ = lineLength_ = 0;
     };
     try {
-      if (!OfferLine(length)) return;
+      if (!offerLine(length)) return;
     } catch (...) {
       dropOffered();
       // The lines behind it were not looked at: the next delivery
       // searches the buffer from its start.
-      FRescan = true;
+      rescan_ = true;
       throw;
     }
     dropOffered();
-    SearchFrom = 0;
+    searchFrom = 0;
   }
-  if (FLineLimit > 0 && Buffered() > FLineLimit) {
+  if (lineLimit_ > 0 && buffered() > lineLimit_) {
     bool clearData = true;
-    if (OnLineLimitExceeded) OnLineLimitExceeded(this, static_cast<int>(Buffered()), clearData);
-    if (clearData) ClearLineBuffer();
+    if (onLineLimitExceeded) onLineLimitExceeded(this, static_cast<int>(buffered()), clearData);
+    if (clearData) clearLineBuffer();
   }
-  if (FRcvdStart == FRcvdBuf.size()) {
-    FRcvdBuf.resize(0);  // keeps its capacity for the next read
-    FRcvdStart = 0;
+  if (rcvdStart_ == rcvdBuf_.size()) {
+    rcvdBuf_.resize(0);  // keeps its capacity for the next read
+    rcvdStart_ = 0;
   }
 }
 
-void LineSocket::TriggerSessionClosed(quint16 Error) {
+void LineSocket::triggerSessionClosed(quint16 error) {
   // Lines left behind by a handler that threw come first; the bytes after
   // the last line end are the last line.
-  if (!FDelivering && LineModeActive() && FRescan) DeliverLines(0);
-  if (!FDelivering && LineModeActive() && Buffered() > 0) {
-    FDelivering = true;
-    FRcvdBuf.remove(0, FRcvdStart);
-    FRcvdStart = 0;
+  if (!delivering_ && lineModeActive() && rescan_) deliverLines(0);
+  if (!delivering_ && lineModeActive() && buffered() > 0) {
+    delivering_ = true;
+    rcvdBuf_.remove(0, rcvdStart_);
+    rcvdStart_ = 0;
     try {
-      OfferLine(FRcvdBuf.size());
+      offerLine(rcvdBuf_.size());
     } catch (...) {
-      FDelivering = false;
-      ClearLineBuffer();
+      delivering_ = false;
+      clearLineBuffer();
       throw;
     }
-    FDelivering = false;
+    delivering_ = false;
   }
-  ClearLineBuffer();
-  TlsSocket::TriggerSessionClosed(Error);
+  clearLineBuffer();
+  TlsSocket::triggerSessionClosed(error);
 }
 
-int LineSocket::Receive(void* Buffer, int BufferSize) {
-  if (FLineMode && FLineLength > 0) {
+int LineSocket::receive(void* buffer, int bufferSize) {
+  if (lineMode_ && lineLength_ > 0) {
     // Only from the offered line.
-    const qsizetype from = FRcvdStart + (FLineOffered - FLineLength);
-    const int n = static_cast<int>(std::min<qsizetype>(BufferSize, FLineLength));
+    const qsizetype from = rcvdStart_ + (lineOffered_ - lineLength_);
+    const int n = static_cast<int>(std::min<qsizetype>(bufferSize, lineLength_));
     if (n <= 0) return 0;
-    std::memcpy(Buffer, FRcvdBuf.constData() + from, static_cast<size_t>(n));
-    FLineLength -= n;
+    std::memcpy(buffer, rcvdBuf_.constData() + from, static_cast<size_t>(n));
+    lineLength_ -= n;
     return n;
   }
   // While lines are delivered, or a partial line waits for its end, the
   // bytes behind the buffer must not be read before it.
-  if (FDelivering) return -1;
-  if (Buffered() > 0) {
-    if (LineModeActive()) return -1;
-    const int n = static_cast<int>(std::min<qsizetype>(BufferSize, Buffered()));
+  if (delivering_) return -1;
+  if (buffered() > 0) {
+    if (lineModeActive()) return -1;
+    const int n = static_cast<int>(std::min<qsizetype>(bufferSize, buffered()));
     if (n <= 0) return 0;
-    std::memcpy(Buffer, FRcvdBuf.constData() + FRcvdStart, static_cast<size_t>(n));
-    FRcvdStart += n;
-    if (FRcvdStart == FRcvdBuf.size()) ClearLineBuffer();
+    std::memcpy(buffer, rcvdBuf_.constData() + rcvdStart_, static_cast<size_t>(n));
+    rcvdStart_ += n;
+    if (rcvdStart_ == rcvdBuf_.size()) clearLineBuffer();
     return n;
   }
-  return TlsSocket::Receive(Buffer, BufferSize);
+  return TlsSocket::receive(buffer, bufferSize);
 }
 
-int LineSocket::RcvdCount() {
-  if (FLineMode && FLineLength > 0) return static_cast<int>(FLineLength);
-  if (FDelivering) return 0;
-  if (Buffered() > 0) return LineModeActive() ? 0 : static_cast<int>(Buffered());
-  return TlsSocket::RcvdCount();
+int LineSocket::rcvdCount() {
+  if (lineMode_ && lineLength_ > 0) return static_cast<int>(lineLength_);
+  if (delivering_) return 0;
+  if (buffered() > 0) return lineModeActive() ? 0 : static_cast<int>(buffered());
+  return TlsSocket::rcvdCount();
 }

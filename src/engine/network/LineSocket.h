@@ -4,56 +4,55 @@
 
 #include "TlsSocket.h"
 
-using LineLimitExceededHandler =
-    std::function<void(AsyncSocket* Sender, int RcvdLength, bool& ClearData)>;
+using LineLimitExceededHandler = std::function<void(AsyncSocket* sender, int rcvdLength, bool& clearData)>;
 
 class LineSocket : public TlsSocket {
   Q_OBJECT
  public:
-  explicit LineSocket(QObject* AOwner = nullptr);
+  explicit LineSocket(QObject* aOwner = nullptr);
 
-  bool LineMode() const { return FLineMode; }
-  void SetLineMode(bool Value);
-  QByteArray LineEnd() const { return FLineEnd; }
-  void SetLineEnd(const QByteArray& Value) { FLineEnd = Value; }
-  int LineLimit() const { return FLineLimit; }
-  void SetLineLimit(int Value) { FLineLimit = Value; }
-  bool LineEcho() const { return FLineEcho; }
-  void SetLineEcho(bool Value) { FLineEcho = Value; }
-  bool LineEdit() const { return FLineEdit; }
-  void SetLineEdit(bool Value) { FLineEdit = Value; }
+  bool lineMode() const { return lineMode_; }
+  void setLineMode(bool value);
+  QByteArray lineEnd() const { return lineEnd_; }
+  void setLineEnd(const QByteArray& value) { lineEnd_ = value; }
+  int lineLimit() const { return lineLimit_; }
+  void setLineLimit(int value) { lineLimit_ = value; }
+  bool lineEcho() const { return lineEcho_; }
+  void setLineEcho(bool value) { lineEcho_ = value; }
+  bool lineEdit() const { return lineEdit_; }
+  void setLineEdit(bool value) { lineEdit_ = value; }
 
-  int Receive(void* Buffer, int BufferSize) override;
-  int RcvdCount() override;
+  int receive(void* buffer, int bufferSize) override;
+  int rcvdCount() override;
 
-  LineLimitExceededHandler OnLineLimitExceeded;
+  LineLimitExceededHandler onLineLimitExceeded;
 
  protected:
-  bool TriggerDataAvailable(quint16 Error) override;
-  void TriggerSessionClosed(quint16 Error) override;
+  bool triggerDataAvailable(quint16 error) override;
+  void triggerSessionClosed(quint16 error) override;
 
  private:
-  bool LineModeActive() const;
-  void DeliverLines(qsizetype SearchFrom);
-  void EditLine(qsizetype NewFrom);
-  void ClearLineBuffer();
+  bool lineModeActive() const;
+  void deliverLines(qsizetype searchFrom);
+  void editLine(qsizetype newFrom);
+  void clearLineBuffer();
 
-  bool FLineMode = false;
-  QByteArray FLineEnd = "\r\n";
-  int FLineLimit = 65536;
-  bool FLineEcho = false;
-  bool FLineEdit = false;
-  qsizetype Buffered() const { return FRcvdBuf.size() - FRcvdStart; }
+  bool lineMode_ = false;
+  QByteArray lineEnd_ = "\r\n";
+  int lineLimit_ = 65536;
+  bool lineEcho_ = false;
+  bool lineEdit_ = false;
+  qsizetype buffered() const { return rcvdBuf_.size() - rcvdStart_; }
   // Offers the first Len buffered bytes as the current line until it is read;
   // false when a handler closed or reconnected the socket meanwhile.
-  bool OfferLine(qsizetype Len);
-  void Redeliver();
+  bool offerLine(qsizetype len);
+  void redeliver();
 
-  QByteArray FRcvdBuf;          // received bytes; undelivered from FRcvdStart
-  qsizetype FRcvdStart = 0;
-  qsizetype FLineLength = 0;    // unread bytes of the offered line
-  qsizetype FLineOffered = 0;   // size of the offered line
-  bool FDelivering = false;
-  bool FRescan = false;  // buffered bytes not yet searched for line ends
-  bool FRedeliveryPosted = false;
+  QByteArray rcvdBuf_;  // received bytes; undelivered from rcvdStart_
+  qsizetype rcvdStart_ = 0;
+  qsizetype lineLength_ = 0;   // unread bytes of the offered line
+  qsizetype lineOffered_ = 0;  // size of the offered line
+  bool delivering_ = false;
+  bool rescan_ = false;  // buffered bytes not yet searched for line ends
+  bool redeliveryPosted_ = false;
 };

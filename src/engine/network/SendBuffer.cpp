@@ -3,55 +3,50 @@
 #include <algorithm>
 #include <cstring>
 
-SendBlock::SendBlock(int BufSize) : Buf(BufSize > 0 ? BufSize : DefaultSize) {}
+SendBlock::SendBlock(int bufSize) : buf_(bufSize > 0 ? bufSize : DefaultSize) {}
 
-int SendBlock::Write(const char* Data, int Len) {
-  const int n = std::min(Len, Free());
+int SendBlock::write(const char* data, int len) {
+  const int n = std::min(len, free());
   if (n > 0) {
-    std::memcpy(Buf.data() + WrCount, Data, n);
-    WrCount += n;
+    std::memcpy(buf_.data() + wrCount_, data, n);
+    wrCount_ += n;
   }
   return std::max(n, 0);
 }
 
-void SendBlock::Remove(int Len) {
-  RdCount = std::min(RdCount + std::max(Len, 0), WrCount);
-}
+void SendBlock::remove(int len) { rdCount_ = std::min(rdCount_ + std::max(len, 0), wrCount_); }
 
-void SendBuffer::Write(const char* Data, int Len) {
-  while (Len > 0) {
-    if (Blocks.empty() || Blocks.back()->Free() == 0)
-      Blocks.push_back(std::make_unique<SendBlock>(BlockSize));
-    const int n = Blocks.back()->Write(Data, Len);
-    Data += n;
-    Len -= n;
+void SendBuffer::write(const char* data, int len) {
+  while (len > 0) {
+    if (blocks_.empty() || blocks_.back()->free() == 0) blocks_.push_back(std::make_unique<SendBlock>(blockSize_));
+    const int n = blocks_.back()->write(data, len);
+    data += n;
+    len -= n;
   }
 }
 
-SendBlock* SendBuffer::First() {
-  if (Blocks.empty() || Blocks.front()->Unread() == 0) return nullptr;
-  return Blocks.front().get();
+SendBlock* SendBuffer::first() {
+  if (blocks_.empty() || blocks_.front()->unread() == 0) return nullptr;
+  return blocks_.front().get();
 }
 
-void SendBuffer::Remove(int Len) {
-  if (Blocks.empty()) return;
-  SendBlock& first = *Blocks.front();
-  first.Remove(Len);
-  if (first.Unread() > 0) return;
-  if (Blocks.size() > 1)
-    Blocks.pop_front();
+void SendBuffer::remove(int len) {
+  if (blocks_.empty()) return;
+  SendBlock& first = *blocks_.front();
+  first.remove(len);
+  if (first.unread() > 0) return;
+  if (blocks_.size() > 1)
+    blocks_.pop_front();
   else
-    first.Reset();
+    first.reset();
 }
 
-void SendBuffer::Clear() { Blocks.clear(); }
+void SendBuffer::clear() { blocks_.clear(); }
 
-bool SendBuffer::Empty() const {
-  return Blocks.empty() || (Blocks.size() == 1 && Blocks.front()->Unread() == 0);
-}
+bool SendBuffer::empty() const { return blocks_.empty() || (blocks_.size() == 1 && blocks_.front()->unread() == 0); }
 
-long long SendBuffer::Unsent() const {
+long long SendBuffer::unsent() const {
   long long n = 0;
-  for (const auto& b : Blocks) n += b->Unread();
+  for (const auto& b : blocks_) n += b->unread();
   return n;
 }

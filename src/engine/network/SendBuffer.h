@@ -10,42 +10,42 @@ class SendBlock {
  public:
   static constexpr int DefaultSize = 1514;  // for a requested size of 0 or less
 
-  explicit SendBlock(int BufSize);
+  explicit SendBlock(int bufSize);
 
   // Appends as much of Data as fits; returns the number of bytes taken.
-  int Write(const char* Data, int Len);
+  int write(const char* data, int len);
   // The bytes written but not yet read.
-  const char* Peek() const { return Buf.data() + RdCount; }
-  int Unread() const { return WrCount - RdCount; }
+  const char* peek() const { return buf_.data() + rdCount_; }
+  int unread() const { return wrCount_ - rdCount_; }
   // Marks Len bytes as read (sent).
-  void Remove(int Len);
-  void Reset() { WrCount = RdCount = 0; }
-  int Size() const { return static_cast<int>(Buf.size()); }
-  int Free() const { return Size() - WrCount; }
+  void remove(int len);
+  void reset() { wrCount_ = rdCount_ = 0; }
+  int size() const { return static_cast<int>(buf_.size()); }
+  int free() const { return size() - wrCount_; }
 
  private:
-  std::vector<char> Buf;
-  int WrCount = 0;
-  int RdCount = 0;
+  std::vector<char> buf_;
+  int wrCount_ = 0;
+  int rdCount_ = 0;
 };
 
 class SendBuffer {
  public:
-  explicit SendBuffer(int BlockSize) : BlockSize(BlockSize) {}
+  explicit SendBuffer(int blockSize) : blockSize_(blockSize) {}
 
   // Appends the bytes to the last block, spilling into new blocks.
-  void Write(const char* Data, int Len);
+  void write(const char* data, int len);
   // The first block holding unsent bytes, or nullptr when all is sent.
-  SendBlock* First();
+  SendBlock* first();
   // Marks Len bytes of the first block as sent; a block sent completely is
   // dropped unless it is the only one, which is reset instead.
-  void Remove(int Len);
-  void Clear();
-  bool Empty() const;
-  long long Unsent() const;
-  int BlockCount() const { return static_cast<int>(Blocks.size()); }
+  void remove(int len);
+  void clear();
+  bool empty() const;
+  long long unsent() const;
+  int blockCount() const { return static_cast<int>(blocks_.size()); }
 
  private:
-  int BlockSize;
-  std::deque<std::unique_ptr<SendBlock>> Blocks;
+  int blockSize_;
+  std::deque<std::unique_ptr<SendBlock>> blocks_;
 };

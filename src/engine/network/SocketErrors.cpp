@@ -9,28 +9,24 @@ namespace {
 
 struct ErrnoMap {
   int Errno;
-  int Code;
+  int code;
 };
 
 // errno -> WinSock number; the numbers follow the BSD errno order the
 // WinSock numbering was derived from.
 constexpr ErrnoMap kErrnoMap[] = {
-    {EINTR, 10004},        {EBADF, 10009},           {EACCES, 10013},
-    {EPERM, 10013},        {EFAULT, 10014},          {EINVAL, 10022},
-    {EMFILE, 10024},       {ENFILE, 10024},          {EWOULDBLOCK, 10035},
-    {EINPROGRESS, 10036},  {EALREADY, 10037},        {ENOTSOCK, 10038},
-    {EDESTADDRREQ, 10039}, {EMSGSIZE, 10040},        {EPROTOTYPE, 10041},
-    {ENOPROTOOPT, 10042},  {EPROTONOSUPPORT, 10043}, {ESOCKTNOSUPPORT, 10044},
-    {EOPNOTSUPP, 10045},   {EPFNOSUPPORT, 10046},    {EAFNOSUPPORT, 10047},
-    {EADDRINUSE, 10048},   {EADDRNOTAVAIL, 10049},   {ENETDOWN, 10050},
-    {ENETUNREACH, 10051},  {ENETRESET, 10052},       {ECONNABORTED, 10053},
-    {ECONNRESET, 10054},   {EPIPE, 10054},           {ENOBUFS, 10055},
-    {ENOMEM, 10055},       {EISCONN, 10056},         {ENOTCONN, 10057},
-    {ESHUTDOWN, 10058},    {ETOOMANYREFS, 10059},    {ETIMEDOUT, 10060},
-    {ECONNREFUSED, 10061}, {ELOOP, 10062},           {ENAMETOOLONG, 10063},
-    {EHOSTDOWN, 10064},    {EHOSTUNREACH, 10065},    {ENOTEMPTY, 10066},
-    {EUSERS, 10068},       {EDQUOT, 10069},          {ESTALE, 10070},
-    {EREMOTE, 10071},
+    {EINTR, 10004},           {EBADF, 10009},           {EACCES, 10013},        {EPERM, 10013},
+    {EFAULT, 10014},          {EINVAL, 10022},          {EMFILE, 10024},        {ENFILE, 10024},
+    {EWOULDBLOCK, 10035},     {EINPROGRESS, 10036},     {EALREADY, 10037},      {ENOTSOCK, 10038},
+    {EDESTADDRREQ, 10039},    {EMSGSIZE, 10040},        {EPROTOTYPE, 10041},    {ENOPROTOOPT, 10042},
+    {EPROTONOSUPPORT, 10043}, {ESOCKTNOSUPPORT, 10044}, {EOPNOTSUPP, 10045},    {EPFNOSUPPORT, 10046},
+    {EAFNOSUPPORT, 10047},    {EADDRINUSE, 10048},      {EADDRNOTAVAIL, 10049}, {ENETDOWN, 10050},
+    {ENETUNREACH, 10051},     {ENETRESET, 10052},       {ECONNABORTED, 10053},  {ECONNRESET, 10054},
+    {EPIPE, 10054},           {ENOBUFS, 10055},         {ENOMEM, 10055},        {EISCONN, 10056},
+    {ENOTCONN, 10057},        {ESHUTDOWN, 10058},       {ETOOMANYREFS, 10059},  {ETIMEDOUT, 10060},
+    {ECONNREFUSED, 10061},    {ELOOP, 10062},           {ENAMETOOLONG, 10063},  {EHOSTDOWN, 10064},
+    {EHOSTUNREACH, 10065},    {ENOTEMPTY, 10066},       {EUSERS, 10068},        {EDQUOT, 10069},
+    {ESTALE, 10070},          {EREMOTE, 10071},
 };
 
 const std::unordered_map<int, const char*>& descriptions() {
@@ -92,32 +88,30 @@ const std::unordered_map<int, const char*>& descriptions() {
 
 }  // namespace
 
-int WSocketErrorFromErrno(int Errno) {
+int wSocketErrorFromErrno(int Errno) {
   for (const ErrnoMap& m : kErrnoMap)
-    if (m.Errno == Errno) return m.Code;
+    if (m.Errno == Errno) return m.code;
   return Errno;
 }
 
-int WSocketErrorFromResolver(int GaiError) {
-  switch (GaiError) {
+int wSocketErrorFromResolver(int gaiError) {
+  switch (gaiError) {
     case 0: return 0;
     case EAI_NONAME: return 11001;
     case EAI_AGAIN: return 11002;
     case EAI_FAIL: return 11003;
     case EAI_MEMORY: return 10055;
-    case EAI_SYSTEM: return WSocketErrorFromErrno(errno);
+    case EAI_SYSTEM: return wSocketErrorFromErrno(errno);
     default: return 11004;  // EAI_NODATA, EAI_ADDRFAMILY, EAI_SERVICE, ...
   }
 }
 
-QString WSocketErrorDesc(int Error) {
+QString wSocketErrorDesc(int error) {
   const auto& map = descriptions();
-  const auto it = map.find(Error);
+  const auto it = map.find(error);
   return QString::fromLatin1(it == map.end() ? "Not a WinSock error" : it->second);
 }
 
-QString WSocketErrorMsg(int Error, const QString& SockFunc) {
-  return QStringLiteral("Error %1 in function %2\r\n%3")
-      .arg(Error)
-      .arg(SockFunc, WSocketErrorDesc(Error));
+QString wSocketErrorMsg(int error, const QString& sockFunc) {
+  return QStringLiteral("Error %1 in function %2\r\n%3").arg(error).arg(sockFunc, wSocketErrorDesc(error));
 }

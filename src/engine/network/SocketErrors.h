@@ -5,10 +5,10 @@
 #include <QString>
 
 // errno value -> the program's error number (errno itself when unknown).
-int WSocketErrorFromErrno(int Errno);
+int wSocketErrorFromErrno(int Errno);
 // getaddrinfo() result -> the resolver numbers 11001..11004.
-int WSocketErrorFromResolver(int GaiError);
+int wSocketErrorFromResolver(int gaiError);
 // Description of an error number ("Not a WinSock error" for unknown ones).
-QString WSocketErrorDesc(int Error);
+QString wSocketErrorDesc(int error);
 // "Error <code> in function <SockFunc>" CR LF <description>.
-QString WSocketErrorMsg(int Error, const QString& SockFunc);
+QString wSocketErrorMsg(int error, const QString& sockFunc);

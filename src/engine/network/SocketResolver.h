@@ -11,25 +11,25 @@
 // The local machine's IPv4 addresses in dotted form: the host name of the
 // machine resolved to its address list, in the order the system returns
 // them. Raises AsyncSocketError when the host name cannot be had.
-QStringList LocalIPList();
+QStringList localIpList();
 
 namespace resolver {
 
 // A name, port or protocol that cannot be resolved; the text is the
 // resolver's message, prefixed by the caller ("connect: ", "listen: ").
 struct ResolveFailure {
-  QString Msg;
+  QString msg;
 };
 
 // Four decimal numbers 0..255 separated by dots, blanks around allowed.
-bool ParseDotted(const QByteArray& Value, in_addr& Addr);
+bool parseDotted(const QByteArray& value, in_addr& addr);
 // A dotted address or a host name; raises ResolveFailure.
-in_addr ResolveHost(const QByteArray& Name);
+in_addr resolveHost(const QByteArray& name);
 // The protocol number; only TCP is accepted. Raises ResolveFailure.
-int ResolveProto(const QByteArray& Proto);
+int resolveProto(const QByteArray& proto);
 // Port in host order. A text beginning with a digit is a decimal number;
 // any other text is a service name for the protocol. Raises ResolveFailure.
-quint16 ResolvePort(const QByteArray& Port, const QByteArray& Proto);
-sockaddr_in MakeAddr(in_addr Addr, quint16 Port);
+quint16 resolvePort(const QByteArray& port, const QByteArray& proto);
+sockaddr_in makeAddr(in_addr addr, quint16 port);
 
 }  // namespace resolver

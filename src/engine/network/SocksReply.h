@@ -26,16 +26,16 @@ enum class SocksReplyKind {
 
 struct SocksReply {
   enum ReplyOutcome { NeedMore, Success, Failure };
-  ReplyOutcome Outcome = NeedMore;
-  int Consumed = 0;      // Success: the bytes that make up the reply
-  int Method = 0;        // Socks5Method success: 0 (no authentication) or 2 (user name)
-  QByteArray BoundAddr;  // Socks5Connect success: dotted address or the proxy's name
-  QByteArray BoundPort;  // Socks5Connect success: decimal
-  int Error = 0;         // Failure: the number and text the socket reports
-  QString Message;
+  ReplyOutcome outcome = NeedMore;
+  int consumed = 0;      // Success: the bytes that make up the reply
+  int method = 0;        // Socks5Method success: 0 (no authentication) or 2 (user name)
+  QByteArray boundAddr;  // Socks5Connect success: dotted address or the proxy's name
+  QByteArray boundPort;  // Socks5Connect success: decimal
+  int error = 0;         // Failure: the number and text the socket reports
+  QString message;
 
-  static SocksReply Done(int Consumed);
-  static SocksReply Failed(int Error, const QString& Message);
+  static SocksReply done(int consumed);
+  static SocksReply failed(int error, const QString& message);
 
   friend bool operator==(const SocksReply&, const SocksReply&) = default;
 };
@@ -43,4 +43,4 @@ struct SocksReply {
 // Judges the reply of the given kind at the start of Received. Given as
 // many bytes as the layer reads for that kind (kSocksReplyRoom, or
 // kSocks4ReplySize for SOCKS 4), the outcome is never NeedMore.
-SocksReply ReadSocksReply(SocksReplyKind Kind, QByteArrayView Received);
+SocksReply readSocksReply(SocksReplyKind kind, QByteArrayView received);

@@ -7,75 +7,72 @@
 enum SocksAuthMethod { socksNoAuthentication, socksAuthenticateUsercode };
 enum SocksAuthState { socksAuthStart, socksAuthSuccess, socksAuthFailure, socksAuthNotRequired };
 
-using SocksConnectedHandler = std::function<void(AsyncSocket* Sender, quint16 Error)>;
-using SocksErrorHandler =
-    std::function<void(AsyncSocket* Sender, int Error, const QString& Msg)>;
-using SocksAuthStateHandler =
-    std::function<void(AsyncSocket* Sender, SocksAuthState AuthState)>;
+using SocksConnectedHandler = std::function<void(AsyncSocket* sender, quint16 error)>;
+using SocksErrorHandler = std::function<void(AsyncSocket* sender, int error, const QString& msg)>;
+using SocksAuthStateHandler = std::function<void(AsyncSocket* sender, SocksAuthState authState)>;
 
 class SocksSocket : public AsyncSocket {
   Q_OBJECT
  public:
-  explicit SocksSocket(QObject* AOwner = nullptr);
+  explicit SocksSocket(QObject* aOwner = nullptr);
 
-  QByteArray SocksServer() const { return FSocksServer; }
-  void SetSocksServer(const QByteArray& Value);
-  QByteArray SocksPort() const { return FSocksPort; }
-  void SetSocksPort(const QByteArray& Value);
-  QByteArray SocksLevel() const { return FSocksLevel; }
-  void SetSocksLevel(const QByteArray& Value);
-  QByteArray SocksUsercode() const { return FSocksUsercode; }
-  void SetSocksUsercode(const QByteArray& Value) { FSocksUsercode = Value; }
-  QByteArray SocksPassword() const { return FSocksPassword; }
-  void SetSocksPassword(const QByteArray& Value) { FSocksPassword = Value; }
-  SocksAuthMethod SocksAuthentication() const { return FSocksAuthentication; }
-  void SetSocksAuthentication(SocksAuthMethod Value) { FSocksAuthentication = Value; }
+  QByteArray socksServer() const { return socksServer_; }
+  void setSocksServer(const QByteArray& value);
+  QByteArray socksPort() const { return socksPort_; }
+  void setSocksPort(const QByteArray& value);
+  QByteArray socksLevel() const { return socksLevel_; }
+  void setSocksLevel(const QByteArray& value);
+  QByteArray socksUsercode() const { return socksUsercode_; }
+  void setSocksUsercode(const QByteArray& value) { socksUsercode_ = value; }
+  QByteArray socksPassword() const { return socksPassword_; }
+  void setSocksPassword(const QByteArray& value) { socksPassword_ = value; }
+  SocksAuthMethod socksAuthentication() const { return socksAuthentication_; }
+  void setSocksAuthentication(SocksAuthMethod value) { socksAuthentication_ = value; }
   // Bound address and port the proxy reported for the SOCKS 5 connection.
-  QByteArray BoundAddr() const { return FBoundAddr; }
-  QByteArray BoundPort() const { return FBoundPort; }
+  QByteArray boundAddr() const { return boundAddr_; }
+  QByteArray boundPort() const { return boundPort_; }
 
-  void Connect() override;
-  void Listen() override;
-  int Receive(void* Buffer, int BufferSize) override;
-  int RcvdCount() override;
+  void open() override;
+  void listen() override;
+  int receive(void* buffer, int bufferSize) override;
+  int rcvdCount() override;
 
-  SocksConnectedHandler OnSocksConnected;
-  SocksErrorHandler OnSocksError;
-  SocksAuthStateHandler OnSocksAuthState;
+  SocksConnectedHandler onSocksConnected;
+  SocksErrorHandler onSocksError;
+  SocksAuthStateHandler onSocksAuthState;
 
  protected:
-  enum SocksState { socksData = 0, socksNegociateMethods = 1, socksAuthenticate = 2,
-                     socksConnect = 3 };
+  enum SocksState { socksData = 0, socksNegociateMethods = 1, socksAuthenticate = 2, socksConnect = 3 };
   // True while the layers beneath the application still talk among
   // themselves (here: with the proxy).
-  virtual bool Negotiating() const { return FSocksState != socksData; }
+  virtual bool negotiating() const { return socksState_ != socksData; }
   // The target is reached (Error 0) or cannot be: what the layers above
-  // make of it; here the application's OnSessionConnected.
-  virtual void TargetConnected(quint16 Error) { AsyncSocket::TriggerSessionConnected(Error); }
-  void TriggerSessionConnected(quint16 Error) override;
-  bool TriggerDataAvailable(quint16 Error) override;
-  void TriggerSessionClosed(quint16 Error) override;
-  void ResetDefaults() override;
+  // make of it; here the application's onSessionConnected.
+  virtual void targetConnected(quint16 error) { AsyncSocket::triggerSessionConnected(error); }
+  void triggerSessionConnected(quint16 error) override;
+  bool triggerDataAvailable(quint16 error) override;
+  void triggerSessionClosed(quint16 error) override;
+  void resetDefaults() override;
 
  private:
-  void SocksDoConnect();
-  void SocksDoAuthenticate();
-  void SocksRequestFailed(int Error, const QString& Msg);
-  void SocksConnectDone();
-  void SendRequest(const QByteArray& Request);
+  void socksDoConnect();
+  void socksDoAuthenticate();
+  void socksRequestFailed(int error, const QString& msg);
+  void socksConnectDone();
+  void sendRequest(const QByteArray& request);
 
-  QByteArray FSocksServer;
-  QByteArray FSocksPort;
-  QByteArray FSocksLevel = "5";
-  QByteArray FSocksUsercode;
-  QByteArray FSocksPassword;
-  SocksAuthMethod FSocksAuthentication = socksNoAuthentication;
-  SocksState FSocksState = socksData;
-  int FSocksMethod = 0;
-  bool FSocksAuthOffered = false;
-  QByteArray FReply;    // the proxy's reply so far
-  QByteArray FPending;  // bytes that arrived behind the connect reply
-  QByteArray FBoundAddr;
-  QByteArray FBoundPort;
-  quint16 FTargetPort = 0;
+  QByteArray socksServer_;
+  QByteArray socksPort_;
+  QByteArray socksLevel_ = "5";
+  QByteArray socksUsercode_;
+  QByteArray socksPassword_;
+  SocksAuthMethod socksAuthentication_ = socksNoAuthentication;
+  SocksState socksState_ = socksData;
+  int socksMethod_ = 0;
+  bool socksAuthOffered_ = false;
+  QByteArray reply_;    // the proxy's reply so far
+  QByteArray pending_;  // bytes that arrived behind the connect reply
+  QByteArray boundAddr_;
+  QByteArray boundPort_;
+  quint16 targetPort_ = 0;
 };

@@ -13,7 +13,7 @@ namespace {
 constexpr int kTlsChunk = 16384;  // the largest TLS record's payload
 
 // The reason of the TLS library's latest error; its queue is emptied.
-QString TlsLibraryReason(const char* fallback) {
+QString tlsLibraryReason(const char* fallback) {
   const unsigned long code = ERR_peek_last_error();
   const char* reason = code ? ERR_reason_error_string(code) : nullptr;
   ERR_clear_error();
@@ -23,219 +23,216 @@ QString TlsLibraryReason(const char* fallback) {
 }  // namespace
 
 struct TlsSocket::Session {
-  SSL_CTX* Context = nullptr;
-  SSL* Ssl = nullptr;
-  BIO* Incoming = nullptr;  // owned by Ssl once attached
-  BIO* Outgoing = nullptr;
+  SSL_CTX* context = nullptr;
+  SSL* ssl = nullptr;
+  BIO* incoming = nullptr;  // owned by Ssl once attached
+  BIO* outgoing = nullptr;
   ~Session() {
-    SSL_free(Ssl);
-    SSL_CTX_free(Context);
+    SSL_free(ssl);
+    SSL_CTX_free(context);
   }
 };
 
-TlsSocket::TlsSocket(QObject* AOwner) : SocksSocket(AOwner) {}
+TlsSocket::TlsSocket(QObject* aOwner) : SocksSocket(aOwner) {}
 
 TlsSocket::~TlsSocket() = default;
 
-void TlsSocket::SetTls(bool Value) {
-  if (Value == FTls) return;
-  if (State() != wsClosed) return RaiseException("Can't change TLS if not closed");
-  FTls = Value;
+void TlsSocket::setTls(bool value) {
+  if (value == tls_) return;
+  if (state() != wsClosed) return raiseException("Can't change TLS if not closed");
+  tls_ = value;
 }
 
-void TlsSocket::ResetDefaults() {
-  SocksSocket::ResetDefaults();
-  FTls = false;
+void TlsSocket::resetDefaults() {
+  SocksSocket::resetDefaults();
+  tls_ = false;
 }
 
-bool TlsSocket::Negotiating() const {
-  return SocksSocket::Negotiating() || FTlsState == tlsHandshake;
+bool TlsSocket::negotiating() const { return SocksSocket::negotiating() || tlsState_ == tlsHandshake; }
+
+void TlsSocket::endSession() {
+  session_.reset();
+  tlsState_ = tlsOff;
+  plain_.clear();
+  early_.clear();
 }
 
-void TlsSocket::EndSession() {
-  FSession.reset();
-  FTlsState = tlsOff;
-  FPlain.clear();
-  FEarly.clear();
+void TlsSocket::targetConnected(quint16 error) {
+  if (error != 0 || !tls_) return SocksSocket::targetConnected(error);
+  startHandshake();
 }
 
-void TlsSocket::TargetConnected(quint16 Error) {
-  if (Error != 0 || !FTls) return SocksSocket::TargetConnected(Error);
-  StartHandshake();
-}
-
-void TlsSocket::StartHandshake() {
-  EndSession();
-  FTlsState = tlsHandshake;
-  FSession = std::make_unique<Session>();
-  Session& s = *FSession;
+void TlsSocket::startHandshake() {
+  endSession();
+  tlsState_ = tlsHandshake;
+  session_ = std::make_unique<Session>();
+  Session& s = *session_;
   ERR_clear_error();
   // A context per connection: the trusted certificates are read as they
   // are now, also when the environment naming them changed.
-  s.Context = SSL_CTX_new(TLS_client_method());
-  if (!s.Context || SSL_CTX_set_min_proto_version(s.Context, TLS1_2_VERSION) != 1 ||
-      SSL_CTX_set_default_verify_paths(s.Context) != 1)
-    return HandshakeFailed(kTlsHandshakeFailed, TlsLibraryReason("no TLS context"));
-  SSL_CTX_set_verify(s.Context, SSL_VERIFY_PEER, nullptr);
-  s.Ssl = SSL_new(s.Context);
-  s.Incoming = BIO_new(BIO_s_mem());
-  s.Outgoing = BIO_new(BIO_s_mem());
-  if (!s.Ssl || !s.Incoming || !s.Outgoing) {
-    BIO_free(s.Incoming);
-    BIO_free(s.Outgoing);
-    return HandshakeFailed(kTlsHandshakeFailed, TlsLibraryReason("out of memory"));
+  s.context = SSL_CTX_new(TLS_client_method());
+  if (!s.context || SSL_CTX_set_min_proto_version(s.context, TLS1_2_VERSION) != 1 ||
+      SSL_CTX_set_default_verify_paths(s.context) != 1)
+    return handshakeFailed(kTlsHandshakeFailed, tlsLibraryReason("no TLS context"));
+  SSL_CTX_set_verify(s.context, SSL_VERIFY_PEER, nullptr);
+  s.ssl = SSL_new(s.context);
+  s.incoming = BIO_new(BIO_s_mem());
+  s.outgoing = BIO_new(BIO_s_mem());
+  if (!s.ssl || !s.incoming || !s.outgoing) {
+    BIO_free(s.incoming);
+    BIO_free(s.outgoing);
+    return handshakeFailed(kTlsHandshakeFailed, tlsLibraryReason("out of memory"));
   }
-  SSL_set_bio(s.Ssl, s.Incoming, s.Outgoing);
-  SSL_set_connect_state(s.Ssl);
+  SSL_set_bio(s.ssl, s.incoming, s.outgoing);
+  SSL_set_connect_state(s.ssl);
 
   // The certificate must name the target: its address when one was given,
   // else its host name, which is also sent so that the server can choose
   // the certificate (SNI).
-  X509_VERIFY_PARAM* check = SSL_get0_param(s.Ssl);
-  const QByteArray target = FAddrStr;
+  X509_VERIFY_PARAM* check = SSL_get0_param(s.ssl);
+  const QByteArray target = addrStr_;
   if (X509_VERIFY_PARAM_set1_ip_asc(check, target.constData()) != 1) {
     X509_VERIFY_PARAM_set_hostflags(check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     if (X509_VERIFY_PARAM_set1_host(check, target.constData(), 0) != 1 ||
-        SSL_set_tlsext_host_name(s.Ssl, target.constData()) != 1)
-      return HandshakeFailed(kTlsHandshakeFailed, TlsLibraryReason("invalid host name"));
+        SSL_set_tlsext_host_name(s.ssl, target.constData()) != 1)
+      return handshakeFailed(kTlsHandshakeFailed, tlsLibraryReason("invalid host name"));
   }
-  ContinueHandshake();
+  continueHandshake();
 }
 
-void TlsSocket::ContinueHandshake() {
+void TlsSocket::continueHandshake() {
   ERR_clear_error();
-  const int rc = SSL_do_handshake(FSession->Ssl);
-  const bool waiting = rc != 1 && SSL_get_error(FSession->Ssl, rc) == SSL_ERROR_WANT_READ;
-  FlushOutput();  // the next flight, or the alert that ends it
+  const int rc = SSL_do_handshake(session_->ssl);
+  const bool waiting = rc != 1 && SSL_get_error(session_->ssl, rc) == SSL_ERROR_WANT_READ;
+  flushOutput();  // the next flight, or the alert that ends it
   if (waiting) return;
   if (rc != 1) {
-    const long verdict = SSL_get_verify_result(FSession->Ssl);
+    const long verdict = SSL_get_verify_result(session_->ssl);
     if (verdict != X509_V_OK)
-      return HandshakeFailed(kTlsCertificateRejected, QString::fromLatin1(X509_verify_cert_error_string(verdict)));
-    return HandshakeFailed(kTlsHandshakeFailed, TlsLibraryReason("handshake failed"));
+      return handshakeFailed(kTlsCertificateRejected, QString::fromLatin1(X509_verify_cert_error_string(verdict)));
+    return handshakeFailed(kTlsHandshakeFailed, tlsLibraryReason("handshake failed"));
   }
-  FTlsState = tlsData;
+  tlsState_ = tlsData;
   // Records that came behind the handshake's last message are in the
   // session already, where no count of the system's would show them.
-  Decrypt();
-  const unsigned gen = Generation();
-  const QByteArray early = std::exchange(FEarly, {});
-  if (!early.isEmpty()) Send(early.constData(), static_cast<int>(early.size()));
-  SocksSocket::TargetConnected(0);
-  if (gen == Generation()) DeliverPendingData();
+  decrypt();
+  const unsigned gen = generation();
+  const QByteArray early = std::exchange(early_, {});
+  if (!early.isEmpty()) send(early.constData(), static_cast<int>(early.size()));
+  SocksSocket::targetConnected(0);
+  if (gen == generation()) deliverPendingData();
 }
 
-void TlsSocket::HandshakeFailed(int Error, const QString& Msg) {
-  EndSession();
-  const unsigned gen = Generation();
-  if (OnTlsError) OnTlsError(this, Error, Msg);
-  if (gen != Generation()) return;
-  SocksSocket::TargetConnected(static_cast<quint16>(Error));
-  if (gen != Generation()) return;
-  InternalClose(true, static_cast<quint16>(Error));
+void TlsSocket::handshakeFailed(int error, const QString& msg) {
+  endSession();
+  const unsigned gen = generation();
+  if (onTlsError) onTlsError(this, error, msg);
+  if (gen != generation()) return;
+  SocksSocket::targetConnected(static_cast<quint16>(error));
+  if (gen != generation()) return;
+  internalClose(true, static_cast<quint16>(error));
 }
 
-void TlsSocket::SessionBroken(const QString& Msg) {
+void TlsSocket::sessionBroken(const QString& msg) {
   // Found while a layer above reads: the report and the close come from
   // the event loop, not from inside that read.
-  FTlsState = tlsBroken;
-  FPlain.clear();
-  const unsigned gen = Generation();
-  PostMessage([this, gen, Msg] {
-    if (gen != Generation()) return;
-    if (OnTlsError) OnTlsError(this, kTlsSessionBroken, Msg);
-    if (gen == Generation()) InternalClose(false, kTlsSessionBroken);
+  tlsState_ = tlsBroken;
+  plain_.clear();
+  const unsigned gen = generation();
+  postMessage([this, gen, msg] {
+    if (gen != generation()) return;
+    if (onTlsError) onTlsError(this, kTlsSessionBroken, msg);
+    if (gen == generation()) internalClose(false, kTlsSessionBroken);
   });
 }
 
-void TlsSocket::FeedReceived() {
-  const int available = SocksSocket::RcvdCount();
+void TlsSocket::feedReceived() {
+  const int available = SocksSocket::rcvdCount();
   if (available <= 0) return;
   QByteArray encrypted(available, Qt::Uninitialized);
-  const int n = SocksSocket::Receive(encrypted.data(), available);
-  if (n > 0) BIO_write(FSession->Incoming, encrypted.constData(), n);
+  const int n = SocksSocket::receive(encrypted.data(), available);
+  if (n > 0) BIO_write(session_->incoming, encrypted.constData(), n);
 }
 
-void TlsSocket::Decrypt() {
+void TlsSocket::decrypt() {
   char chunk[kTlsChunk];
   for (;;) {
     ERR_clear_error();
-    const int n = SSL_read(FSession->Ssl, chunk, sizeof chunk);
+    const int n = SSL_read(session_->ssl, chunk, sizeof chunk);
     if (n > 0) {
-      FPlain.append(chunk, n);
+      plain_.append(chunk, n);
       continue;
     }
-    const int error = SSL_get_error(FSession->Ssl, n);
+    const int error = SSL_get_error(session_->ssl, n);
     // WANT_READ: the rest of a record is still on its way; ZERO_RETURN: the
     // server ended the session, and the connection's close follows.
     if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_ZERO_RETURN)
-      SessionBroken(TlsLibraryReason("decryption failed"));
+      sessionBroken(tlsLibraryReason("decryption failed"));
     break;
   }
-  FlushOutput();  // answers the server's session messages (key updates)
+  flushOutput();  // answers the server's session messages (key updates)
 }
 
-void TlsSocket::FlushOutput() {
-  if (!FSession || State() != wsConnected) return;
+void TlsSocket::flushOutput() {
+  if (!session_ || state() != wsConnected) return;
   char chunk[kTlsChunk];
   int n;
-  while ((n = BIO_read(FSession->Outgoing, chunk, sizeof chunk)) > 0)
-    SocksSocket::Send(chunk, n);
+  while ((n = BIO_read(session_->outgoing, chunk, sizeof chunk)) > 0) SocksSocket::send(chunk, n);
 }
 
-bool TlsSocket::TriggerDataAvailable(quint16 Error) {
-  if (FTlsState != tlsHandshake) return SocksSocket::TriggerDataAvailable(Error);
-  FeedReceived();
-  ContinueHandshake();
+bool TlsSocket::triggerDataAvailable(quint16 error) {
+  if (tlsState_ != tlsHandshake) return SocksSocket::triggerDataAvailable(error);
+  feedReceived();
+  continueHandshake();
   return true;
 }
 
-void TlsSocket::TriggerSessionClosed(quint16 Error) {
-  const bool handshaking = FTlsState == tlsHandshake;
-  EndSession();
+void TlsSocket::triggerSessionClosed(quint16 error) {
+  const bool handshaking = tlsState_ == tlsHandshake;
+  endSession();
   if (handshaking) {
     // The connect is answered before the close, as for every failed one.
-    const unsigned gen = Generation();
-    if (OnTlsError) OnTlsError(this, kTlsHandshakeFailed, QStringLiteral("connection closed during the handshake"));
-    if (gen == Generation()) SocksSocket::TargetConnected(kTlsHandshakeFailed);
+    const unsigned gen = generation();
+    if (onTlsError) onTlsError(this, kTlsHandshakeFailed, QStringLiteral("connection closed during the handshake"));
+    if (gen == generation()) SocksSocket::targetConnected(kTlsHandshakeFailed);
   }
-  SocksSocket::TriggerSessionClosed(Error);
+  SocksSocket::triggerSessionClosed(error);
 }
 
-int TlsSocket::Send(const void* Data, int Len) {
-  if (FTlsState == tlsOff || State() != wsConnected) return SocksSocket::Send(Data, Len);
-  if (Len <= 0) return 0;
-  if (FTlsState == tlsHandshake) {
-    FEarly.append(static_cast<const char*>(Data), Len);
-    return Len;
+int TlsSocket::send(const void* data, int len) {
+  if (tlsState_ == tlsOff || state() != wsConnected) return SocksSocket::send(data, len);
+  if (len <= 0) return 0;
+  if (tlsState_ == tlsHandshake) {
+    early_.append(static_cast<const char*>(data), len);
+    return len;
   }
-  if (FTlsState == tlsBroken) return -1;
+  if (tlsState_ == tlsBroken) return -1;
   ERR_clear_error();
   // Memory buffers take everything: the write is whole or fails.
-  if (SSL_write(FSession->Ssl, Data, Len) <= 0) {
-    SessionBroken(TlsLibraryReason("encryption failed"));
+  if (SSL_write(session_->ssl, data, len) <= 0) {
+    sessionBroken(tlsLibraryReason("encryption failed"));
     return -1;
   }
-  FlushOutput();
-  return Len;
+  flushOutput();
+  return len;
 }
 
-int TlsSocket::RcvdCount() {
-  if (FTlsState != tlsData) return FTlsState == tlsBroken ? 0 : SocksSocket::RcvdCount();
+int TlsSocket::rcvdCount() {
+  if (tlsState_ != tlsData) return tlsState_ == tlsBroken ? 0 : SocksSocket::rcvdCount();
   // Decrypted bytes never outnumber the encrypted ones: enough room for
   // what a Receive now can bring.
-  return static_cast<int>(FPlain.size()) + std::max(SocksSocket::RcvdCount(), 0);
+  return static_cast<int>(plain_.size()) + std::max(SocksSocket::rcvdCount(), 0);
 }
 
-int TlsSocket::Receive(void* Buffer, int BufferSize) {
-  if (FTlsState == tlsOff) return SocksSocket::Receive(Buffer, BufferSize);
-  if (FTlsState != tlsData) return -1;
-  FeedReceived();
-  Decrypt();
-  if (FPlain.isEmpty()) return -1;
-  const int n = std::min<int>(BufferSize, static_cast<int>(FPlain.size()));
+int TlsSocket::receive(void* buffer, int bufferSize) {
+  if (tlsState_ == tlsOff) return SocksSocket::receive(buffer, bufferSize);
+  if (tlsState_ != tlsData) return -1;
+  feedReceived();
+  decrypt();
+  if (plain_.isEmpty()) return -1;
+  const int n = std::min<int>(bufferSize, static_cast<int>(plain_.size()));
   if (n <= 0) return 0;
-  std::memcpy(Buffer, FPlain.constData(), static_cast<size_t>(n));
-  FPlain.remove(0, n);
+  std::memcpy(buffer, plain_.constData(), static_cast<size_t>(n));
+  plain_.remove(0, n);
   return n;
 }

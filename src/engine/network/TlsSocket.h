@@ -23,51 +23,51 @@ constexpr int kTlsHandshakeFailed = 20102;
 constexpr int kTlsSessionBroken = 20103;
 
 // Error: one of the numbers above; Msg: the TLS library's reason.
-using TlsErrorHandler = std::function<void(AsyncSocket* Sender, int Error, const QString& Msg)>;
+using TlsErrorHandler = std::function<void(AsyncSocket* sender, int error, const QString& msg)>;
 
 class TlsSocket : public SocksSocket {
   Q_OBJECT
  public:
-  explicit TlsSocket(QObject* AOwner = nullptr);
+  explicit TlsSocket(QObject* aOwner = nullptr);
   ~TlsSocket() override;
 
-  bool Tls() const { return FTls; }
-  void SetTls(bool Value);
+  bool tls() const { return tls_; }
+  void setTls(bool value);
 
   // With TLS on these carry the application's plain bytes.
-  int Send(const void* Data, int Len) override;
-  int Receive(void* Buffer, int BufferSize) override;
-  int RcvdCount() override;
+  int send(const void* data, int len) override;
+  int receive(void* buffer, int bufferSize) override;
+  int rcvdCount() override;
 
-  // Fired before the failed connect is reported (OnSessionConnected with
+  // Fired before the failed connect is reported (onSessionConnected with
   // the same number) and the connection closes.
-  TlsErrorHandler OnTlsError;
+  TlsErrorHandler onTlsError;
 
  protected:
-  bool Negotiating() const override;
-  void TargetConnected(quint16 Error) override;
-  bool TriggerDataAvailable(quint16 Error) override;
-  void TriggerSessionClosed(quint16 Error) override;
-  void ResetDefaults() override;
+  bool negotiating() const override;
+  void targetConnected(quint16 error) override;
+  bool triggerDataAvailable(quint16 error) override;
+  void triggerSessionClosed(quint16 error) override;
+  void resetDefaults() override;
 
  private:
   struct Session;  // the TLS library's objects of one connection
   enum TlsState { tlsOff, tlsHandshake, tlsData, tlsBroken };
 
-  void StartHandshake();
-  void ContinueHandshake();
-  void HandshakeFailed(int Error, const QString& Msg);
-  void SessionBroken(const QString& Msg);
+  void startHandshake();
+  void continueHandshake();
+  void handshakeFailed(int error, const QString& msg);
+  void sessionBroken(const QString& msg);
   // Moves the encrypted bytes that arrived into the session.
-  void FeedReceived();
-  void Decrypt();
+  void feedReceived();
+  void decrypt();
   // Hands the session's encrypted output to the send buffer.
-  void FlushOutput();
-  void EndSession();
+  void flushOutput();
+  void endSession();
 
-  bool FTls = false;
-  TlsState FTlsState = tlsOff;
-  std::unique_ptr<Session> FSession;
-  QByteArray FPlain;  // decrypted and not yet read
-  QByteArray FEarly;  // sent during the handshake: encrypted once it is done
+  bool tls_ = false;
+  TlsState tlsState_ = tlsOff;
+  std::unique_ptr<Session> session_;
+  QByteArray plain_;  // decrypted and not yet read
+  QByteArray early_;  // sent during the handshake: encrypted once it is done
 };

@@ -51,18 +51,18 @@ QList<QByteArray> m3uEntries(const QList<QByteArray>& text) {
 
 }  // namespace
 
-bool IsPlaylistUrl(const QByteArray& url) {
+bool isPlaylistUrl(const QByteArray& url) {
   const QString path = QUrl::fromEncoded(url).path().toLower();
   return path.endsWith(QLatin1String(".pls")) || path.endsWith(QLatin1String(".m3u")) ||
          path.endsWith(QLatin1String(".m3u8"));
 }
 
-bool IsPlaylistContentType(const QByteArray& contentType) {
+bool isPlaylistContentType(const QByteArray& contentType) {
   const QByteArray type = contentType.split(';').first().trimmed().toLower();
   return type == "audio/x-scpls" || type == "audio/x-mpegurl" || type == "audio/mpegurl";
 }
 
-PlaylistEntries ReadPlaylist(const QByteArray& text, const QByteArray& baseUrl) {
+PlaylistEntries readPlaylist(const QByteArray& text, const QByteArray& baseUrl) {
   if (text.contains('\0')) return {{}, QStringLiteral("Die Wiedergabeliste ist keine Textdatei.")};
   const QList<QByteArray> content = lines(text);
   if (content.isEmpty()) return {{}, QStringLiteral("Die Wiedergabeliste ist leer.")};

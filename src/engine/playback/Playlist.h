@@ -8,10 +8,10 @@
 #include <QString>
 
 // Whether the path of url ends in ".pls", ".m3u" or ".m3u8" (any case).
-bool IsPlaylistUrl(const QByteArray& url);
+bool isPlaylistUrl(const QByteArray& url);
 // Whether a Content-Type names a playlist (audio/x-scpls, audio/x-mpegurl,
 // audio/mpegurl; parameters and case ignored).
-bool IsPlaylistContentType(const QByteArray& contentType);
+bool isPlaylistContentType(const QByteArray& contentType);
 
 struct PlaylistEntries {
   QList<QByteArray> urls;  // absolute http/https addresses, in order
@@ -23,4 +23,4 @@ struct PlaylistEntries {
 // relative to baseUrl, the playlist's own address. Streaming playlists
 // (segment lists with #EXT-X- tags) are refused: their entries are pieces
 // of one stream, not streams.
-PlaylistEntries ReadPlaylist(const QByteArray& text, const QByteArray& baseUrl);
+PlaylistEntries readPlaylist(const QByteArray& text, const QByteArray& baseUrl);

@@ -8,7 +8,7 @@ StreamOpenTask::~StreamOpenTask() {
   cancel();
   for (Watcher* watcher : std::as_const(underWay_)) {
     watcher->waitForFinished();
-    if (const AudioHandle handle = watcher->result().handle) StreamFree(handle);
+    if (const AudioHandle handle = watcher->result().handle) streamFree(handle);
   }
 }
 
@@ -19,9 +19,9 @@ void StreamOpenTask::start(const QByteArray& url) {
   currentCancelled_ = std::make_shared<std::atomic<bool>>(false);
   underWay_.append(watcher);
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] { ended(watcher); });
-  watcher->setFuture(
-      QtConcurrent::run([url, cancelled = currentCancelled_, deadline = std::chrono::steady_clock::now() + kOpenDeadline] {
-        return OpenStream(url, *cancelled, deadline);
+  watcher->setFuture(QtConcurrent::run(
+      [url, cancelled = currentCancelled_, deadline = std::chrono::steady_clock::now() + kOpenDeadline] {
+        return openStream(url, *cancelled, deadline);
       }));
 }
 
@@ -37,7 +37,7 @@ void StreamOpenTask::ended(Watcher* watcher) {
   watcher->deleteLater();
   const OpenedStream result = watcher->result();
   if (watcher != current_) {
-    if (result.handle) StreamFree(result.handle);
+    if (result.handle) streamFree(result.handle);
     return;
   }
   current_ = nullptr;

@@ -83,12 +83,12 @@ FetchedPlaylist fetchPlaylist(const QByteArray& url, const OpenBudget& budget) {
 
 OpenedStream openAddress(const QByteArray& url, int depth, const OpenBudget& budget);
 
-OpenedStream openEntries(const FetchedPlaylist& playlist, const QByteArray& url, int depth,
-                         const OpenBudget& budget) {
-  const PlaylistEntries entries = ReadPlaylist(playlist.body, url);
+OpenedStream openEntries(const FetchedPlaylist& playlist, const QByteArray& url, int depth, const OpenBudget& budget) {
+  const PlaylistEntries entries = readPlaylist(playlist.body, url);
   if (entries.urls.isEmpty()) return {0, AUDIO_ERROR_FORMAT, entries.error};
   OpenedStream last;
-  for (const QByteArray& entry : entries.urls.first(std::min<qsizetype>(entries.urls.size(), kMaxPlaylistEntriesTried))) {
+  for (const QByteArray& entry :
+       entries.urls.first(std::min<qsizetype>(entries.urls.size(), kMaxPlaylistEntriesTried))) {
     if (budget.over()) break;
     last = openAddress(entry, depth + 1, budget);
     if (last.handle) break;
@@ -98,21 +98,21 @@ OpenedStream openEntries(const FetchedPlaylist& playlist, const QByteArray& url,
 
 OpenedStream openAddress(const QByteArray& url, int depth, const OpenBudget& budget) {
   const bool followPlaylists = depth < kMaxPlaylistDepth;
-  if (followPlaylists && IsPlaylistUrl(url)) {
+  if (followPlaylists && isPlaylistUrl(url)) {
     const FetchedPlaylist playlist = fetchPlaylist(url, budget);
     if (playlist.error != AUDIO_OK) return {0, playlist.error, playlist.detail};
     return openEntries(playlist, url, depth, budget);
   }
   if (const AudioHandle handle =
-          StreamOpenUrlUntil(url.constData(), STREAM_OPEN_METADATA, budget.cancelled, budget.deadline))
+          streamOpenUrlUntil(url.constData(), STREAM_OPEN_METADATA, budget.cancelled, budget.deadline))
     return {handle, AUDIO_OK, {}};
-  const int error = AudioLastError();
+  const int error = audioLastError();
   // The server answered with something that is not audio: a playlist is
   // known by its type. This costs a second request only when the first
   // could not play.
   if (error == AUDIO_ERROR_FORMAT && followPlaylists) {
     const FetchedPlaylist playlist = fetchPlaylist(url, budget);
-    if (playlist.error == AUDIO_OK && IsPlaylistContentType(playlist.contentType))
+    if (playlist.error == AUDIO_OK && isPlaylistContentType(playlist.contentType))
       return openEntries(playlist, url, depth, budget);
   }
   return {0, error, {}};
@@ -120,11 +120,11 @@ OpenedStream openAddress(const QByteArray& url, int depth, const OpenBudget& bud
 
 }  // namespace
 
-OpenedStream OpenStream(const QByteArray& url, const std::atomic<bool>& cancelled, Clock::time_point deadline) {
+OpenedStream openStream(const QByteArray& url, const std::atomic<bool>& cancelled, Clock::time_point deadline) {
   OpenedStream result = openAddress(url, 0, {cancelled, deadline});
   // What opened after the cancel is not wanted.
   if (result.handle && cancelled) {
-    StreamFree(result.handle);
+    streamFree(result.handle);
     result = {0, AUDIO_ERROR_NO_INTERNET, {}};
   }
   return result;

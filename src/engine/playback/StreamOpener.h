@@ -27,5 +27,5 @@ inline constexpr int kMaxPlaylistEntriesTried = 8;
 // deadline (the player gives kOpenDeadline), or until soon after cancelled
 // turns true (then it fails and keeps nothing open). Any thread may call
 // it; the caller owns the handle.
-OpenedStream OpenStream(const QByteArray& url, const std::atomic<bool>& cancelled,
+OpenedStream openStream(const QByteArray& url, const std::atomic<bool>& cancelled,
                         std::chrono::steady_clock::time_point deadline);

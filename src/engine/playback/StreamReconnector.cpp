@@ -2,8 +2,8 @@
 
 namespace {
 
-constexpr std::chrono::seconds kPauses[] = {std::chrono::seconds(1), std::chrono::seconds(2),
-                                            std::chrono::seconds(4), std::chrono::seconds(8),
+constexpr std::chrono::seconds kPauses[] = {std::chrono::seconds(1),  std::chrono::seconds(2),
+                                            std::chrono::seconds(4),  std::chrono::seconds(8),
                                             std::chrono::seconds(16), std::chrono::seconds(30)};
 // A stream that played this long before it ended was a good connection:
 // the pauses start short again. One that ends sooner keeps them growing,

@@ -4,6 +4,4 @@
 
 #include <QColor>
 
-inline QColor ColorFromNumber(int number) {
-  return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
-}
+inline QColor colorFromNumber(int number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }

@@ -14,20 +14,20 @@
 
 struct DesignLabel {
   const char* family;
-  int pointSize;  // 0 when the size is given in pixels
-  int pixelSize;  // 0 when the size is given in points
-  int color;      // skin colour number, red in the lowest byte
+  int pointSize;            // 0 when the size is given in pixels
+  int pixelSize;            // 0 when the size is given in points
+  int color;                // skin colour number, red in the lowest byte
   Qt::Alignment alignment;  // horizontal; the text is centred vertically
 
   QFont font() const;
-  SkinFont skinFont() const { return {font(), ColorFromNumber(color)}; }
+  SkinFont skinFont() const { return {font(), colorFromNumber(color)}; }
 };
 
 struct DesignControl {
   const char* name;
   QRect geometry;
   std::optional<DesignLabel> label;  // labels only
-  const char* hint;  // tooltip in UTF-8, empty for none
+  const char* hint;                  // tooltip in UTF-8, empty for none
 
   QString hintText() const { return QString::fromUtf8(hint); }
 };

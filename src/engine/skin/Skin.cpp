@@ -161,7 +161,7 @@ void applyLabelFont(SkinFont& label, const LayoutFile& layout, qsizetype section
   const int size = layout.integer(section, "font_size", 0);
   if (size > 0) label.font.setPointSize(std::min(size, kMaxFontSize));
   const int color = layout.integer(section, "font_color", -1);
-  if (color >= 0 && color <= 0xffffff) label.color = ColorFromNumber(color);
+  if (color >= 0 && color <= 0xffffff) label.color = colorFromNumber(color);
 
   // Counted in characters, not bytes: "ä-u" written in UTF-8 has three.
   const QList<uint> style = displayText(layout.value(section, "font_style").value_or("---")).toUcs4();
@@ -185,7 +185,7 @@ void applyLayout(SkinFace& face, const QString& path, SkinLoadResult& result) {
     if (section.startsWith('l') && control->font) applyLabelFont(*control->font, layout, s);
     if (section == "p_info") {
       const int color = layout.integer(s, "font_color", -1);
-      if (color >= 0 && color <= 0xffffff) face.scrollFontColor = ColorFromNumber(color);
+      if (color >= 0 && color <= 0xffffff) face.scrollFontColor = colorFromNumber(color);
     }
   }
   result.layoutRead = true;
@@ -199,7 +199,7 @@ bool isSkinFolderName(const QString& name) {
 
 }  // namespace
 
-SkinLoadResult LoadSkin(SkinFace& face, const QString& skinsFolder, const QString& name) {
+SkinLoadResult loadSkin(SkinFace& face, const QString& skinsFolder, const QString& name) {
   SkinLoadResult result;
   const QDir folder(QDir(skinsFolder).filePath(name.isEmpty() ? QStringLiteral("standard") : name));
 
@@ -221,7 +221,7 @@ SkinLoadResult LoadSkin(SkinFace& face, const QString& skinsFolder, const QStrin
   // The window keeps filling its client area with the picture.
   if (SkinControl* image = face.control("i_skin")) image->geometry = QRect(QPoint(0, 0), face.clientSize());
 
-  const QRegion region = BuildWindowRegion(face.picture);
+  const QRegion region = buildWindowRegion(face.picture);
   if (!region.isEmpty())
     face.region = region;
   else if (!face.picture.isNull())

@@ -35,7 +35,7 @@ struct SkinFace {
   QImage picture;  // i_skin; its size is the window's client size
   QList<SkinControl> controls;
   QColor scrollFontColor;
-  QRegion region;  // window shape; empty until a picture gave one
+  QRegion region;           // window shape; empty until a picture gave one
   QImage scrollBackground;  // the piece of the picture under p_info
   QList<float> peakLevels;  // p_spec width div 4 + 1 entries
 
@@ -59,7 +59,7 @@ constexpr int kMaxSkinSide = 4096;
 // "standard". A missing or unusable skin keeps the current picture and
 // layout; the shape, scroller background and peak array are rebuilt from
 // the picture in any case.
-SkinLoadResult LoadSkin(SkinFace& face, const QString& skinsFolder, const QString& name);
+SkinLoadResult loadSkin(SkinFace& face, const QString& skinsFolder, const QString& name);
 
 // The picture of a skin folder, or a null image with the reason in *problem
 // (missing, unreadable, too large).

@@ -24,7 +24,7 @@ Runs windowRuns(const uchar* row, int width, const uchar key[3]) {
 
 }  // namespace
 
-QRegion BuildWindowRegion(QImage& picture) {
+QRegion buildWindowRegion(QImage& picture) {
   if (picture.isNull()) return {};
   const QRgb keyPixel = picture.pixel(0, picture.height() - 1);
   if (picture.format() != QImage::Format_RGB888) picture = picture.convertToFormat(QImage::Format_RGB888);

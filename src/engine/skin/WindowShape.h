@@ -11,7 +11,7 @@
 // picture is converted to 24 bits per pixel in place. The region is made of
 // one rectangle per run of window pixels, rows with equal runs merged into
 // one band. A null picture gives an empty region.
-QRegion BuildWindowRegion(QImage& picture);
+QRegion buildWindowRegion(QImage& picture);
 
 // Distance within which a window edge is pulled onto a work-area edge.
 constexpr int kSnapDistance = 15;

@@ -151,7 +151,7 @@ class GlyphLine {
   struct Glyph {
     qsizetype run;
     quint32 index;
-    QPointF position;  // from the baseline's start
+    QPointF position;   // from the baseline's start
     qreal left, right;  // its ink
   };
   bool valid_ = false;
@@ -172,8 +172,8 @@ class ScrollStrip {
   // Empty when the background has too many kinds of columns or the strips
   // would be too large; a line whose ink starts left of its origin would
   // show its second copy earlier than the frames do, so it gets none either.
-  static std::optional<ScrollStrip> make(const QImage& background, const GlyphLine& line, int textWidth,
-                                         int ascent, const QFont& font, const QColor& color) {
+  static std::optional<ScrollStrip> make(const QImage& background, const GlyphLine& line, int textWidth, int ascent,
+                                         const QFont& font, const QColor& color) {
     const int w = background.width(), h = background.height();
     if (line.inkLeft() < 0 || textWidth <= 0 || background.format() != QImage::Format_RGB32) return {};
     ScrollStrip strip;
@@ -297,8 +297,8 @@ const ScrollStrip* playingStrip(ScrollText& scroll, const QImage& background, co
   if (scroll.stripBackground != background.cacheKey() || scroll.stripColor != color.rgba()) {
     scroll.stripBackground = background.cacheKey();
     scroll.stripColor = color.rgba();
-    scroll.strip = ScrollStrip::make(background, *scroll.line, scroll.metrics.textWidth, scroll.ascent,
-                                     scroll.font, color);
+    scroll.strip =
+        ScrollStrip::make(background, *scroll.line, scroll.metrics.textWidth, scroll.ascent, scroll.font, color);
   }
   return scroll.strip ? &*scroll.strip : nullptr;
 }
@@ -320,8 +320,8 @@ QList<ScrollPiece> scrollPieces(const QString& text, ScrollMetrics metrics, int 
   return piecesOf(text, characterStarts(text), metrics, boxWidth, offset, playing);
 }
 
-QImage composeScrollFrame(const QImage& background, const QString& infoText, const QFont& font,
-                          const QColor& color, bool playing, int& scrollOffset, QImage&& previous) {
+QImage composeScrollFrame(const QImage& background, const QString& infoText, const QFont& font, const QColor& color,
+                          bool playing, int& scrollOffset, QImage&& previous) {
   if (background.isNull()) return {};
   QImage frame = std::move(previous);
   // The last frame's pixels are overwritten in place: no image is made per

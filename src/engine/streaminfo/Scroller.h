@@ -1,4 +1,4 @@
-// The info ticker: one frame of InfoText in the box p_info, composed on a
+// The info ticker: one frame of infoText in the box p_info, composed on a
 // copy of the skin background. While a stream plays the text scrolls left
 // one pixel per frame and follows itself endlessly; while idle the same
 // text travels along a small sine wave, character by character.
@@ -41,15 +41,15 @@ int scrollWaveY(int x, int boxWidth);
 // The offset of the next frame: one pixel on, back to 0 after textWidth.
 int nextScrollOffset(int offset, int textWidth);
 
-// Composes one frame (tmrScrollText): infoText and the separator drawn in
+// Composes one frame (tickerTimer): infoText and the separator drawn in
 // font and color over a copy of background at the current offset, which
 // then moves on. A null background gives a null frame. The text's layout is
 // kept from the last call with the same text and font, and only what
 // reaches into the box is drawn, so a frame costs the same however long
 // the text is. The previous frame, when given, lends its pixels to the new
 // one.
-QImage composeScrollFrame(const QImage& background, const QString& infoText, const QFont& font,
-                          const QColor& color, bool playing, int& scrollOffset, QImage&& previous = {});
+QImage composeScrollFrame(const QImage& background, const QString& infoText, const QFont& font, const QColor& color,
+                          bool playing, int& scrollOffset, QImage&& previous = {});
 
 // The scroller's font before a skin sets its colour: a monospaced
 // "Courier New" in lime green.

@@ -9,13 +9,11 @@ namespace {
 // Blanks and control characters, as trimmed from both ends of a pair.
 bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-bool isBlankOnly(const QByteArray& text) {
-  return std::all_of(text.begin(), text.end(), isBlank);
-}
+bool isBlankOnly(const QByteArray& text) { return std::all_of(text.begin(), text.end(), isBlank); }
 
 }  // namespace
 
-QByteArray JoinTagList(const char* list) {
+QByteArray joinTagList(const char* list) {
   if (!list) return {};
   QByteArray text;
   // A NUL in first place is the empty string that ends the list; reading
@@ -31,7 +29,7 @@ QByteArray JoinTagList(const char* list) {
   return text;
 }
 
-void ParseTags(QByteArray text, TagKeys& keys, char separator, bool clearFirst, char terminator) {
+void parseTags(QByteArray text, TagKeys& keys, char separator, bool clearFirst, char terminator) {
   // Drop leading entries without a separator, such as a status line.
   for (;;) {
     const qsizetype sep = text.indexOf(separator);
@@ -44,27 +42,27 @@ void ParseTags(QByteArray text, TagKeys& keys, char separator, bool clearFirst, 
     TagKey key;
     const qsizetype sep = text.indexOf(separator);
     if (sep >= 0) {
-      key.Name = text.left(sep);
+      key.name = text.left(sep);
       text.remove(0, sep + 1);
     }
     const qsizetype term = text.indexOf(terminator);
     if (term >= 0) {
-      key.Value = text.left(term);
+      key.value = text.left(term);
       text.remove(0, term + 1);
     }
-    if (key.Value.size() > 1 && key.Value.startsWith('\'') && key.Value.endsWith('\''))
-      key.Value = key.Value.mid(1, key.Value.size() - 2);
-    if (!isBlankOnly(key.Name) && !isBlankOnly(key.Value)) keys.append(key);
+    if (key.value.size() > 1 && key.value.startsWith('\'') && key.value.endsWith('\''))
+      key.value = key.value.mid(1, key.value.size() - 2);
+    if (!isBlankOnly(key.name) && !isBlankOnly(key.value)) keys.append(key);
   }
 }
 
-TagKey FindTag(const QByteArray& name, const TagKeys& keys) {
+TagKey findTag(const QByteArray& name, const TagKeys& keys) {
   for (const TagKey& key : keys)
-    if (key.Name.compare(name, Qt::CaseInsensitive) == 0) return key;
+    if (key.name.compare(name, Qt::CaseInsensitive) == 0) return key;
   return {};
 }
 
-QByteArray FormatElapsed(TagSource& source) {
+QByteArray formatElapsed(TagSource& source) {
   const uint32_t position = source.bytesRead();
   // The stream's byte count taken as decoded sample data, times ten: the
   // way this player has always counted its play time.
@@ -76,51 +74,49 @@ QByteArray FormatElapsed(TagSource& source) {
   return QString::asprintf("%.2lld:%.2lld:%.2lld", total / 3600, total % 3600 / 60, total % 3600 % 60).toLatin1();
 }
 
-QByteArray ShortUrl(const QByteArray& url) {
+QByteArray shortUrl(const QByteArray& url) {
   QByteArray text = url.startsWith("http://") ? url.mid(7) : url;
   if (text.endsWith('/')) text.chop(1);
   return text;
 }
 
-QByteArray StreamTagPoll::CreditText() const {
-  return "[ " + PlayerName + " ] powered & coded by www.davozazu.de";
-}
+QByteArray StreamTagPoll::creditText() const { return "[ " + playerName + " ] powered & coded by www.davozazu.de"; }
 
-TagTick StreamTagPoll::Tick(TagSource& source, int visuMode) {
-  RawTagText = JoinTagList(source.icyTags());
-  IsAudiocast = RawTagText.isEmpty();
-  ParseTags(RawTagText, TagList, ':', true, ';');
-  if (IsAudiocast) {
-    RawTagText = JoinTagList(source.httpTags());
-    ParseTags(RawTagText, TagList, ':', true, ';');
+TagTick StreamTagPoll::tick(TagSource& source, int visuMode) {
+  rawTagText = joinTagList(source.icyTags());
+  isAudiocast = rawTagText.isEmpty();
+  parseTags(rawTagText, tagList, ':', true, ';');
+  if (isAudiocast) {
+    rawTagText = joinTagList(source.httpTags());
+    parseTags(rawTagText, tagList, ':', true, ';');
   }
-  if (const char* meta = source.metaTags()) ParseTags(QByteArray(meta) + ';', TagList, '=', false, ';');
+  if (const char* meta = source.metaTags()) parseTags(QByteArray(meta) + ';', tagList, '=', false, ';');
 
-  TagDump.clear();
-  for (const TagKey& key : TagList) TagDump += key.Name + " = " + key.Value + "\r\n";
+  tagDump.clear();
+  for (const TagKey& key : tagList) tagDump += key.name + " = " + key.value + "\r\n";
 
   TagTick tick;
   const int state = source.isActive();
   if (state == 0) {
-    InfoText = CreditText();
+    infoText = creditText();
     tick.status = "bereit";
-    tick.progress = ShortUrl(Homepage);
+    tick.progress = shortUrl(homepage);
     return tick;
   }
-  const auto value = [this](const char* name) { return FindTag(name, TagList).Value; };
-  if (IsAudiocast) {
-    InfoText = value("x-audiocast-name") + " * " + value("x-audiocast-description") + " * " +
+  const auto value = [this](const char* name) { return findTag(name, tagList).value; };
+  if (isAudiocast) {
+    infoText = value("x-audiocast-name") + " * " + value("x-audiocast-description") + " * " +
                value("x-audiocast-genre");
-    BitrateText = value("x-audiocast-bitrate") + " kbps";
+    bitrateText = value("x-audiocast-bitrate") + " kbps";
   } else {
-    InfoText = value("icy-name") + " * " + value("icy-genre") + " * " + value("StreamTitle");
-    BitrateText = value("icy-br") + " kbps";
+    infoText = value("icy-name") + " * " + value("icy-genre") + " * " + value("StreamTitle");
+    bitrateText = value("icy-br") + " kbps";
   }
-  if (visuMode >= 0) BitrateText += " - (Visu #" + QByteArray::number(visuMode + 1) + ")";
+  if (visuMode >= 0) bitrateText += " - (Visu #" + QByteArray::number(visuMode + 1) + ")";
   tick.playing = true;
   // A paused stream is silent: the word set by Pause stands.
   tick.status = state == kChannelPaused ? "pausiert" : "abspielen";
-  tick.progress = BitrateText;
-  tick.elapsed = FormatElapsed(source);
+  tick.progress = bitrateText;
+  tick.elapsed = formatElapsed(source);
   return tick;
 }

@@ -8,12 +8,12 @@
 #include <cstdint>
 
 struct TagKey {
-  QByteArray Name;
-  QByteArray Value;
+  QByteArray name;
+  QByteArray value;
 };
 using TagKeys = QList<TagKey>;
 
-// ChannelIsActive's answer for a paused channel.
+// channelIsActive's answer for a paused channel.
 constexpr int kChannelPaused = 3;
 
 // What the poll reads of the current stream (the audio library in the
@@ -26,7 +26,7 @@ class TagSource {
   virtual const char* icyTags() = 0;
   virtual const char* httpTags() = 0;
   virtual const char* metaTags() = 0;
-  // As ChannelIsActive: 0 = stopped, kChannelPaused = paused, any other
+  // As channelIsActive: 0 = stopped, kChannelPaused = paused, any other
   // value = playing or stalled.
   virtual int isActive() = 0;
   virtual uint32_t bytesRead() = 0;
@@ -35,43 +35,43 @@ class TagSource {
 
 // A list of NUL-terminated strings as one text, each string followed by ";".
 // nullptr gives "", the empty list ";".
-QByteArray JoinTagList(const char* list);
+QByteArray joinTagList(const char* list);
 // Splits text into pairs (name before the first separator of an entry,
 // value up to the terminator) and appends them to keys.
-void ParseTags(QByteArray text, TagKeys& keys, char separator, bool clearFirst, char terminator);
+void parseTags(QByteArray text, TagKeys& keys, char separator, bool clearFirst, char terminator);
 // The first pair named name (ASCII case-insensitive); an empty pair when none.
-TagKey FindTag(const QByteArray& name, const TagKeys& keys);
+TagKey findTag(const QByteArray& name, const TagKeys& keys);
 // Elapsed play time "hh:mm:ss" as the program has always counted it;
 // "00:00:00" when the stream cannot convert its bytes to seconds.
-QByteArray FormatElapsed(TagSource& source);
+QByteArray formatElapsed(TagSource& source);
 // url without a leading "http://" and without one trailing "/".
-QByteArray ShortUrl(const QByteArray& url);
+QByteArray shortUrl(const QByteArray& url);
 
 // One tick's captions for the main window.
 struct TagTick {
   bool playing = false;
   QByteArray status;    // "bereit", "abspielen" or, while paused, "pausiert"
-  QByteArray progress;  // idle: the short homepage; playing: BitrateText
+  QByteArray progress;  // idle: the short homepage; playing: bitrateText
   QByteArray elapsed;   // playing only
 };
 
 class StreamTagPoll {
  public:
   // [Radio] player-name and url.
-  QByteArray PlayerName;
-  QByteArray Homepage;
+  QByteArray playerName;
+  QByteArray homepage;
 
-  TagKeys TagList;
-  QByteArray RawTagText;
-  bool IsAudiocast = false;
-  QByteArray InfoText;
-  QByteArray BitrateText;
-  QByteArray TagDump;
+  TagKeys tagList;
+  QByteArray rawTagText;
+  bool isAudiocast = false;
+  QByteArray infoText;
+  QByteArray bitrateText;
+  QByteArray tagDump;
 
   // Reads the stream once and rebuilds the texts; visuMode numbers the
-  // visualisation in BitrateText (-1 = off).
-  TagTick Tick(TagSource& source, int visuMode);
+  // visualisation in bitrateText (-1 = off).
+  TagTick tick(TagSource& source, int visuMode);
 
   // The idle info line.
-  QByteArray CreditText() const;
+  QByteArray creditText() const;
 };

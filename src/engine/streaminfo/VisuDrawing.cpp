@@ -72,7 +72,7 @@ std::optional<QRect> prepared(QImage& box) {
 
 }  // namespace
 
-QRect DrawSpectrumLines(QImage& box, const SpectrumData& fft, bool channelActive) {
+QRect drawSpectrumLines(QImage& box, const SpectrumData& fft, bool channelActive) {
   const std::optional<QRect> converted = prepared(box);
   if (!converted) return {};
   PixelWriter pixels(box);
@@ -88,7 +88,7 @@ QRect DrawSpectrumLines(QImage& box, const SpectrumData& fft, bool channelActive
   return *converted | pixels.changed();
 }
 
-QRect DrawSpectrumCurtain(QImage& box, const SpectrumData& fft, bool channelActive) {
+QRect drawSpectrumCurtain(QImage& box, const SpectrumData& fft, bool channelActive) {
   const std::optional<QRect> converted = prepared(box);
   if (!converted) return {};
   PixelWriter pixels(box);
@@ -103,7 +103,7 @@ QRect DrawSpectrumCurtain(QImage& box, const SpectrumData& fft, bool channelActi
   return *converted | pixels.changed();
 }
 
-QRect DrawSpectrumBars(QImage& box, const SpectrumData& fft, int visuMode, QList<float>& peakLevels) {
+QRect drawSpectrumBars(QImage& box, const SpectrumData& fft, int visuMode, QList<float>& peakLevels) {
   const std::optional<QRect> converted = prepared(box);
   if (!converted) return {};
   PixelWriter pixels(box);
@@ -150,14 +150,11 @@ QRect DrawSpectrumBars(QImage& box, const SpectrumData& fft, int visuMode, QList
   return *converted | pixels.changed();
 }
 
-QRect DrawSpectrum(QImage& box, const SpectrumData& fft, int visuMode, bool channelActive,
-                   QList<float>& peakLevels) {
-  if (visuMode == 0) return DrawSpectrumLines(box, fft, channelActive);
-  if (visuMode >= 1 && visuMode <= 5) return DrawSpectrumBars(box, fft, visuMode, peakLevels);
-  if (visuMode == 6) return DrawSpectrumCurtain(box, fft, channelActive);
+QRect drawSpectrum(QImage& box, const SpectrumData& fft, int visuMode, bool channelActive, QList<float>& peakLevels) {
+  if (visuMode == 0) return drawSpectrumLines(box, fft, channelActive);
+  if (visuMode >= 1 && visuMode <= 5) return drawSpectrumBars(box, fft, visuMode, peakLevels);
+  if (visuMode == 6) return drawSpectrumCurtain(box, fft, channelActive);
   return {};
 }
 
-int nextVisuMode(int visuMode) {
-  return visuMode >= kVisuOff && visuMode < kVisuModes - 1 ? visuMode + 1 : kVisuOff;
-}
+int nextVisuMode(int visuMode) { return visuMode >= kVisuOff && visuMode < kVisuModes - 1 ? visuMode + 1 : kVisuOff; }

@@ -27,19 +27,19 @@ constexpr QRgb kSeparator = 0xff808080;
 
 // Mode 0: per column a yellow line rising from the bottom, 4 * H * v long;
 // black above it, or all black once the channel has stopped.
-QRect DrawSpectrumLines(QImage& box, const SpectrumData& fft, bool channelActive);
+QRect drawSpectrumLines(QImage& box, const SpectrumData& fft, bool channelActive);
 
 // Mode 6: per column a cream line hanging from the top, 2 * H * v long.
-QRect DrawSpectrumCurtain(QImage& box, const SpectrumData& fft, bool channelActive);
+QRect drawSpectrumCurtain(QImage& box, const SpectrumData& fft, bool channelActive);
 
 // Modes 1 to 5: bars of 3 pixels and a grey separator, 140 bins spread over
 // them; striped in modes 1, 2 and 5, peak marks shown in 2, 4 and 5, marks
 // falling slowly in 1 to 4 and rising slowly in 5. peakLevels holds one row
 // per bar (box width div 4 + 1) and moves with every frame.
-QRect DrawSpectrumBars(QImage& box, const SpectrumData& fft, int visuMode, QList<float>& peakLevels);
+QRect drawSpectrumBars(QImage& box, const SpectrumData& fft, int visuMode, QList<float>& peakLevels);
 
 // One frame of visuMode; -1 and unknown modes draw nothing.
-QRect DrawSpectrum(QImage& box, const SpectrumData& fft, int visuMode, bool channelActive, QList<float>& peakLevels);
+QRect drawSpectrum(QImage& box, const SpectrumData& fft, int visuMode, bool channelActive, QList<float>& peakLevels);
 
 // The mode after a double click: -1, 0, 1, ... 6, -1; a mode outside that
 // range (from a hand-edited file) switches off.

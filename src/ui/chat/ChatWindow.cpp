@@ -8,9 +8,9 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,6 +27,7 @@
 #include "ChatLines.h"
 #include "Config.h"
 #include "DisplayText.h"
+#include "IrcClient.h"
 #include "IrcFormatting.h"
 #include "MessageBox.h"
 #include "ProgramFolder.h"
@@ -34,7 +35,6 @@
 #include "TlsSocket.h"
 #include "ViewLinks.h"
 #include "WindowPlacement.h"
-#include "IrcClient.h"
 
 namespace L = irc::ChatLines;
 
@@ -47,17 +47,16 @@ const QByteArray kShutdownReason = "-- daVozazu Chat System --";
 const QByteArray kNoServerLine = "*** Kein Chat-Server eingestellt (kvconfig.ini, Abschnitt [Chat], Server=...).";
 
 // Why no encrypted connection came about, in words the user can act on.
-QByteArray TlsFailureLine(quint16 error, const QByteArray& reason) {
-  const QByteArray what = error == kTlsCertificateRejected
-                              ? "Das Zertifikat des Servers wurde abgelehnt"
-                          : error == kTlsSessionBroken ? "Die verschl\xc3\xbcsselte Verbindung ist gest\xc3\xb6rt"
-                                                       : "Keine verschl\xc3\xbcsselte Verbindung m\xc3\xb6glich";
+QByteArray tlsFailureLine(quint16 error, const QByteArray& reason) {
+  const QByteArray what = error == kTlsCertificateRejected ? "Das Zertifikat des Servers wurde abgelehnt"
+                          : error == kTlsSessionBroken     ? "Die verschl\xc3\xbcsselte Verbindung ist gest\xc3\xb6rt"
+                                                           : "Keine verschl\xc3\xbcsselte Verbindung m\xc3\xb6glich";
   return "*** TLS: " + what + " (" + reason + ").";
 }
 
 // Verdana 11 pixels high; the desktop's sans-serif font of the same height
 // where Verdana is not installed.
-QFont ChatFont() {
+QFont chatFont() {
   QFont font(QStringLiteral("Verdana"));
   font.setPixelSize(11);
   if (QFontInfo(font).family() != font.family()) {
@@ -67,19 +66,19 @@ QFont ChatFont() {
   return font;
 }
 
-void SetBase(QWidget* control, const QColor& colour) {
+void setBase(QWidget* control, const QColor& colour) {
   QPalette palette = control->palette();
   palette.setColor(QPalette::Base, colour);
   palette.setColor(QPalette::Text, Qt::black);
   control->setPalette(palette);
 }
 
-QByteArray LoginName() {
+QByteArray loginName() {
   const passwd* entry = getpwuid(geteuid());
   return entry ? QByteArray(entry->pw_name) : QByteArray();
 }
 
-QAction* MenuItem(QMenu* menu, const char* name, const QString& caption, const QString& hint = {}) {
+QAction* menuItem(QMenu* menu, const char* name, const QString& caption, const QString& hint = {}) {
   QAction* action = menu->addAction(caption);
   action->setObjectName(QLatin1String(name));
   if (!hint.isEmpty()) {
@@ -96,388 +95,389 @@ ChatWindow::ChatWindow(const QByteArray& playerName, QWidget* parent) : QMainWin
   setWindowTitle(QStringLiteral("Chat"));
   setAttribute(Qt::WA_QuitOnClose, false);
   resize(kChatWidth, kChatHeight);
-  CentreOnScreen(this);
+  centreOnScreen(this);
 
-  irc->IdentServer = true;
-  irc->ReplyToPing = true;
-  irc->ReplyToCTCP = true;
-  irc->IrcPort = defaults::kChatPort;
-  irc->IrcNick = "davozazu";
-  irc->IrcName = "kvpl";
-  irc->IrcUser = "kvplusr";
-  irc->VersionReply = "Daveda - v2.0";
+  irc->identServer = true;
+  irc->replyToPing = true;
+  irc->replyToCtcp = true;
+  irc->ircPort = defaults::kChatPort;
+  irc->ircNick = "davozazu";
+  irc->ircName = "kvpl";
+  irc->ircUser = "kvplusr";
+  irc->versionReply = "Daveda - v2.0";
 
-  BuildMenus();
-  BuildToolBar();
-  BuildControls();
-  AssignEngineEvents();
+  buildMenus();
+  buildToolBar();
+  buildControls();
+  assignEngineEvents();
 
-  LoadChatSettings();
+  loadChatSettings();
   const ProgramSettings config(ProgramFolder::path());
   storedPlace_ = config.hasChatPlace();
   move(config.chX(x()), config.chY(y()));
   resize(config.chBreit(width()), config.chHoch(height()));
-  irc->IrcNick = config.chatNick().value_or(
-      irc::FirstStartNick(LoginName(), QSysInfo::machineHostName().toLocal8Bit()));
+  irc->ircNick =
+      config.chatNick().value_or(irc::firstStartNick(loginName(), QSysInfo::machineHostName().toLocal8Bit()));
   setWindowTitle(windowTitle() + QStringLiteral(" - ") + displayText(playerName));
-  LastInput.clear();
-  l_chat->setMaximumBlockCount(0);  // never trimmed
-  AddChatLine(L::Banner());
-  irc->Loaded();
+  lastInput_.clear();
+  chatView->setMaximumBlockCount(0);  // never trimmed
+  addChatLine(L::banner());
+  irc->loaded();
 }
 
 ChatWindow::~ChatWindow() {
-  if (irc->Connected()) {
-    irc->Part(ChatChannel_, kShutdownReason);
-    AddChatLine("*** Unterbreche Verbidung zu IRC...");
-    irc->Disconnect(true, {});
+  if (irc->connected()) {
+    irc->part(chatChannel_, kShutdownReason);
+    addChatLine("*** Unterbreche Verbidung zu IRC...");
+    irc->disconnectFromServer(true, {});
   }
   // Each setting on its own: one the file refuses leaves the others written.
   ProgramSettings config(ProgramFolder::path());
   const auto check = [&config](bool written, const char* what) {
     if (!written) qWarning("Chat setting %s not written: %s", what, qPrintable(config.errorString()));
   };
-  check(config.setChatNick(irc->IrcNick), "Nick");
-  check(config.setChatChannel(ChatChannel_), "Channel");
-  check(config.setChatServer(irc->IrcServer), "Server");
-  check(config.setChatPort(irc->IrcPort), "Port");
+  check(config.setChatNick(irc->ircNick), "Nick");
+  check(config.setChatChannel(chatChannel_), "Channel");
+  check(config.setChatServer(irc->ircServer), "Server");
+  check(config.setChatPort(irc->ircPort), "Port");
   check(config.setChatGeometry(x(), y(), height(), width()), "Ch_x/Ch_y/Ch_hoch/Ch_breit");
 }
 
-void ChatWindow::LoadChatSettings() {
+void ChatWindow::loadChatSettings() {
   const ProgramSettings config(ProgramFolder::path());
-  ChatChannel_ = config.chatChannel();
-  irc->IrcServer = config.chatServer();
-  irc->IrcPort = config.chatPort();
-  irc->SocksServer = config.socksServer();
+  chatChannel_ = config.chatChannel();
+  irc->ircServer = config.chatServer();
+  irc->ircPort = config.chatPort();
+  irc->socksServer = config.socksServer();
   irc->socksPort = config.socksPort();
-  irc->SocksPassword = config.socksPassword();
-  irc->UseTls = config.chatTls();
-  irc->SaslAccount = config.saslAccount();
-  irc->SaslPassword = config.saslPassword();
+  irc->socksPassword = config.socksPassword();
+  irc->useTls = config.chatTls();
+  irc->saslAccount = config.saslAccount();
+  irc->saslPassword = config.saslPassword();
   highlight_ = config.chatHighlight();
 }
 
-void ChatWindow::BuildMenus() {
+void ChatWindow::buildMenus() {
   QMenu* chat = menuBar()->addMenu(QStringLiteral("Chat"));
-  Verbinden1 = MenuItem(chat, "Verbinden1", QStringLiteral("Verbinden"));
-  Verbindungunterbrechen1 = MenuItem(chat, "Verbindungunterbrechen1", QStringLiteral("Verbindung unterbrechen"));
+  connectAction = menuItem(chat, "Verbinden1", QStringLiteral("Verbinden"));
+  disconnectAction = menuItem(chat, "Verbindungunterbrechen1", QStringLiteral("Verbindung unterbrechen"));
   chat->addSeparator();
-  Chatabspeichern1 = MenuItem(chat, "Chatabspeichern1", QStringLiteral("Chat abspeichern"),
-                              QStringLiteral("Den Inhalt des Fensters in einer RTF-Datei speichern..."));
+  saveChatAction = menuItem(chat, "Chatabspeichern1", QStringLiteral("Chat abspeichern"),
+                            QStringLiteral("Den Inhalt des Fensters in einer RTF-Datei speichern..."));
   chat->addSeparator();
-  Schlieen1 = MenuItem(chat, "Schlieen1", QStringLiteral("Schließen"));
+  closeAction = menuItem(chat, "Schlieen1", QStringLiteral("Schließen"));
 
   QMenu* settings = menuBar()->addMenu(QStringLiteral("Einstellungen"));
-  NickNamendern1 = MenuItem(settings, "NickNamendern1", QStringLiteral("Nick-Name ändern"));
+  changeNickAction = menuItem(settings, "NickNamendern1", QStringLiteral("Nick-Name ändern"));
   settings->addSeparator();
-  DebugAusgaben1 = MenuItem(settings, "DebugAusgaben1", QStringLiteral("Debug-Ausgaben"));
-  DebugAusgaben1->setCheckable(true);
+  debugOutputAction = menuItem(settings, "DebugAusgaben1", QStringLiteral("Debug-Ausgaben"));
+  debugOutputAction->setCheckable(true);
 
   QMenu* windows = menuBar()->addMenu(QStringLiteral("Fenster"));
-  QueryFensteranzeigen1 = MenuItem(windows, "QueryFensteranzeigen1", QStringLiteral("Query-Fenster anzeigen"));
-  IRCFarbcodeHilfeFensteranzeigen1 = MenuItem(windows, "IRCFarbcodeHilfeFensteranzeigen1",
-                                              QStringLiteral("IRC-Farbcode-Hilfe-Fenster anzeigen"));
+  showQueryWindowAction = menuItem(windows, "QueryFensteranzeigen1", QStringLiteral("Query-Fenster anzeigen"));
+  showColourCodeHelpAction =
+      menuItem(windows, "IRCFarbcodeHilfeFensteranzeigen1", QStringLiteral("IRC-Farbcode-Hilfe-Fenster anzeigen"));
   windows->addSeparator();
-  PlayerFensteranzeigen1 = MenuItem(windows, "PlayerFensteranzeigen1", QStringLiteral("Player-Fenster anzeigen"));
+  showPlayerWindowAction = menuItem(windows, "PlayerFensteranzeigen1", QStringLiteral("Player-Fenster anzeigen"));
 
-  PopupMenu1 = new QMenu(this);
-  FettSteuerzeichen1 = MenuItem(PopupMenu1, "FettSteuerzeichen1", QStringLiteral("Fett-Steuerzeichen (STRG + B)"));
-  UnterstreichenSteuerzeichen1 = MenuItem(PopupMenu1, "UnterstreichenSteuerzeichen1",
-                                          QStringLiteral("Unterstreichen-Steuerzeichen (STRG + U)"));
-  PopupMenu1->addSeparator();
-  FarbeSteuerzeichen1 = MenuItem(PopupMenu1, "FarbeSteuerzeichen1", QStringLiteral("Farbe-Steuerzeichen (STRG + K)"));
+  chatMenu = new QMenu(this);
+  boldCodeAction = menuItem(chatMenu, "FettSteuerzeichen1", QStringLiteral("Fett-Steuerzeichen (STRG + B)"));
+  underlineCodeAction =
+      menuItem(chatMenu, "UnterstreichenSteuerzeichen1", QStringLiteral("Unterstreichen-Steuerzeichen (STRG + U)"));
+  chatMenu->addSeparator();
+  colourCodeAction = menuItem(chatMenu, "FarbeSteuerzeichen1", QStringLiteral("Farbe-Steuerzeichen (STRG + K)"));
 
-  PopupMenu2 = new QMenu(this);
-  Queryffnen1 = MenuItem(PopupMenu2, "Queryffnen1", QStringLiteral("Query öffnen..."));
-  PopupMenu2->setDefaultAction(Queryffnen1);
-  PrivateNachrichtschreiben1 = MenuItem(PopupMenu2, "PrivateNachrichtschreiben1",
-                                        QStringLiteral("Einzelne Private Nachricht schreiben... (STRG + Q)"));
-  PopupMenu2->addSeparator();
-  Whois1 = MenuItem(PopupMenu2, "Whois1", QStringLiteral("Who is... (STRG + W)"));
+  userMenu = new QMenu(this);
+  openQueryAction = menuItem(userMenu, "Queryffnen1", QStringLiteral("Query öffnen..."));
+  userMenu->setDefaultAction(openQueryAction);
+  privateMessageAction = menuItem(userMenu, "PrivateNachrichtschreiben1",
+                                  QStringLiteral("Einzelne Private Nachricht schreiben... (STRG + Q)"));
+  userMenu->addSeparator();
+  whoisAction = menuItem(userMenu, "Whois1", QStringLiteral("Who is... (STRG + W)"));
 
-  connect(Verbinden1, &QAction::triggered, this, &ChatWindow::Verbinden1Click);
-  connect(Verbindungunterbrechen1, &QAction::triggered, this, &ChatWindow::Verbindungunterbrechen1Click);
-  connect(Chatabspeichern1, &QAction::triggered, this, &ChatWindow::Chatabspeichern1Click);
-  connect(Schlieen1, &QAction::triggered, this, &QWidget::hide);
-  connect(NickNamendern1, &QAction::triggered, this, &ChatWindow::NickNamendern1Click);
-  connect(QueryFensteranzeigen1, &QAction::triggered, this, &ChatWindow::QueryWindowRequested);
-  connect(IRCFarbcodeHilfeFensteranzeigen1, &QAction::triggered, this,
-          &ChatWindow::IRCFarbcodeHilfeFensteranzeigen1Click);
-  connect(PlayerFensteranzeigen1, &QAction::triggered, this, &ChatWindow::PlayerWindowRequested);
-  connect(FettSteuerzeichen1, &QAction::triggered, this, [this] { AppendToInput(irc::kBold); });
-  connect(UnterstreichenSteuerzeichen1, &QAction::triggered, this, [this] { AppendToInput(irc::kUnderline); });
-  connect(FarbeSteuerzeichen1, &QAction::triggered, this, [this] { AppendToInput(irc::kColor); });
-  connect(Queryffnen1, &QAction::triggered, this, &ChatWindow::Queryffnen1Click);
-  connect(PrivateNachrichtschreiben1, &QAction::triggered, this, &ChatWindow::PrivateNachrichtschreiben1Click);
-  connect(Whois1, &QAction::triggered, this, &ChatWindow::Whois1Click);
+  connect(connectAction, &QAction::triggered, this, &ChatWindow::connectToChat);
+  connect(disconnectAction, &QAction::triggered, this, &ChatWindow::disconnectFromChat);
+  connect(saveChatAction, &QAction::triggered, this, &ChatWindow::onSaveChatTriggered);
+  connect(closeAction, &QAction::triggered, this, &QWidget::hide);
+  connect(changeNickAction, &QAction::triggered, this, &ChatWindow::onChangeNickTriggered);
+  connect(showQueryWindowAction, &QAction::triggered, this, &ChatWindow::queryWindowRequested);
+  connect(showColourCodeHelpAction, &QAction::triggered, this, &ChatWindow::onColourCodeHelpTriggered);
+  connect(showPlayerWindowAction, &QAction::triggered, this, &ChatWindow::playerWindowRequested);
+  connect(boldCodeAction, &QAction::triggered, this, [this] { appendToInput(irc::kBold); });
+  connect(underlineCodeAction, &QAction::triggered, this, [this] { appendToInput(irc::kUnderline); });
+  connect(colourCodeAction, &QAction::triggered, this, [this] { appendToInput(irc::kColor); });
+  connect(openQueryAction, &QAction::triggered, this, &ChatWindow::onOpenQueryTriggered);
+  connect(privateMessageAction, &QAction::triggered, this, &ChatWindow::onPrivateMessageTriggered);
+  connect(whoisAction, &QAction::triggered, this, &ChatWindow::onWhoisTriggered);
 }
 
-void ChatWindow::BuildToolBar() {
-  ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
-  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  ToolBar1->setMovable(false);
-  ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  const auto button = [this](const char* name, const QString& caption, const QString& hint,
-                              QStyle::StandardPixmap icon, QAction* item) {
-    QAction* action = ToolBar1->addAction(style()->standardIcon(icon), caption);
+void ChatWindow::buildToolBar() {
+  toolBar = addToolBar(QStringLiteral("ToolBar1"));
+  toolBar->setObjectName(QStringLiteral("ToolBar1"));
+  toolBar->setMovable(false);
+  toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  const auto button = [this](const char* name, const QString& caption, const QString& hint, QStyle::StandardPixmap icon,
+                             QAction* item) {
+    QAction* action = toolBar->addAction(style()->standardIcon(icon), caption);
     action->setObjectName(QLatin1String(name));
     action->setToolTip(hint);
     action->setStatusTip(hint);
     connect(action, &QAction::triggered, item, &QAction::trigger);
   };
   button("ToolButton1", QStringLiteral("Verbinden"), QStringLiteral("Verbindung zum IRC Server aufbauen"),
-         QStyle::SP_DialogYesButton, Verbinden1);
+         QStyle::SP_DialogYesButton, connectAction);
   button("ToolButton2", QStringLiteral("Verbindung unterbrechen"), QStringLiteral("Verbindung zu IRC beenden"),
-         QStyle::SP_DialogNoButton, Verbindungunterbrechen1);
-  ToolBar1->addSeparator();
+         QStyle::SP_DialogNoButton, disconnectAction);
+  toolBar->addSeparator();
   button("ToolButton4", QStringLiteral("Query-Fenster anzeigen"), QStringLiteral("Query-Fenster anzeigen"),
-         QStyle::SP_FileDialogDetailedView, QueryFensteranzeigen1);
-  ToolBar1->addSeparator();
+         QStyle::SP_FileDialogDetailedView, showQueryWindowAction);
+  toolBar->addSeparator();
   button("ToolButton6", QStringLiteral("Player-Fenster anzeigen"), QStringLiteral("daVozazu Hauptfenster anzeigen"),
-         QStyle::SP_MediaPlay, PlayerFensteranzeigen1);
+         QStyle::SP_MediaPlay, showPlayerWindowAction);
 }
 
-void ChatWindow::BuildControls() {
-  const QFont font = ChatFont();
-  l_chat = new QPlainTextEdit;
-  l_chat->setObjectName(QStringLiteral("l_chat"));
-  l_chat->setAccessibleName(QStringLiteral("Chat"));
-  l_chat->setReadOnly(true);
-  l_chat->setUndoRedoEnabled(false);
-  l_chat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  l_chat->setFont(font);
-  SetBase(l_chat, QColor(166, 202, 240));
+void ChatWindow::buildControls() {
+  const QFont font = chatFont();
+  chatView = new QPlainTextEdit;
+  chatView->setObjectName(QStringLiteral("l_chat"));
+  chatView->setAccessibleName(QStringLiteral("Chat"));
+  chatView->setReadOnly(true);
+  chatView->setUndoRedoEnabled(false);
+  chatView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  chatView->setFont(font);
+  setBase(chatView, QColor(166, 202, 240));
   // The lines of one frame are written as one block and scrolled to once: a
   // burst of lines costs no layout for lines never shown.
-  OpenLinksOnClick(l_chat, [this](const QString& address) { emit LinkOpened(address.toUtf8()); });
-  writer_ = std::make_unique<irc::ChatDocumentWriter>(*l_chat->document(), [this] {
-    l_chat->moveCursor(QTextCursor::End);
-    l_chat->ensureCursorVisible();
+  openLinksOnClick(chatView, [this](const QString& address) { emit linkOpened(address.toUtf8()); });
+  writer_ = std::make_unique<irc::ChatDocumentWriter>(*chatView->document(), [this] {
+    chatView->moveCursor(QTextCursor::End);
+    chatView->ensureCursorVisible();
   });
 
-  l_user = new QListWidget;
-  l_user->setObjectName(QStringLiteral("l_user"));
-  l_user->setAccessibleName(QStringLiteral("Benutzer"));
-  l_user->setContextMenuPolicy(Qt::CustomContextMenu);
-  SetBase(l_user, QColor(255, 251, 240));
-  connect(l_user, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenu2->popup(l_user->viewport()->mapToGlobal(at)); });
-  connect(l_user, &QListWidget::itemDoubleClicked, this, &ChatWindow::Queryffnen1Click);
+  userList = new QListWidget;
+  userList->setObjectName(QStringLiteral("l_user"));
+  userList->setAccessibleName(QStringLiteral("Benutzer"));
+  userList->setContextMenuPolicy(Qt::CustomContextMenu);
+  setBase(userList, QColor(255, 251, 240));
+  connect(userList, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { userMenu->popup(userList->viewport()->mapToGlobal(at)); });
+  connect(userList, &QListWidget::itemDoubleClicked, this, &ChatWindow::onOpenQueryTriggered);
 
-  auto* Splitter1 = new QSplitter(Qt::Horizontal);
-  Splitter1->setObjectName(QStringLiteral("Splitter1"));
-  Splitter1->setHandleWidth(4);
-  Splitter1->addWidget(l_chat);
-  Splitter1->addWidget(l_user);
-  Splitter1->setStretchFactor(0, 1);
-  Splitter1->setStretchFactor(1, 0);
-  Splitter1->setSizes({width() - 125, 121});
+  auto* splitter = new QSplitter(Qt::Horizontal);
+  splitter->setObjectName(QStringLiteral("Splitter1"));
+  splitter->setHandleWidth(4);
+  splitter->addWidget(chatView);
+  splitter->addWidget(userList);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 0);
+  splitter->setSizes({width() - 125, 121});
 
-  e_chat = new QLineEdit;
-  e_chat->setObjectName(QStringLiteral("e_chat"));
-  e_chat->setAccessibleName(QStringLiteral("Eingabe"));
-  e_chat->setFont(font);
-  SetBase(e_chat, QColor(192, 220, 192));
-  e_chat->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(e_chat, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenu1->popup(e_chat->mapToGlobal(at)); });
-  e_chat->installEventFilter(this);
+  inputLine = new QLineEdit;
+  inputLine->setObjectName(QStringLiteral("e_chat"));
+  inputLine->setAccessibleName(QStringLiteral("Eingabe"));
+  inputLine->setFont(font);
+  setBase(inputLine, QColor(192, 220, 192));
+  inputLine->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(inputLine, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { chatMenu->popup(inputLine->mapToGlobal(at)); });
+  inputLine->installEventFilter(this);
 
-  auto* Panel1 = new QWidget;
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  auto* panelLayout = new QHBoxLayout(Panel1);
+  auto* codePanel = new QWidget;
+  codePanel->setObjectName(QStringLiteral("Panel1"));
+  auto* panelLayout = new QHBoxLayout(codePanel);
   panelLayout->setContentsMargins(2, 2, 2, 2);
-  panelLayout->addWidget(e_chat);
+  panelLayout->addWidget(inputLine);
 
   auto* client = new QWidget;
   auto* layout = new QVBoxLayout(client);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(Splitter1, 1);
-  layout->addWidget(Panel1);
+  layout->addWidget(splitter, 1);
+  layout->addWidget(codePanel);
   setCentralWidget(client);
 }
 
-void ChatWindow::AssignEngineEvents() {
-  irc->OnConnect = [this] { Apply(L::Connect()); };
-  irc->OnDisconnect = [this] { Apply(L::Disconnect()); };
-  irc->OnError = [this](AsyncSocket*, quint16 error) { Apply(L::Error(error)); };
-  irc->OnTlsError = [this](quint16 error, const QByteArray& reason) { AddChatLine(TlsFailureLine(error, reason)); };
-  irc->OnServerError = [this](const QByteArray& text) { Apply(L::ServerError(text)); };
-  irc->OnServerPing = [this] { Apply(L::ServerPing()); };
-  irc->OnServer = [this](const QByteArray& line) {
-    Apply(L::Server(line, DebugAusgaben1->isChecked(), ChatChannel_));
+void ChatWindow::assignEngineEvents() {
+  irc->onConnect = [this] { apply(L::connect()); };
+  irc->onDisconnect = [this] { apply(L::disconnect()); };
+  irc->onError = [this](AsyncSocket*, quint16 error) { apply(L::error(error)); };
+  irc->onTlsError = [this](quint16 error, const QByteArray& reason) { addChatLine(tlsFailureLine(error, reason)); };
+  irc->onServerError = [this](const QByteArray& text) { apply(L::serverError(text)); };
+  irc->onServerPing = [this] { apply(L::serverPing()); };
+  irc->onServer = [this](const QByteArray& line) {
+    apply(L::server(line, debugOutputAction->isChecked(), chatChannel_));
   };
-  irc->OnMOTD = [this](const QByteArray& line, bool end) { Apply(L::Motd(line, end)); };
-  irc->OnNickInUse = [this](const QByteArray& nick) { Apply(L::NickInUse(nick)); };
-  irc->OnChannelMsg = [this](const QByteArray& channel, const QByteArray& content, const QByteArray& nick,
-                             const QByteArray&, const QByteArray&) { ChannelMessage(channel, nick, content); };
-  irc->OnPrivMsg = [this](const QByteArray& nick, const QByteArray&, const QByteArray&, const QByteArray& content) {
-    emit QueryMessage(nick, content);
+  irc->onMotd = [this](const QByteArray& line, bool end) { apply(L::motd(line, end)); };
+  irc->onNickInUse = [this](const QByteArray& nick) { apply(L::nickInUse(nick)); };
+  irc->onChannelMsg = [this](const QByteArray& channel, const QByteArray& content, const QByteArray& nick,
+                             const QByteArray&, const QByteArray&) { channelMessage(channel, nick, content); };
+  irc->onPrivMsg = [this](const QByteArray& nick, const QByteArray&, const QByteArray&, const QByteArray& content) {
+    emit queryMessage(nick, content);
   };
-  irc->OnNotice = [this](const QByteArray& nick, const QByteArray& content) { Apply(L::Notice(nick, content)); };
-  irc->OnJoin = [this](const QByteArray& nick, const QByteArray& host, const QByteArray& channel) {
-    Apply(L::Join(nick, host, channel));
+  irc->onNotice = [this](const QByteArray& nick, const QByteArray& content) { apply(L::notice(nick, content)); };
+  irc->onJoin = [this](const QByteArray& nick, const QByteArray& host, const QByteArray& channel) {
+    apply(L::join(nick, host, channel));
   };
-  irc->OnJoined = [this](const QByteArray& channel) { Apply(L::Joined(channel)); };
-  irc->OnPart = [this](const QByteArray& nick, const QByteArray& host, const QByteArray& channel,
-                       const QByteArray& reason) { Apply(L::Part(nick, host, channel, reason)); };
-  irc->OnParted = [this](const QByteArray& channel) { Apply(L::Parted(channel)); };
-  irc->OnQuit = [this](const QByteArray& nick, const QByteArray& reason) { Apply(L::Quit(nick, reason)); };
-  irc->OnKick = [this](const QByteArray& victim, const QByteArray& nick, const QByteArray& channel,
-                       const QByteArray& reason) { Apply(L::Kick(victim, nick, channel, reason)); };
-  irc->OnKicked = [this](const QByteArray& nick, const QByteArray& channel, const QByteArray& reason) {
-    Apply(L::Kicked(nick, channel, reason));
+  irc->onJoined = [this](const QByteArray& channel) { apply(L::joined(channel)); };
+  irc->onPart = [this](const QByteArray& nick, const QByteArray& host, const QByteArray& channel,
+                       const QByteArray& reason) { apply(L::part(nick, host, channel, reason)); };
+  irc->onParted = [this](const QByteArray& channel) { apply(L::parted(channel)); };
+  irc->onQuit = [this](const QByteArray& nick, const QByteArray& reason) { apply(L::quit(nick, reason)); };
+  irc->onKick = [this](const QByteArray& victim, const QByteArray& nick, const QByteArray& channel,
+                       const QByteArray& reason) { apply(L::kick(victim, nick, channel, reason)); };
+  irc->onKicked = [this](const QByteArray& nick, const QByteArray& channel, const QByteArray& reason) {
+    apply(L::kicked(nick, channel, reason));
   };
-  irc->OnNames = [this](const QByteArray& names, const QByteArray& channel) { Apply(L::Names(names, channel)); };
-  irc->OnNickChange = [this](const QByteArray& oldnick, const QByteArray& newnick) {
-    Apply(L::NickChange(oldnick, newnick));
+  irc->onNames = [this](const QByteArray& names, const QByteArray& channel) { apply(L::names(names, channel)); };
+  irc->onNickChange = [this](const QByteArray& oldnick, const QByteArray& newnick) {
+    apply(L::nickChange(oldnick, newnick));
   };
-  irc->OnNickChanged = [this](const QByteArray& newnick, const QByteArray& oldnick) {
-    Apply(L::NickChange(oldnick, newnick));
+  irc->onNickChanged = [this](const QByteArray& newnick, const QByteArray& oldnick) {
+    apply(L::nickChange(oldnick, newnick));
   };
-  irc->OnTopic = [this](const QByteArray& channel, const QByteArray& nick, const QByteArray& topic) {
-    Apply(L::Topic(channel, nick, topic));
+  irc->onTopic = [this](const QByteArray& channel, const QByteArray& nick, const QByteArray& topic) {
+    apply(L::topic(channel, nick, topic));
   };
-  irc->OnMode = [this](const QByteArray& nick, const QByteArray& destination, const QByteArray& mode) {
-    Apply(L::Mode(nick, destination, mode));
+  irc->onMode = [this](const QByteArray& nick, const QByteArray& destination, const QByteArray& mode) {
+    apply(L::mode(nick, destination, mode));
   };
-  irc->OnList = [this](const QByteArray& channel, const QByteArray& topic, int users, bool) {
-    Apply(L::List(channel, topic, users));
+  irc->onList = [this](const QByteArray& channel, const QByteArray& topic, int users, bool) {
+    apply(L::list(channel, topic, users));
   };
-  irc->OnWhois = [this](const QByteArray& info, bool end) { Apply(L::Whois(info, end)); };
-  irc->OnInvite = [this](const QByteArray& from, const QByteArray& channel) { Apply(L::Invite(from, channel)); };
-  irc->OnLoggedIn = [this](const QByteArray& account) { Apply(L::LoggedIn(account)); };
-  irc->OnLoginFailed = [this](int numeric) { Apply(L::LoginFailed(numeric)); };
+  irc->onWhois = [this](const QByteArray& info, bool end) { apply(L::whois(info, end)); };
+  irc->onInvite = [this](const QByteArray& from, const QByteArray& channel) { apply(L::invite(from, channel)); };
+  irc->onLoggedIn = [this](const QByteArray& account) { apply(L::loggedIn(account)); };
+  irc->onLoginFailed = [this](int numeric) { apply(L::loginFailed(numeric)); };
 }
 
-void ChatWindow::ChannelMessage(const QByteArray& channel, const QByteArray& nick, const QByteArray& content) {
-  const irc::ChatReaction reaction = L::ChannelMsg(nick, content, irc->CurrentNick());
-  Apply(reaction);
+void ChatWindow::channelMessage(const QByteArray& channel, const QByteArray& nick, const QByteArray& content) {
+  const irc::ChatReaction reaction = L::channelMsg(nick, content, irc->currentNick());
+  apply(reaction);
   if (reaction.namesUser && highlight_ && !isActiveWindow())
-    emit Highlighted(displayLine(nick) + QStringLiteral(" in ") + displayLine(channel),
-                     irc::PlainText(displayLine(content)));
+    emit highlighted(displayLine(nick) + QStringLiteral(" in ") + displayLine(channel),
+                     irc::plainText(displayLine(content)));
 }
 
-void ChatWindow::Apply(const irc::ChatReaction& reaction) {
-  for (const QByteArray& line : reaction.lines) AddChatLine(line, reaction.namesUser && highlight_);
+void ChatWindow::apply(const irc::ChatReaction& reaction) {
+  for (const QByteArray& line : reaction.lines) addChatLine(line, reaction.namesUser && highlight_);
   if (reaction.users.clear) {
-    users_.Clear();
-    l_user->clear();
+    users_.clear();
+    userList->clear();
   }
   for (const QByteArray& name : reaction.users.remove) {
-    const int index = users_.Remove(name);
-    if (index >= 0) delete l_user->takeItem(index);
+    const int index = users_.remove(name);
+    if (index >= 0) delete userList->takeItem(index);
   }
   for (const QByteArray& name : reaction.users.add) {
     auto* item = new QListWidgetItem(displayLine(name));
     item->setData(Qt::UserRole, name);
-    l_user->insertItem(users_.Add(name), item);
+    userList->insertItem(users_.add(name), item);
   }
-  if (reaction.joinChatChannel) irc->Join(ChatChannel_, {});
-  if (reaction.focusInput && isVisible()) e_chat->setFocus();
+  if (reaction.joinChatChannel) irc->join(chatChannel_, {});
+  if (reaction.focusInput && isVisible()) inputLine->setFocus();
 }
 
-void ChatWindow::AddChatLine(const QByteArray& text, bool highlighted) {
-  writer_->Append(irc::FormatChatLine(irc::LineTimePrefix(irc->LineTime()), text, highlighted));
+void ChatWindow::addChatLine(const QByteArray& text, bool highlighted) {
+  writer_->append(irc::formatChatLine(irc::lineTimePrefix(irc->lineTime()), text, highlighted));
 }
 
-bool ChatWindow::SaveChat(const QString& chosen) {
-  const QString path = irc::RtfFileName(chosen);
+bool ChatWindow::saveChat(const QString& chosen) {
+  const QString path = irc::rtfFileName(chosen);
   QString error;
-  if (irc::SaveChatRtf(*l_chat->document(), path, &error)) return true;
-  ShowMessageBox(this, QMessageBox::Critical, QStringLiteral("Chat"),
+  if (irc::saveChatRtf(*chatView->document(), path, &error)) return true;
+  showMessageBox(this, QMessageBox::Critical, QStringLiteral("Chat"),
                  QStringLiteral("Der Chat konnte nicht in %1 gespeichert werden:\n%2").arg(path, error));
   return false;
 }
 
-void ChatWindow::Verbinden1Click() {
-  if (irc->IrcServer.trimmed().isEmpty()) {
-    AddChatLine(kNoServerLine);
+void ChatWindow::connectToChat() {
+  if (irc->ircServer.trimmed().isEmpty()) {
+    addChatLine(kNoServerLine);
     return;
   }
-  irc->Connect();
-  AddChatLine("*** Baue Verbindung mit IRC auf... [bitte warten]");
-  l_chat->setFocus();
+  irc->connectToServer();
+  addChatLine("*** Baue Verbindung mit IRC auf... [bitte warten]");
+  chatView->setFocus();
 }
 
-void ChatWindow::Verbindungunterbrechen1Click() {
-  irc->Part(ChatChannel_, "da-Vozazu Chat System");
-  AddChatLine("*** Unterbreche Verbindung zu IRC...");
-  irc->Disconnect(true, {});
+void ChatWindow::disconnectFromChat() {
+  irc->part(chatChannel_, "da-Vozazu Chat System");
+  addChatLine("*** Unterbreche Verbindung zu IRC...");
+  irc->disconnectFromServer(true, {});
 }
 
-void ChatWindow::Chatabspeichern1Click() {
-  const QString chosen = QFileDialog::getSaveFileName(this, Chatabspeichern1->text(), {},
+void ChatWindow::onSaveChatTriggered() {
+  const QString chosen = QFileDialog::getSaveFileName(this, saveChatAction->text(), {},
                                                       QStringLiteral("RTF-Dateien (*.rtf)"), nullptr,
                                                       QFileDialog::DontConfirmOverwrite);
-  if (!chosen.isEmpty()) SaveChat(chosen);
+  if (!chosen.isEmpty()) saveChat(chosen);
 }
 
-void ChatWindow::NickNamendern1Click() {
-  const QByteArray current = irc->Connected() ? irc->CurrentNick() : irc->IrcNick;
+void ChatWindow::onChangeNickTriggered() {
+  const QByteArray current = irc->connected() ? irc->currentNick() : irc->ircNick;
   const QString answer = QInputDialog::getText(this, QStringLiteral("Chat"), QStringLiteral("Neuer Nickname:"),
                                                QLineEdit::Normal, displayText(current));
   // Cancelling answers with the prefilled nick.
   const QByteArray nick = answer.isNull() ? current : answer.toUtf8();
-  if (irc->Connected())
-    irc->ChangeNick(nick);
+  if (irc->connected())
+    irc->changeNick(nick);
   else
-    irc->IrcNick = nick;
+    irc->ircNick = nick;
 }
 
-void ChatWindow::IRCFarbcodeHilfeFensteranzeigen1Click() {
-  emit ColorCodeHelpRequested(QPoint(x(), y() + frameGeometry().height()));
+void ChatWindow::onColourCodeHelpTriggered() {
+  emit colorCodeHelpRequested(QPoint(x(), y() + frameGeometry().height()));
 }
 
-std::optional<QByteArray> ChatWindow::SelectedUser() const {
-  const QListWidgetItem* item = l_user->currentItem();
+std::optional<QByteArray> ChatWindow::selectedUser() const {
+  const QListWidgetItem* item = userList->currentItem();
   if (!item || !item->isSelected()) return std::nullopt;
-  return irc::StripNickPrefix(item->data(Qt::UserRole).toByteArray());
+  return irc::stripNickPrefix(item->data(Qt::UserRole).toByteArray());
 }
 
-void ChatWindow::Queryffnen1Click() {
-  if (const auto nick = SelectedUser()) emit QueryOpened(*nick, "Querry ge\xc3\xb6" "ffnet!");
+void ChatWindow::onOpenQueryTriggered() {
+  if (const auto nick = selectedUser())
+    emit queryOpened(*nick, "Querry ge\xc3\xb6"
+                            "ffnet!");
 }
 
-void ChatWindow::PrivateNachrichtschreiben1Click() {
-  const auto nick = SelectedUser();
+void ChatWindow::onPrivateMessageTriggered() {
+  const auto nick = selectedUser();
   if (!nick) return;
-  e_chat->setText(QStringLiteral("/msg ") + displayLine(*nick) + u' ' + e_chat->text());
-  e_chat->setFocus();
-  CaretToEnd();
+  inputLine->setText(QStringLiteral("/msg ") + displayLine(*nick) + u' ' + inputLine->text());
+  inputLine->setFocus();
+  caretToEnd();
 }
 
-void ChatWindow::Whois1Click() {
-  const auto nick = SelectedUser();
+void ChatWindow::onWhoisTriggered() {
+  const auto nick = selectedUser();
   if (!nick) return;
-  e_chat->setText(QStringLiteral("/whois ") + displayLine(*nick));
-  e_chat->setFocus();
-  CaretToEnd();
+  inputLine->setText(QStringLiteral("/whois ") + displayLine(*nick));
+  inputLine->setFocus();
+  caretToEnd();
 }
 
-void ChatWindow::AppendToInput(char control) {
-  e_chat->setText(e_chat->text() + QLatin1Char(control));
-  CaretToEnd();
+void ChatWindow::appendToInput(char control) {
+  inputLine->setText(inputLine->text() + QLatin1Char(control));
+  caretToEnd();
 }
 
-void ChatWindow::CaretToEnd() { e_chat->setCursorPosition(int(e_chat->text().size())); }
+void ChatWindow::caretToEnd() { inputLine->setCursorPosition(int(inputLine->text().size())); }
 
-void ChatWindow::ExecuteInput(const QByteArray& line) {
+void ChatWindow::executeInput(const QByteArray& line) {
   // The own nick comes from the server: decoded on its own for the echo.
   const irc::InputResult result =
-      irc::ExecuteInput(line, {irc->Connected(), ChatChannel_, displayText(irc->CurrentNick()).toUtf8()});
-  if (result.chatChannel) ChatChannel_ = *result.chatChannel;
+      irc::executeInput(line, {irc->connected(), chatChannel_, displayText(irc->currentNick()).toUtf8()});
+  if (result.chatChannel) chatChannel_ = *result.chatChannel;
   for (const irc::InputStep& step : result.steps) {
     switch (step.kind) {
-      case irc::InputStep::Write: AddChatLine(step.first); break;
-      case irc::InputStep::SendLine: irc->SendLine(step.first); break;
-      case irc::InputStep::PrivMsg: irc->PrivMsg(step.first, step.second); break;
-      case irc::InputStep::ChangeNick: irc->ChangeNick(step.first); break;
-      case irc::InputStep::Whois: irc->Whois(step.first, {}); break;
-      case irc::InputStep::Join: irc->Join(step.first, {}); break;
-      case irc::InputStep::Part: irc->Part(step.first, {}); break;
+      case irc::InputStep::Write: addChatLine(step.first); break;
+      case irc::InputStep::SendLine: irc->sendLine(step.first); break;
+      case irc::InputStep::PrivMsg: irc->privMsg(step.first, step.second); break;
+      case irc::InputStep::ChangeNick: irc->changeNick(step.first); break;
+      case irc::InputStep::Whois: irc->whois(step.first, {}); break;
+      case irc::InputStep::Join: irc->join(step.first, {}); break;
+      case irc::InputStep::Part: irc->part(step.first, {}); break;
     }
   }
 }
@@ -485,30 +485,30 @@ void ChatWindow::ExecuteInput(const QByteArray& line) {
 // Character keys; the line edit's own meaning of these keys (Ctrl+K, Ctrl+U
 // and Ctrl+W delete text there) never runs. Returns whether the key was
 // used up.
-bool ChatWindow::e_chatKeyPress(const QKeyEvent& key) {
+bool ChatWindow::onInputKeyPress(const QKeyEvent& key) {
   const bool control = key.modifiers() & Qt::ControlModifier;
   if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
-    if (e_chat->text().isEmpty()) return false;
+    if (inputLine->text().isEmpty()) return false;
     // Typed text leaves as UTF-8; the echo shows those bytes.
-    const QByteArray line = e_chat->text().toUtf8();
-    ExecuteInput(line);
-    LastInput = line;
-    e_chat->clear();
-    emit ColorCodeHelpDismissed();
+    const QByteArray line = inputLine->text().toUtf8();
+    executeInput(line);
+    lastInput_ = line;
+    inputLine->clear();
+    emit colorCodeHelpDismissed();
   } else if (control && key.key() == Qt::Key_K) {
-    AppendToInput(irc::kColor);
-    IRCFarbcodeHilfeFensteranzeigen1Click();
+    appendToInput(irc::kColor);
+    onColourCodeHelpTriggered();
     activateWindow();
-    e_chat->setFocus();
-    CaretToEnd();
+    inputLine->setFocus();
+    caretToEnd();
   } else if (control && key.key() == Qt::Key_B) {
-    AppendToInput(irc::kBold);
+    appendToInput(irc::kBold);
   } else if (control && key.key() == Qt::Key_U) {
-    AppendToInput(irc::kUnderline);
+    appendToInput(irc::kUnderline);
   } else if (control && key.key() == Qt::Key_Q) {
-    PrivateNachrichtschreiben1Click();
+    onPrivateMessageTriggered();
   } else if (control && key.key() == Qt::Key_W) {
-    Whois1Click();
+    onWhoisTriggered();
   } else {
     return false;
   }
@@ -516,28 +516,28 @@ bool ChatWindow::e_chatKeyPress(const QKeyEvent& key) {
 }
 
 // Up brings the last line back; there is no older history.
-bool ChatWindow::e_chatKeyDown(const QKeyEvent& key) {
+bool ChatWindow::onInputKeyDown(const QKeyEvent& key) {
   if (key.key() != Qt::Key_Up || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-  e_chat->setText(displayText(LastInput));
-  CaretToEnd();
+  inputLine->setText(displayText(lastInput_));
+  caretToEnd();
   return true;
 }
 
 // Tab completes the nick before the caret; where there is nothing to
 // complete it moves the focus on as usual.
-bool ChatWindow::CompleteNick(const QKeyEvent& key) {
+bool ChatWindow::completeNick(const QKeyEvent& key) {
   if (key.key() != Qt::Key_Tab || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-  const auto line = nickCompletion_.complete({e_chat->text(), e_chat->cursorPosition()}, users_.Names());
+  const auto line = nickCompletion_.complete({inputLine->text(), inputLine->cursorPosition()}, users_.names());
   if (!line) return false;
-  e_chat->setText(line->text);
-  e_chat->setCursorPosition(line->caret);
+  inputLine->setText(line->text);
+  inputLine->setCursorPosition(line->caret);
   return true;
 }
 
 bool ChatWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != e_chat || event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+  if (watched != inputLine || event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
   const auto& key = static_cast<const QKeyEvent&>(*event);
-  return CompleteNick(key) || e_chatKeyDown(key) || e_chatKeyPress(key);
+  return completeNick(key) || onInputKeyDown(key) || onInputKeyPress(key);
 }
 
 void ChatWindow::showEvent(QShowEvent* event) {
@@ -545,14 +545,14 @@ void ChatWindow::showEvent(QShowEvent* event) {
     shownBefore_ = true;
     // A place the user left the window at is kept; the first start, or a
     // place on a screen that is gone, gets the middle of the screen.
-    if (!storedPlace_ || !QGuiApplication::screenAt(geometry().center())) CentreOnScreen(this);
+    if (!storedPlace_ || !QGuiApplication::screenAt(geometry().center())) centreOnScreen(this);
   }
   QMainWindow::showEvent(event);
 }
 
 void ChatWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) emit Activated();
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) emit activated();
 }
 
 void ChatWindow::closeEvent(QCloseEvent* event) {

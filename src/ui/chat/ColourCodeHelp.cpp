@@ -17,7 +17,7 @@ ColourCodeHelp::ColourCodeHelp(QWidget* parent)
     panel->setAlignment(Qt::AlignCenter);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setGeometry(((i - 1) % 8) * 24, ((i - 1) / 8) * 24, 25, 25);
-    const QColor colour = irc::IrcColor(i - 1);
+    const QColor colour = irc::ircColor(i - 1);
     // The complement of grey is grey again: that one panel writes in black.
     const QColor text = i == 15 ? QColor(Qt::black)
                                 : QColor(255 - colour.red(), 255 - colour.green(), 255 - colour.blue());
@@ -29,11 +29,9 @@ ColourCodeHelp::ColourCodeHelp(QWidget* parent)
   }
 }
 
-QLabel* ColourCodeHelp::Panel(int number) const {
-  return findChild<QLabel*>(QStringLiteral("Panel%1").arg(number));
-}
+QLabel* ColourCodeHelp::panel(int number) const { return findChild<QLabel*>(QStringLiteral("Panel%1").arg(number)); }
 
-void ColourCodeHelp::ShowAt(const QPoint& topLeft) {
+void ColourCodeHelp::showAt(const QPoint& topLeft) {
   move(topLeft);
   show();
 }

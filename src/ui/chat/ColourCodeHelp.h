@@ -13,8 +13,8 @@ class ColourCodeHelp : public QWidget {
   explicit ColourCodeHelp(QWidget* parent = nullptr);
 
   // Panel1 to Panel16 show the colours 0 to 15.
-  QLabel* Panel(int number) const;
+  QLabel* panel(int number) const;
 
   // Moves the window's top-left corner to topLeft and shows it.
-  void ShowAt(const QPoint& topLeft);
+  void showAt(const QPoint& topLeft);
 };

@@ -20,7 +20,7 @@ class LinkClicks : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == view_) return event->type() == QEvent::KeyPress && KeyOpens(static_cast<const QKeyEvent&>(*event));
+    if (watched == view_) return event->type() == QEvent::KeyPress && keyOpens(static_cast<const QKeyEvent&>(*event));
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
       return false;
@@ -42,7 +42,7 @@ class LinkClicks : public QObject {
   }
 
  private:
-  bool KeyOpens(const QKeyEvent& key) {
+  bool keyOpens(const QKeyEvent& key) {
     if ((key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) ||
         (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
       return false;
@@ -63,6 +63,6 @@ class LinkClicks : public QObject {
 
 }  // namespace
 
-void OpenLinksOnClick(QPlainTextEdit* view, std::function<void(const QString& address)> open) {
+void openLinksOnClick(QPlainTextEdit* view, std::function<void(const QString& address)> open) {
   new LinkClicks(view, std::move(open));
 }

@@ -9,4 +9,4 @@
 
 class QPlainTextEdit;
 
-void OpenLinksOnClick(QPlainTextEdit* view, std::function<void(const QString& address)> open);
+void openLinksOnClick(QPlainTextEdit* view, std::function<void(const QString& address)> open);

@@ -4,8 +4,8 @@
 #include "DisplayText.h"
 #include "MessageBox.h"
 #include "ProgramFolder.h"
-#include "WindowPlacement.h"
 #include "Skin.h"
+#include "WindowPlacement.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +18,10 @@ const QString kCaption = QStringLiteral("Optionen");
 // kvinfo.txt is read up to this size.
 constexpr qint64 kMaxSkinInfoBytes = 64 * 1024;
 
-QDir SkinsFolder() { return QDir(ProgramFolder::file(QStringLiteral("skins"))); }
+QDir skinsFolder() { return QDir(ProgramFolder::file(QStringLiteral("skins"))); }
 
 // Checks item `index` of the group; any other index checks none.
-void SelectItem(QButtonGroup* group, int index) {
+void selectItem(QButtonGroup* group, int index) {
   group->setExclusive(false);
   for (QAbstractButton* button : group->buttons()) button->setChecked(group->id(button) == index);
   group->setExclusive(true);
@@ -32,8 +32,8 @@ void SelectItem(QButtonGroup* group, int index) {
 OptionsDialog::OptionsDialog(QWidget* parent) : QWidget(parent, Qt::Dialog) {
   setupUi(this);
   setFixedSize(size());
-  CentreOnScreen(this);
-  PageControl1->setCurrentIndex(0);
+  centreOnScreen(this);
+  pages->setCurrentIndex(0);
 
   const auto items = [this](QRadioButton* dsl, QRadioButton* modem) {
     auto* group = new QButtonGroup(this);
@@ -41,196 +41,200 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     group->addButton(modem, 1);
     return group;
   };
-  g_autoplayItems = items(g_autoplay_dsl, g_autoplay_modem);
-  g_playItems = items(g_play_dsl, g_play_modem);
+  autoplayButtons = items(autoplayDslRadio, autoplayModemRadio);
+  playButtons = items(playDslRadio, playModemRadio);
 
-  i_skin_preview->setCursor(Qt::PointingHandCursor);
-  i_skin_preview->installEventFilter(this);
-  GroupBox2->installEventFilter(this);
+  skinPreview->setCursor(Qt::PointingHandCursor);
+  skinPreview->installEventFilter(this);
+  streamUrlsGroup->installEventFilter(this);
   // The long caption of the volume check box wraps in a label of its own; a
   // click on it ticks the box as a click on a caption does.
-  l_volumeclick->installEventFilter(this);
-  l_volumeclick->setBuddy(c_volumeclick);
+  volumeClickLabel->installEventFilter(this);
+  volumeClickLabel->setBuddy(volumeClickCheck);
 
   // Screen readers name each control by its caption or its hint.
-  c_volumeclick->setAccessibleName(l_volumeclick->text());
-  e_dsl_stream->setAccessibleName(Label1->text());
-  e_modem_stream->setAccessibleName(Label2->text());
-  e_chat_s_server->setAccessibleName(Label3->text());
-  e_chat_s_port->setAccessibleName(Label4->text());
-  e_chat_s_pw->setAccessibleName(Label5->text());
-  c_chat_tls->setAccessibleName(c_chat_tls->text());
-  c_chat_highlight->setAccessibleName(c_chat_highlight->text());
-  e_chat_sasl_account->setAccessibleName(GroupBox7->title() + QStringLiteral(": ") + Label7->text());
-  e_chat_sasl_pw->setAccessibleName(GroupBox7->title() + QStringLiteral(": ") + Label8->text());
-  l_skins->setAccessibleName(GroupBox5->title());
-  m_skin_info->setAccessibleName(GroupBox6->title());
-  i_skin_preview->setAccessibleName(i_skin_preview->toolTip());
-  sb_skin_preview->setAccessibleName(i_skin_preview->toolTip());
+  volumeClickCheck->setAccessibleName(volumeClickLabel->text());
+  dslStreamEdit->setAccessibleName(dslStreamLabel->text());
+  modemStreamEdit->setAccessibleName(modemStreamLabel->text());
+  socksServerEdit->setAccessibleName(socksServerLabel->text());
+  socksPortEdit->setAccessibleName(socksPortLabel->text());
+  socksPasswordEdit->setAccessibleName(socksPasswordLabel->text());
+  chatTlsCheck->setAccessibleName(chatTlsCheck->text());
+  highlightCheck->setAccessibleName(highlightCheck->text());
+  saslAccountEdit->setAccessibleName(saslGroup->title() + QStringLiteral(": ") + saslAccountLabel->text());
+  saslPasswordEdit->setAccessibleName(saslGroup->title() + QStringLiteral(": ") + saslPasswordLabel->text());
+  skinList->setAccessibleName(skinsGroup->title());
+  skinInfoView->setAccessibleName(skinInfoGroup->title());
+  skinPreview->setAccessibleName(skinPreview->toolTip());
+  skinPreviewScroll->setAccessibleName(skinPreview->toolTip());
 
-  connect(c_autoplay, &QCheckBox::clicked, this, &OptionsDialog::c_autoplayClick);
-  connect(l_skins, &QListWidget::itemSelectionChanged, this, &OptionsDialog::l_skinsClick);
-  connect(Button4, &QPushButton::clicked, this, &OptionsDialog::Button4Click);
-  connect(Button1, &QPushButton::clicked, this, &OptionsDialog::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &OptionsDialog::Button2Click);
-  connect(Button3, &QPushButton::clicked, this, &OptionsDialog::Button3Click);
+  connect(autoplayCheck, &QCheckBox::clicked, this, &OptionsDialog::onAutoplayToggled);
+  connect(skinList, &QListWidget::itemSelectionChanged, this, &OptionsDialog::onSkinSelected);
+  connect(applySkinButton, &QPushButton::clicked, this, &OptionsDialog::onApplySkinClicked);
+  connect(cancelButton, &QPushButton::clicked, this, &OptionsDialog::onCancelClicked);
+  connect(okButton, &QPushButton::clicked, this, &OptionsDialog::onOkClicked);
+  connect(aboutButton, &QPushButton::clicked, this, &OptionsDialog::onAboutClicked);
 }
 
 void OptionsDialog::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  if (!event->spontaneous()) onShown();
 }
 
 bool OptionsDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    if (watched == i_skin_preview) i_skin_previewClick();
-    else if (watched == GroupBox2) GroupBox2Click();
-    else if (watched == l_volumeclick) c_volumeclick->toggle();
+    if (watched == skinPreview)
+      onSkinPreviewClicked();
+    else if (watched == streamUrlsGroup)
+      onStreamUrlsClicked();
+    else if (watched == volumeClickLabel)
+      volumeClickCheck->toggle();
   }
   return QWidget::eventFilter(watched, event);
 }
 
-void OptionsDialog::SetField(QLineEdit* field, const QByteArray& bytes) {
+void OptionsDialog::setField(QLineEdit* field, const QByteArray& bytes) {
   read_[field] = bytes;
   field->setText(displayText(bytes));
 }
 
-QByteArray OptionsDialog::FieldBytes(const QLineEdit* field) const {
+QByteArray OptionsDialog::fieldBytes(const QLineEdit* field) const {
   const QByteArray read = read_.value(field);
   return field->text() == displayText(read) ? read : field->text().toUtf8();
 }
 
-void OptionsDialog::FormShow() {
+void OptionsDialog::onShown() {
   const ProgramSettings config(ProgramFolder::path());
-  c_mainwndshow->setChecked(config.zeigeStart());
-  c_volumeclick->setChecked(config.volumeMaus());
-  c_reconnect->setChecked(config.reconnect());
-  c_titelmeldung->setChecked(config.titelMeldung());
+  showAtStartCheck->setChecked(config.zeigeStart());
+  volumeClickCheck->setChecked(config.volumeMaus());
+  reconnectCheck->setChecked(config.reconnect());
+  titleNotificationCheck->setChecked(config.titelMeldung());
   const int autoPlay = config.streamAutoPlay();
-  g_autoplay->setEnabled(autoPlay >= 0);
-  SelectItem(g_autoplayItems, autoPlay);
-  c_autoplay->setChecked(g_autoplay->isEnabled());
-  SelectedSkin = config.skinForOptions();
-  SkinAtShow = SelectedSkin;
-  SelectItem(g_playItems, config.playKlickForOptions());
-  SetField(e_chat_s_server, config.socksServer());
-  SetField(e_chat_s_port, config.socksPort());
-  SetField(e_chat_s_pw, config.socksPassword());
-  c_chat_tls->setChecked(config.chatTls());
-  SetField(e_chat_sasl_account, config.saslAccount());
-  SetField(e_chat_sasl_pw, config.saslPassword());
-  c_chat_highlight->setChecked(config.chatHighlight());
+  autoplayGroup->setEnabled(autoPlay >= 0);
+  selectItem(autoplayButtons, autoPlay);
+  autoplayCheck->setChecked(autoplayGroup->isEnabled());
+  selectedSkin = config.skinForOptions();
+  skinAtShow = selectedSkin;
+  selectItem(playButtons, config.playKlickForOptions());
+  setField(socksServerEdit, config.socksServer());
+  setField(socksPortEdit, config.socksPort());
+  setField(socksPasswordEdit, config.socksPassword());
+  chatTlsCheck->setChecked(config.chatTls());
+  setField(saslAccountEdit, config.saslAccount());
+  setField(saslPasswordEdit, config.saslPassword());
+  highlightCheck->setChecked(config.chatHighlight());
 
   const StationUrls urls(ProgramFolder::path());
-  SetField(e_dsl_stream, urls.dslForOptions().value_or(QByteArray()));
-  SetField(e_modem_stream, urls.modemForOptions().value_or(QByteArray()));
+  setField(dslStreamEdit, urls.dslForOptions().value_or(QByteArray()));
+  setField(modemStreamEdit, urls.modemForOptions().value_or(QByteArray()));
 
-  const QSignalBlocker quiet(l_skins);
-  l_skins->clear();
-  const QDir skins = SkinsFolder();
-  const QStringList names =
-      skins.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                      QDir::Name | QDir::IgnoreCase);
+  const QSignalBlocker quiet(skinList);
+  skinList->clear();
+  const QDir skins = skinsFolder();
+  const QStringList names = skins.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                            QDir::Name | QDir::IgnoreCase);
   for (const QString& name : names)
     if (!name.startsWith(QLatin1Char('.')) && QFile::exists(skins.filePath(name + QStringLiteral("/kvskin.bmp"))))
-      l_skins->addItem(name);
-  const QString selected = displayText(SelectedSkin);
-  for (int row = 0; row < l_skins->count(); ++row)
-    if (l_skins->item(row)->text().compare(selected, Qt::CaseInsensitive) == 0) {
-      l_skins->setCurrentRow(row);
+      skinList->addItem(name);
+  const QString selected = displayText(selectedSkin);
+  for (int row = 0; row < skinList->count(); ++row)
+    if (skinList->item(row)->text().compare(selected, Qt::CaseInsensitive) == 0) {
+      skinList->setCurrentRow(row);
       break;
     }
-  l_skinsClick();
+  onSkinSelected();
 }
 
-void OptionsDialog::c_autoplayClick() { g_autoplay->setEnabled(c_autoplay->isChecked()); }
+void OptionsDialog::onAutoplayToggled() { autoplayGroup->setEnabled(autoplayCheck->isChecked()); }
 
-void OptionsDialog::GroupBox2Click() {
-  e_dsl_stream->setReadOnly(false);
-  e_modem_stream->setReadOnly(false);
+void OptionsDialog::onStreamUrlsClicked() {
+  dslStreamEdit->setReadOnly(false);
+  modemStreamEdit->setReadOnly(false);
 }
 
-void OptionsDialog::l_skinsClick() {
-  const QListWidgetItem* item = l_skins->currentItem();
+void OptionsDialog::onSkinSelected() {
+  const QListWidgetItem* item = skinList->currentItem();
   if (!item || !item->isSelected()) {
     preview_ = QPixmap();
-    i_skin_preview->clear();
-    m_skin_info->clear();
+    skinPreview->clear();
+    skinInfoView->clear();
     return;
   }
-  SelectedSkin = QFile::encodeName(item->text());
-  const QDir skin(SkinsFolder().filePath(item->text()));
+  selectedSkin = QFile::encodeName(item->text());
+  const QDir skin(skinsFolder().filePath(item->text()));
   // The picture the window would take, with the same limits; what it
   // refuses shows no preview.
   QString problem;
   preview_ = QPixmap::fromImage(readSkinPicture(skin.filePath(QStringLiteral("kvskin.bmp")), &problem));
-  ShowPreview();
+  showPreview();
   // A skin without a description shows an empty one; a description is a
   // few lines, so only its beginning is read.
   QFile info(skin.filePath(QStringLiteral("kvinfo.txt")));
-  m_skin_info->setPlainText(info.open(QIODevice::ReadOnly) ? displayText(info.read(kMaxSkinInfoBytes)) : QString());
+  skinInfoView->setPlainText(info.open(QIODevice::ReadOnly) ? displayText(info.read(kMaxSkinInfoBytes)) : QString());
 }
 
-void OptionsDialog::i_skin_previewClick() {
-  PreviewFitted = !PreviewFitted;
-  ShowPreview();
+void OptionsDialog::onSkinPreviewClicked() {
+  previewFitted = !previewFitted;
+  showPreview();
 }
 
-void OptionsDialog::ShowPreview() {
+void OptionsDialog::showPreview() {
   if (preview_.isNull()) {
-    i_skin_preview->clear();
+    skinPreview->clear();
     return;
   }
-  sb_skin_preview->setWidgetResizable(PreviewFitted);
-  if (PreviewFitted) {
-    i_skin_preview->setPixmap(
-        preview_.scaled(sb_skin_preview->maximumViewportSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  skinPreviewScroll->setWidgetResizable(previewFitted);
+  if (previewFitted) {
+    skinPreview->setPixmap(
+        preview_.scaled(skinPreviewScroll->maximumViewportSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
   } else {
-    i_skin_preview->setPixmap(preview_);
-    i_skin_preview->resize(preview_.size());
+    skinPreview->setPixmap(preview_);
+    skinPreview->resize(preview_.size());
   }
 }
 
-void OptionsDialog::Button4Click() {
-  const QListWidgetItem* item = l_skins->currentItem();
+void OptionsDialog::onApplySkinClicked() {
+  const QListWidgetItem* item = skinList->currentItem();
   if (!item || !item->isSelected()) return;
-  SelectedSkin = QFile::encodeName(item->text());
-  emit SkinApplied(SelectedSkin);
+  selectedSkin = QFile::encodeName(item->text());
+  emit skinApplied(selectedSkin);
 }
 
-void OptionsDialog::Button1Click() {
-  emit SkinApplied(SkinAtShow);
+void OptionsDialog::onCancelClicked() {
+  emit skinApplied(skinAtShow);
   hide();
 }
 
-void OptionsDialog::Button2Click() {
+void OptionsDialog::onOkClicked() {
   OptionsSettings settings;
-  settings.zeigeStart = c_mainwndshow->isChecked();
-  settings.volumeMaus = c_volumeclick->isChecked();
-  settings.reconnect = c_reconnect->isChecked();
-  settings.titelMeldung = c_titelmeldung->isChecked();
-  settings.streamAutoPlay = g_autoplay->isEnabled() ? g_autoplayItems->checkedId() : -1;
-  settings.skin = SelectedSkin;
-  settings.playKlick = g_playItems->checkedId();
-  settings.socksServer = FieldBytes(e_chat_s_server);
-  settings.socksPort = FieldBytes(e_chat_s_port);
-  settings.socksPassword = FieldBytes(e_chat_s_pw);
-  settings.chatTls = c_chat_tls->isChecked();
-  settings.saslAccount = FieldBytes(e_chat_sasl_account);
-  settings.saslPassword = FieldBytes(e_chat_sasl_pw);
-  settings.chatHighlight = c_chat_highlight->isChecked();
-  const QByteArray dsl = FieldBytes(e_dsl_stream);
-  const QByteArray modem = FieldBytes(e_modem_stream);
+  settings.zeigeStart = showAtStartCheck->isChecked();
+  settings.volumeMaus = volumeClickCheck->isChecked();
+  settings.reconnect = reconnectCheck->isChecked();
+  settings.titelMeldung = titleNotificationCheck->isChecked();
+  settings.streamAutoPlay = autoplayGroup->isEnabled() ? autoplayButtons->checkedId() : -1;
+  settings.skin = selectedSkin;
+  settings.playKlick = playButtons->checkedId();
+  settings.socksServer = fieldBytes(socksServerEdit);
+  settings.socksPort = fieldBytes(socksPortEdit);
+  settings.socksPassword = fieldBytes(socksPasswordEdit);
+  settings.chatTls = chatTlsCheck->isChecked();
+  settings.saslAccount = fieldBytes(saslAccountEdit);
+  settings.saslPassword = fieldBytes(saslPasswordEdit);
+  settings.chatHighlight = highlightCheck->isChecked();
+  const QByteArray dsl = fieldBytes(dslStreamEdit);
+  const QByteArray modem = fieldBytes(modemStreamEdit);
 
   // A line break would end the value early and make the rest a line of its
   // own in the file: such a value is refused before anything is written.
   const std::pair<const QLineEdit*, const QLabel*> fields[] = {
-      {e_dsl_stream, Label1}, {e_modem_stream, Label2}, {e_chat_s_server, Label3},
-      {e_chat_s_port, Label4}, {e_chat_s_pw, Label5}, {e_chat_sasl_account, Label7}, {e_chat_sasl_pw, Label8}};
+      {dslStreamEdit, dslStreamLabel},         {modemStreamEdit, modemStreamLabel},
+      {socksServerEdit, socksServerLabel},     {socksPortEdit, socksPortLabel},
+      {socksPasswordEdit, socksPasswordLabel}, {saslAccountEdit, saslAccountLabel},
+      {saslPasswordEdit, saslPasswordLabel}};
   for (const auto& [field, caption] : fields) {
-    const QByteArray bytes = FieldBytes(field);
+    const QByteArray bytes = fieldBytes(field);
     if (bytes.contains('\r') || bytes.contains('\n') || bytes.contains('\0')) {
-      ShowMessageBox(this, QMessageBox::Warning, kCaption,
+      showMessageBox(this, QMessageBox::Warning, kCaption,
                      QStringLiteral("Das Feld \"%1\" enthält einen Zeilenumbruch und kann so nicht gespeichert "
                                     "werden.\n\nEs wurde nichts gespeichert.")
                          .arg(caption->text()));
@@ -248,16 +252,15 @@ void OptionsDialog::Button2Click() {
     failure = QDir::toNativeSeparators(config.path()) + QLatin1Char('\n') + config.errorString();
   } else if (!urls.setStreams(dsl, modem)) {
     failure = QDir::toNativeSeparators(urls.path()) + QLatin1Char('\n') + urls.errorString();
-    if (!config.file().restoreBytes(configBefore))
-      failure += QLatin1Char('\n') + config.errorString();
+    if (!config.file().restoreBytes(configBefore)) failure += QLatin1Char('\n') + config.errorString();
   }
   if (!failure.isEmpty()) {
-    ShowMessageBox(this, QMessageBox::Warning, kCaption,
+    showMessageBox(this, QMessageBox::Warning, kCaption,
                    QStringLiteral("Die Einstellungen konnten nicht gespeichert werden!\n\n") + failure);
     return;
   }
-  emit SettingsSaved();
+  emit settingsSaved();
   hide();
 }
 
-void OptionsDialog::Button3Click() { emit AboutRequested(); }
+void OptionsDialog::onAboutClicked() { emit aboutRequested(); }

@@ -18,43 +18,43 @@ class OptionsDialog : public QWidget, public Ui::OptionsDialog {
   explicit OptionsDialog(QWidget* parent = nullptr);
 
   // The radio groups' items: 0 "DSL", 1 "Modem / ISDN".
-  QButtonGroup* g_autoplayItems;
-  QButtonGroup* g_playItems;
+  QButtonGroup* autoplayButtons;
+  QButtonGroup* playButtons;
 
   // The skin last chosen in the list, and the one stored at showing.
-  QByteArray SelectedSkin;
-  QByteArray SkinAtShow;
+  QByteArray selectedSkin;
+  QByteArray skinAtShow;
   // Whether the preview is fitted into its box (else natural size).
-  bool PreviewFitted = true;
+  bool previewFitted = true;
 
-  void FormShow();
-  void c_autoplayClick();
-  void GroupBox2Click();
-  void l_skinsClick();
-  void i_skin_previewClick();
-  void Button4Click();
-  void Button1Click();
-  void Button2Click();
-  void Button3Click();
+  void onShown();
+  void onAutoplayToggled();
+  void onStreamUrlsClicked();
+  void onSkinSelected();
+  void onSkinPreviewClicked();
+  void onApplySkinClicked();
+  void onCancelClicked();
+  void onOkClicked();
+  void onAboutClicked();
 
  signals:
   // "Skin übernehmen" and "Abbrechen": the main window shows this skin now.
-  void SkinApplied(const QByteArray& name);
+  void skinApplied(const QByteArray& name);
   // OK wrote the settings: the main window and the chat read them again.
-  void SettingsSaved();
+  void settingsSaved();
   // "Info...": the about window.
-  void AboutRequested();
+  void aboutRequested();
 
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void ShowPreview();
+  void showPreview();
   // The bytes to store for a field: what was read when the text is
   // unchanged (so bytes that are not UTF-8 survive), else the text as UTF-8.
-  QByteArray FieldBytes(const QLineEdit* field) const;
-  void SetField(QLineEdit* field, const QByteArray& bytes);
+  QByteArray fieldBytes(const QLineEdit* field) const;
+  void setField(QLineEdit* field, const QByteArray& bytes);
 
   QPixmap preview_;
   QHash<const QLineEdit*, QByteArray> read_;

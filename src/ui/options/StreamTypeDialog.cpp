@@ -17,21 +17,21 @@ StreamTypeDialog::StreamTypeDialog(QWidget* parent)
   cream.setColor(QPalette::Window, QColor(255, 251, 240));
   setPalette(cream);
 
-  Image1 = new QLabel(this);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setAccessibleName(QStringLiteral("Frage"));
-  Image1->setGeometry(8, 6, 49, 49);
-  Image1->setScaledContents(true);
-  Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(49, 49));
+  picture = new QLabel(this);
+  picture->setObjectName(QStringLiteral("Image1"));
+  picture->setAccessibleName(QStringLiteral("Frage"));
+  picture->setGeometry(8, 6, 49, 49);
+  picture->setScaledContents(true);
+  picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(49, 49));
 
-  Label1 = new QLabel(this);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(68, 6, 257, 49);
-  Label1->setTextFormat(Qt::PlainText);
-  Label1->setWordWrap(true);
-  Label1->setFont(QFont(QStringLiteral("Verdana"), 8));
-  Label1->setText(QStringLiteral("Welche Art von Internetverbindung benutzt du? Diese Einstellung kann "
-                                 "nachträglich in den Optionen geändert werden."));
+  questionLabel = new QLabel(this);
+  questionLabel->setObjectName(QStringLiteral("Label1"));
+  questionLabel->setGeometry(68, 6, 257, 49);
+  questionLabel->setTextFormat(Qt::PlainText);
+  questionLabel->setWordWrap(true);
+  questionLabel->setFont(QFont(QStringLiteral("Verdana"), 8));
+  questionLabel->setText(QStringLiteral("Welche Art von Internetverbindung benutzt du? Diese Einstellung kann "
+                                        "nachträglich in den Optionen geändert werden."));
 
   const auto button = [this](QPushButton*& field, const char* name, const QString& caption, int left, int result) {
     field = new QPushButton(caption, this);
@@ -40,9 +40,9 @@ StreamTypeDialog::StreamTypeDialog(QWidget* parent)
     field->setAutoDefault(false);
     connect(field, &QPushButton::clicked, this, [this, result] { done(result); });
   };
-  button(dxButton1, "dxButton1", QStringLiteral("DSL"), 8, ResultDsl);
-  button(dxButton2, "dxButton2", QStringLiteral("Modem-ISDN"), 117, ResultModem);
-  button(dxButton3, "dxButton3", QStringLiteral("Keine"), 226, ResultNone);
+  button(dslButton, "dxButton1", QStringLiteral("DSL"), 8, ResultDsl);
+  button(modemButton, "dxButton2", QStringLiteral("Modem-ISDN"), 117, ResultModem);
+  button(noneButton, "dxButton3", QStringLiteral("Keine"), 226, ResultNone);
 
-  CentreOnScreen(this);
+  centreOnScreen(this);
 }

@@ -16,9 +16,9 @@ class StreamTypeDialog : public QDialog {
 
   explicit StreamTypeDialog(QWidget* parent = nullptr);
 
-  QLabel* Image1;
-  QLabel* Label1;
-  QPushButton* dxButton1;  // "DSL"
-  QPushButton* dxButton2;  // "Modem-ISDN"
-  QPushButton* dxButton3;  // "Keine"
+  QLabel* picture;
+  QLabel* questionLabel;
+  QPushButton* dslButton;    // "DSL"
+  QPushButton* modemButton;  // "Modem-ISDN"
+  QPushButton* noneButton;   // "Keine"
 };

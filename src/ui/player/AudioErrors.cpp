@@ -2,11 +2,9 @@
 
 #include "AudioErrorText.h"
 
-QByteArray AudioErrorMessage(int code) {
-  const char* text = AudioErrorCodeText(code);
+QByteArray audioErrorMessage(int code) {
+  const char* text = audioErrorCodeText(code);
   return text ? QByteArray(text) : QByteArray("Unbekannter Fehler");
 }
 
-QByteArray AudioErrorText(int code) {
-  return "[ #" + QByteArray::number(code) + ": " + AudioErrorMessage(code) + " ]";
-}
+QByteArray audioErrorText(int code) { return "[ #" + QByteArray::number(code) + ": " + audioErrorMessage(code) + " ]"; }

@@ -4,6 +4,6 @@
 #include <QByteArray>
 
 // The library's text of code; codes without a text read "Unbekannter Fehler".
-QByteArray AudioErrorMessage(int code);
+QByteArray audioErrorMessage(int code);
 // "[ #<code>: <text> ]"
-QByteArray AudioErrorText(int code);
+QByteArray audioErrorText(int code);

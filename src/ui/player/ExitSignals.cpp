@@ -25,7 +25,7 @@ ExitSignals::ExitSignals(QObject* parent) : QObject(parent) {
   connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
     char byte;
     [[maybe_unused]] const ssize_t n = ::read(g_pipe[0], &byte, 1);
-    emit Received();
+    emit received();
   });
   struct sigaction action = {};
   action.sa_handler = onSignal;

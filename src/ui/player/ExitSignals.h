@@ -14,7 +14,7 @@ class ExitSignals : public QObject {
   ~ExitSignals() override;
 
  signals:
-  void Received();
+  void received();
 
  private:
   std::unique_ptr<QSocketNotifier> notifier_;

@@ -4,28 +4,28 @@
 
 #include <QLinearGradient>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {}
 
 void PaintBox::paintEvent(QPaintEvent*) {
-  if (!OnPaint) return;
+  if (!onPaint) return;
   QPainter painter(this);
-  OnPaint(painter);
+  onPaint(painter);
 }
 
 void PaintBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (!OnDblClick) return QWidget::mouseDoubleClickEvent(event);
+  if (!onDblClick) return QWidget::mouseDoubleClickEvent(event);
   event->accept();
-  OnDblClick();
+  onDblClick();
 }
 
 VolumeBar::VolumeBar(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);  // moves without a pressed button count too
 }
 
-void VolumeBar::SetPosition(int value) {
+void VolumeBar::setPosition(int value) {
   const int clamped = std::clamp(value, 0, 100);
   if (clamped == position_) return;
   position_ = clamped;
@@ -37,8 +37,8 @@ void VolumeBar::paintEvent(QPaintEvent*) {
   const int filled = (width() - 2) * position_ / 100;
   if (filled > 0) {
     QLinearGradient gradient(1, 0, 1 + filled, 0);
-    gradient.setColorAt(0, ColorFromNumber(129642));
-    gradient.setColorAt(1, ColorFromNumber(34280));
+    gradient.setColorAt(0, colorFromNumber(129642));
+    gradient.setColorAt(1, colorFromNumber(34280));
     painter.fillRect(QRect(1, 1, filled, height() - 2), gradient);
   }
   QFont font(QStringLiteral("Verdana"));
@@ -49,19 +49,19 @@ void VolumeBar::paintEvent(QPaintEvent*) {
 }
 
 void VolumeBar::mousePressEvent(QMouseEvent* event) {
-  if (OnMouseDown) OnMouseDown(event->button(), event->position().toPoint().x(), event->position().toPoint().y());
+  if (onMouseDown) onMouseDown(event->button(), event->position().toPoint().x(), event->position().toPoint().y());
 }
 
 void VolumeBar::mouseMoveEvent(QMouseEvent* event) {
-  if (OnMouseMove) OnMouseMove(event->position().toPoint().x(), event->position().toPoint().y());
+  if (onMouseMove) onMouseMove(event->position().toPoint().x(), event->position().toPoint().y());
 }
 
 void VolumeBar::mouseReleaseEvent(QMouseEvent* event) {
-  if (OnMouseUp) OnMouseUp(event->button());
+  if (onMouseUp) onMouseUp(event->button());
 }
 
 void VolumeBar::wheelEvent(QWheelEvent* event) {
-  if (!OnMouseWheel) return QWidget::wheelEvent(event);
+  if (!onMouseWheel) return QWidget::wheelEvent(event);
   event->accept();
-  OnMouseWheel(event->angleDelta().y());
+  onMouseWheel(event->angleDelta().y());
 }

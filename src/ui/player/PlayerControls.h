@@ -5,15 +5,15 @@
 #include <QWidget>
 #include <functional>
 
-// An area that whoever owns it paints through OnPaint; it draws nothing of its
+// An area that whoever owns it paints through onPaint; it draws nothing of its
 // own, so the skin shows through.
 class PaintBox : public QWidget {
   Q_OBJECT
 
  public:
   explicit PaintBox(QWidget* parent);
-  std::function<void(QPainter&)> OnPaint;
-  std::function<void()> OnDblClick;
+  std::function<void(QPainter&)> onPaint;
+  std::function<void()> onDblClick;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -28,13 +28,13 @@ class VolumeBar : public QWidget {
  public:
   explicit VolumeBar(QWidget* parent);
 
-  int Position() const { return position_; }
-  void SetPosition(int value);  // clamped to 0-100
+  int position() const { return position_; }
+  void setPosition(int value);  // clamped to 0-100
 
-  std::function<void(Qt::MouseButton button, int x, int y)> OnMouseDown;
-  std::function<void(int x, int y)> OnMouseMove;
-  std::function<void(Qt::MouseButton button)> OnMouseUp;
-  std::function<void(int angleDelta)> OnMouseWheel;  // vertical, 120 a notch
+  std::function<void(Qt::MouseButton button, int x, int y)> onMouseDown;
+  std::function<void(int x, int y)> onMouseMove;
+  std::function<void(Qt::MouseButton button)> onMouseUp;
+  std::function<void(int angleDelta)> onMouseWheel;  // vertical, 120 a notch
 
  protected:
   void paintEvent(QPaintEvent*) override;

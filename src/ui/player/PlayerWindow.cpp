@@ -7,11 +7,11 @@
 #include "MessageBox.h"
 #include "ProgramFolder.h"
 #include "Scroller.h"
+#include "Skin.h"
 #include "TimerHold.h"
 #include "Version.h"
 #include "VisuDrawing.h"
 #include "WindowPlacement.h"
-#include "Skin.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,7 +25,7 @@
 #include <utility>
 
 // The player's resources live in a static library: registered by hand.
-static void InitPlayerResources() { Q_INIT_RESOURCE(player); }
+static void initPlayerResources() { Q_INIT_RESOURCE(player); }
 
 namespace {
 
@@ -37,12 +37,12 @@ const QString kTitle = QStringLiteral("daVozazu " DAVOZAZU_VERSION);
 class AudioTagSource : public TagSource {
  public:
   explicit AudioTagSource(AudioHandle handle) : handle_(handle) {}
-  const char* icyTags() override { return StreamTags(handle_, TAGS_ICY); }
-  const char* httpTags() override { return StreamTags(handle_, TAGS_HTTP); }
-  const char* metaTags() override { return StreamTags(handle_, TAGS_META); }
-  int isActive() override { return ChannelIsActive(handle_); }
-  uint32_t bytesRead() override { return StreamBytesRead(handle_, 0); }
-  float bytesToSeconds(uint64_t bytes) override { return ChannelBytesToSeconds(handle_, bytes); }
+  const char* icyTags() override { return streamTags(handle_, TAGS_ICY); }
+  const char* httpTags() override { return streamTags(handle_, TAGS_HTTP); }
+  const char* metaTags() override { return streamTags(handle_, TAGS_META); }
+  int isActive() override { return channelIsActive(handle_); }
+  uint32_t bytesRead() override { return streamBytesRead(handle_, 0); }
+  float bytesToSeconds(uint64_t bytes) override { return channelBytesToSeconds(handle_, bytes); }
 
  private:
   AudioHandle handle_;
@@ -70,7 +70,7 @@ QLabel* makeLabel(QWidget* parent, const char* name) {
   label->setAlignment(design.alignment | Qt::AlignVCenter);
   label->setFont(design.font());
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, ColorFromNumber(design.color));
+  palette.setColor(QPalette::WindowText, colorFromNumber(design.color));
   label->setPalette(palette);
   // A label is named by its text; the hint describes it.
   label->setAccessibleName(QString());
@@ -83,71 +83,71 @@ void setCaption(QLabel* label, const QByteArray& text) { label->setText(displayT
 }  // namespace
 
 PlayerWindow::PlayerWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), HasTray(QSystemTrayIcon::isSystemTrayAvailable()) {
-  InitPlayerResources();
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), hasTray(QSystemTrayIcon::isSystemTrayAvailable()) {
+  initPlayerResources();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("davozazu"));
   resize(kDesignClientSize);
-  CentreOnScreen(this);
-  CreateControls();
-  CreateMenus();
-  FormCreate();
+  centreOnScreen(this);
+  createControls();
+  createMenus();
+  setUp();
 }
 
-PlayerWindow::~PlayerWindow() { FormDestroy(); }
+PlayerWindow::~PlayerWindow() { shutDown(); }
 
-void PlayerWindow::CreateControls() {
-  i_skin = new SkinPicture(this);
-  i_skin->setObjectName(QStringLiteral("i_skin"));
-  i_skin->setAccessibleName(QStringLiteral("Skin"));
-  i_skin->setGeometry(designControl("i_skin").geometry);
-  i_skin->setPicture(SkinPicture::designPicture());
+void PlayerWindow::createControls() {
+  skinPicture = new SkinPicture(this);
+  skinPicture->setObjectName(QStringLiteral("i_skin"));
+  skinPicture->setAccessibleName(QStringLiteral("Skin"));
+  skinPicture->setGeometry(designControl("i_skin").geometry);
+  skinPicture->setPicture(SkinPicture::designPicture());
 
-  l_time = makeLabel(this, "l_time");
-  l_time->setText(QStringLiteral("00:00:00"));
-  l_status = makeLabel(this, "l_status");
-  l_progress = makeLabel(this, "l_progress");
+  timeLabel = makeLabel(this, "l_time");
+  timeLabel->setText(QStringLiteral("00:00:00"));
+  statusLabel = makeLabel(this, "l_status");
+  progressLabel = makeLabel(this, "l_progress");
 
   // The boxes paint every pixel themselves (their frame, or the skin under
   // them), so the skin beneath is not painted again for every frame.
   const auto frameBox = [this](const char* name, const QImage* frame, void (PlayerWindow::*dblClick)()) {
     auto* box = makeControl<PaintBox>(this, name);
     box->setAttribute(Qt::WA_OpaquePaintEvent);
-    box->OnPaint = [this, box, frame](QPainter& painter) {
+    box->onPaint = [this, box, frame](QPainter& painter) {
       if (frame->isNull())
-        i_skin->drawPiece(painter, box->geometry());
+        skinPicture->drawPiece(painter, box->geometry());
       else
         painter.drawImage(0, 0, *frame);
     };
-    box->OnDblClick = [this, dblClick] { (this->*dblClick)(); };
+    box->onDblClick = [this, dblClick] { (this->*dblClick)(); };
     return box;
   };
-  p_info = frameBox("p_info", &InfoFrame, &PlayerWindow::p_infoDblClick);
-  p_spec = frameBox("p_spec", &SpecFrame, &PlayerWindow::p_specDblClick);
+  tickerBox = frameBox("p_info", &infoFrame, &PlayerWindow::onTickerDoubleClicked);
+  spectrumBox = frameBox("p_spec", &specFrame, &PlayerWindow::onSpectrumDoubleClicked);
 
-  b_vol = makeControl<VolumeBar>(this, "b_vol");
-  b_vol->OnMouseDown = [this](Qt::MouseButton button, int x, int y) { b_volMouseDown(button, x, y); };
-  b_vol->OnMouseMove = [this](int x, int y) { b_volMouseMove(x, y); };
-  b_vol->OnMouseUp = [this](Qt::MouseButton button) { b_volMouseUp(button); };
-  b_vol->OnMouseWheel = [this](int angleDelta) { VolumeWheel(angleDelta); };
+  volumeBar = makeControl<VolumeBar>(this, "b_vol");
+  volumeBar->onMouseDown = [this](Qt::MouseButton button, int x, int y) { onVolumePressed(button, x, y); };
+  volumeBar->onMouseMove = [this](int x, int y) { onVolumeDragged(x, y); };
+  volumeBar->onMouseUp = [this](Qt::MouseButton button) { onVolumeReleased(button); };
+  volumeBar->onMouseWheel = [this](int angleDelta) { volumeWheel(angleDelta); };
 
   const auto button = [this](const char* name, void (PlayerWindow::*click)()) {
     auto* b = makeControl<FlatButton>(this, name);
     connect(b, &QAbstractButton::clicked, this, click);
     return b;
   };
-  b_play = button("b_play", &PlayerWindow::b_playClick);
-  b_pause = button("b_pause", &PlayerWindow::b_pauseClick);
-  b_pause->setEnabled(false);
-  b_stop = button("b_stop", &PlayerWindow::b_stopClick);
-  b_stop->setEnabled(false);
-  b_cfg = button("b_cfg", &PlayerWindow::b_cfgClick);
-  b_info = button("b_info", &PlayerWindow::b_infoClick);
-  b_dsl = button("b_dsl", &PlayerWindow::b_dslclick);
-  b_isdn = button("b_isdn", &PlayerWindow::b_isdnClick);
-  b_chat = button("b_chat", &PlayerWindow::Chat1Click);
-  b_aktuelles = button("b_aktuelles", &PlayerWindow::b_aktuellesClick);
-  b_close = button("b_close", &PlayerWindow::b_closeClick);
+  playButton = button("b_play", &PlayerWindow::onPlayClicked);
+  pauseButton = button("b_pause", &PlayerWindow::onPauseClicked);
+  pauseButton->setEnabled(false);
+  stopButton = button("b_stop", &PlayerWindow::onStopClicked);
+  stopButton->setEnabled(false);
+  optionsButton = button("b_cfg", &PlayerWindow::onOptionsClicked);
+  aboutButton = button("b_info", &PlayerWindow::onAboutClicked);
+  dslButton = button("b_dsl", &PlayerWindow::onDslClicked);
+  modemButton = button("b_isdn", &PlayerWindow::onModemClicked);
+  chatButton = button("b_chat", &PlayerWindow::onChatTriggered);
+  newsButton = button("b_aktuelles", &PlayerWindow::onNewsClicked);
+  closeButton = button("b_close", &PlayerWindow::onCloseClicked);
 
   const auto timer = [this](const char* name, int interval) {
     auto* t = new QTimer(this);
@@ -155,82 +155,82 @@ void PlayerWindow::CreateControls() {
     t->setInterval(interval);
     return t;
   };
-  tmrStreamTags = timer("tmrStreamTags", 300);
-  connect(tmrStreamTags, &QTimer::timeout, this, [this] { tmrStreamTagsTimer(tmrStreamTags); });
-  tmrScrollText = timer("tmrScrollText", 40);
-  connect(tmrScrollText, &QTimer::timeout, this, &PlayerWindow::tmrScrollTextTimer);
-  tmrSpectrum = timer("tmrSpectrum", 15);
-  connect(tmrSpectrum, &QTimer::timeout, this, &PlayerWindow::tmrSpectrumTimer);
+  tagTimer = timer("tmrStreamTags", 300);
+  connect(tagTimer, &QTimer::timeout, this, [this] { onTagTick(tagTimer); });
+  tickerTimer = timer("tmrScrollText", 40);
+  connect(tickerTimer, &QTimer::timeout, this, &PlayerWindow::onTickerTick);
+  spectrumTimer = timer("tmrSpectrum", 15);
+  connect(spectrumTimer, &QTimer::timeout, this, &PlayerWindow::onSpectrumTick);
 }
 
-void PlayerWindow::CreateMenus() {
-  BarPopupMenu1 = new BannerMenu(this);
-  BarPopupMenu1->setObjectName(QStringLiteral("BarPopupMenu1"));
+void PlayerWindow::createMenus() {
+  popupMenu = new BannerMenu(this);
+  popupMenu->setObjectName(QStringLiteral("BarPopupMenu1"));
   const auto item = [this](QMenu* menu, const char* name, const QString& caption, void (PlayerWindow::*click)()) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(QLatin1String(name));
     if (click) connect(action, &QAction::triggered, this, click);
     return action;
   };
-  Fensterzeigen1 = item(BarPopupMenu1, "Fensterzeigen1", QStringLiteral("Fenster anzeigen..."),
-                        &PlayerWindow::Fensterzeigen1Click);
-  BarPopupMenu1->setDefaultAction(Fensterzeigen1);
-  BarPopupMenu1->addSeparator();
-  Streams1 = BarPopupMenu1->addMenu(QStringLiteral("Streams"));
-  Streams1->setObjectName(QStringLiteral("Streams1"));
-  DSLStream1 = item(Streams1, "DSLStream1", QStringLiteral("DSL-Stream"), &PlayerWindow::b_dslclick);
-  ISDNStream1 = item(Streams1, "ISDNStream1", QStringLiteral("ISDN-Stream"), &PlayerWindow::b_isdnClick);
-  Lautstrke1 = BarPopupMenu1->addMenu(QStringLiteral("Lautstärke"));
-  Lautstrke1->setObjectName(QStringLiteral("Lautstrke1"));
+  showWindowAction =
+      item(popupMenu, "Fensterzeigen1", QStringLiteral("Fenster anzeigen..."), &PlayerWindow::showPlayerWindow);
+  popupMenu->setDefaultAction(showWindowAction);
+  popupMenu->addSeparator();
+  streamsMenu = popupMenu->addMenu(QStringLiteral("Streams"));
+  streamsMenu->setObjectName(QStringLiteral("Streams1"));
+  dslStreamAction = item(streamsMenu, "DSLStream1", QStringLiteral("DSL-Stream"), &PlayerWindow::onDslClicked);
+  modemStreamAction = item(streamsMenu, "ISDNStream1", QStringLiteral("ISDN-Stream"), &PlayerWindow::onModemClicked);
+  volumeMenu = popupMenu->addMenu(QStringLiteral("Lautstärke"));
+  volumeMenu->setObjectName(QStringLiteral("Lautstrke1"));
   const auto volume = [&](const char* name, const QString& caption, int tag) {
-    QAction* action = item(Lautstrke1, name, caption, nullptr);
+    QAction* action = item(volumeMenu, name, caption, nullptr);
     action->setData(tag);
-    connect(action, &QAction::triggered, this, [this, action] { m_vol_ch(action); });
+    connect(action, &QAction::triggered, this, [this, action] { onVolumeActionTriggered(action); });
     return action;
   };
-  N1001 = volume("N1001", QStringLiteral("100 %"), 100);
-  N751 = volume("N751", QStringLiteral("75 %"), 75);
-  N501 = volume("N501", QStringLiteral("50 %"), 50);
-  N251 = volume("N251", QStringLiteral("25 %"), 25);
-  Stumm01 = volume("Stumm01", QStringLiteral("Stumm ( 0 % )"), 0);
-  BarPopupMenu1->addSeparator();
-  Chat1 = item(BarPopupMenu1, "Chat1", QStringLiteral("Chat"), &PlayerWindow::Chat1Click);
-  TitleHistory1 = item(BarPopupMenu1, "Titelverlauf1", QStringLiteral("Titelverlauf..."), nullptr);
-  connect(TitleHistory1, &QAction::triggered, this, &PlayerWindow::TitleHistoryRequested);
-  BarPopupMenu1->addSeparator();
-  m_play = item(BarPopupMenu1, "m_play", QStringLiteral("Play"), &PlayerWindow::b_playClick);
-  m_stop = item(BarPopupMenu1, "m_stop", QStringLiteral("Stopp"), &PlayerWindow::b_stopClick);
-  BarPopupMenu1->addSeparator();
-  Optionen1 = item(BarPopupMenu1, "Optionen1", QStringLiteral("Optionen"), &PlayerWindow::b_cfgClick);
-  InfoAbout1 = item(BarPopupMenu1, "InfoAbout1", QStringLiteral("Info / About"), &PlayerWindow::b_infoClick);
-  Beenden1 = item(BarPopupMenu1, "Beenden1", QStringLiteral("Beenden"), &PlayerWindow::Beenden1Click);
+  volume100Action = volume("N1001", QStringLiteral("100 %"), 100);
+  volume75Action = volume("N751", QStringLiteral("75 %"), 75);
+  volume50Action = volume("N501", QStringLiteral("50 %"), 50);
+  volume25Action = volume("N251", QStringLiteral("25 %"), 25);
+  muteAction = volume("Stumm01", QStringLiteral("Stumm ( 0 % )"), 0);
+  popupMenu->addSeparator();
+  chatAction = item(popupMenu, "Chat1", QStringLiteral("Chat"), &PlayerWindow::onChatTriggered);
+  titleHistoryAction = item(popupMenu, "Titelverlauf1", QStringLiteral("Titelverlauf..."), nullptr);
+  connect(titleHistoryAction, &QAction::triggered, this, &PlayerWindow::titleHistoryRequested);
+  popupMenu->addSeparator();
+  playAction = item(popupMenu, "m_play", QStringLiteral("Play"), &PlayerWindow::onPlayClicked);
+  stopAction = item(popupMenu, "m_stop", QStringLiteral("Stopp"), &PlayerWindow::onStopClicked);
+  popupMenu->addSeparator();
+  optionsAction = item(popupMenu, "Optionen1", QStringLiteral("Optionen"), &PlayerWindow::onOptionsClicked);
+  aboutAction = item(popupMenu, "InfoAbout1", QStringLiteral("Info / About"), &PlayerWindow::onAboutClicked);
+  quitAction = item(popupMenu, "Beenden1", QStringLiteral("Beenden"), &PlayerWindow::onQuitTriggered);
 
-  TrayIcon1 = new QSystemTrayIcon(QIcon(kTrayIcon), this);
-  TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
-  TrayIcon1->setContextMenu(BarPopupMenu1);
+  trayIcon = new QSystemTrayIcon(QIcon(kTrayIcon), this);
+  trayIcon->setObjectName(QStringLiteral("TrayIcon1"));
+  trayIcon->setContextMenu(popupMenu);
   // An XEmbed tray hands wheel turns over the icon to the icon object.
-  TrayIcon1->installEventFilter(this);
-  connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+  trayIcon->installEventFilter(this);
+  connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     // StatusNotifierItem trays report a click, never a double click.
-    if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) TrayIcon1DblClick();
+    if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) onTrayIconDoubleClicked();
   });
 
-  p_aktuelles = new BannerMenu(this);
-  p_aktuelles->setObjectName(QStringLiteral("p_aktuelles"));
-  p_aktuelles->SetBannerText(QStringLiteral("aktuelles"));
-  m_akt_upd = p_aktuelles->addAction(QStringLiteral("Links updaten..."));
-  m_akt_upd->setObjectName(QStringLiteral("m_akt_upd"));
-  connect(m_akt_upd, &QAction::triggered, this, &PlayerWindow::m_akt_updClick);
+  newsMenu = new BannerMenu(this);
+  newsMenu->setObjectName(QStringLiteral("p_aktuelles"));
+  newsMenu->setBannerText(QStringLiteral("aktuelles"));
+  updateLinksAction = newsMenu->addAction(QStringLiteral("Links updaten..."));
+  updateLinksAction->setObjectName(QStringLiteral("m_akt_upd"));
+  connect(updateLinksAction, &QAction::triggered, this, &PlayerWindow::onUpdateLinksTriggered);
 }
 
-void PlayerWindow::FormCreate() {
-  connect(&Reconnect, &StreamReconnector::reconnected, this, &PlayerWindow::PlayStream);
-  connect(&Opening, &StreamOpenTask::finished, this, &PlayerWindow::StreamOpened);
+void PlayerWindow::setUp() {
+  connect(&reconnect, &StreamReconnector::reconnected, this, &PlayerWindow::playStream);
+  connect(&opening, &StreamOpenTask::finished, this, &PlayerWindow::streamOpened);
   QCoreApplication::setApplicationName(kTitle);
   {
     const ProgramSettings config(ProgramFolder::path());
-    b_vol->SetPosition(config.volume());
-    VisuMode = config.visu();
+    volumeBar->setPosition(config.volume());
+    visuMode = config.visu();
     QPoint place(config.plX(x()), config.plY(y()));
     if (const QScreen* screen = QApplication::primaryScreen()) {
       const QSize screenSize = screen->geometry().size();
@@ -238,109 +238,110 @@ void PlayerWindow::FormCreate() {
       if (screenSize.height() < place.y()) place.setY(screenSize.height() - height() - 30);
     }
     move(place);
-    Stream_Auto_Play = config.streamAutoPlay();
-    RadioName = config.radioName();
-    RadioUrl = config.radioUrl();
-    PlayerName = config.playerName();
-    UpdateUrl = config.updateUrl();
-    ChatURL = config.chatUrl();
-    UpdateID = config.updateId();
-    UpdateLastVGot = config.updateLastVGot();
-    UpdateAtStartup = config.updateAtStartup();
-    m_akt_upd->setEnabled(!UpdateUrl.isEmpty());
+    streamAutoPlay = config.streamAutoPlay();
+    radioName = config.radioName();
+    radioUrl = config.radioUrl();
+    playerName = config.playerName();
+    updateUrl = config.updateUrl();
+    chatUrl = config.chatUrl();
+    updateId = config.updateId();
+    updateLastVGot = config.updateLastVGot();
+    updateAtStartup = config.updateAtStartup();
+    updateLinksAction->setEnabled(!updateUrl.isEmpty());
   }
-  ScrollFont = defaultScrollFont();
-  ScrollFontColor = kDefaultScrollColor;
-  ReadProgramSettings();
-  ReadStreamUrls();
-  ShowChatHighlight({});
-  BarPopupMenu1->SetBannerText(displayText(RadioName));
-  setCaption(l_progress, ShortUrl(RadioUrl));
-  Tags.PlayerName = PlayerName;
-  Tags.Homepage = RadioUrl;
-  Tags.InfoText = "-";
-  ScrollOffset = 0;
-  ScrollFont.setFamily(QStringLiteral("Courier New"));
+  scrollFont = defaultScrollFont();
+  scrollFontColor = kDefaultScrollColor;
+  readProgramSettings();
+  readStreamUrls();
+  showChatHighlight({});
+  popupMenu->setBannerText(displayText(radioName));
+  setCaption(progressLabel, shortUrl(radioUrl));
+  tags.playerName = playerName;
+  tags.homepage = radioUrl;
+  tags.infoText = "-";
+  scrollOffset = 0;
+  scrollFont.setFamily(QStringLiteral("Courier New"));
 
-  if (!AudioInit(AUDIO_DEFAULT_DEVICE, 44100, 0)) {
-    const QByteArray error = AudioErrorMessage(AudioLastError());
+  if (!audioInit(AUDIO_DEFAULT_DEVICE, 44100, 0)) {
+    const QByteArray error = audioErrorMessage(audioLastError());
     // Whoever started the player from a terminal learns how to run it on a
     // machine without sound.
     qWarning("daVozazu: no sound output could be opened (%s); to run without sound, start it with "
              "SDL_AUDIODRIVER=dummy",
              error.constData());
-    ShowMessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLatin1(error));
+    showMessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLatin1(error));
   }
-  AudioStart();
-  tmrStreamTagsTimer(tmrStreamTags);
-  l_status->setText(QStringLiteral("bereit"));
-  LinkEntries.clear();
-  LoadLinks();
-  Tags.BitrateText.clear();
-  tmrStreamTags->start();
-  TrayIcon1->show();
-  if (Zeige_Start) show();
+  audioStart();
+  onTagTick(tagTimer);
+  statusLabel->setText(QStringLiteral("bereit"));
+  linkEntries.clear();
+  loadLinks();
+  tags.bitrateText.clear();
+  tagTimer->start();
+  trayIcon->show();
+  if (zeigeStart) show();
   // A window that stays in the tray draws nothing.
-  if (!isVisible()) FormHide();
+  if (!isVisible()) onHidden();
   // A program told to end while starting plays nothing.
-  if (ProgramEnding()) return;
-  if (Stream_Auto_Play == 0)
-    StartStream(DslUrl);
-  else if (Stream_Auto_Play == 1)
-    StartStream(ModemUrl);
+  if (programEnding()) return;
+  if (streamAutoPlay == 0)
+    startStream(dslUrl);
+  else if (streamAutoPlay == 1)
+    startStream(modemUrl);
 }
 
-void PlayerWindow::FormDestroy() {
-  Reconnect.cancel();
-  Opening.cancel();
-  for (const LinkEntry& entry : std::as_const(LinkEntries)) delete entry.MenuItem;
-  LinkEntries.clear();
+void PlayerWindow::shutDown() {
+  reconnect.cancel();
+  opening.cancel();
+  for (const LinkEntry& entry : std::as_const(linkEntries)) delete entry.menuItem;
+  linkEntries.clear();
   // Playing or not, the stream and the output are released here, so that
   // no audio thread outlives the window.
-  if (StreamHandle) StreamFree(StreamHandle);
-  StreamHandle = 0;
-  AudioStop();
-  ScrollBackground = QImage();
+  if (streamHandle) streamFree(streamHandle);
+  streamHandle = 0;
+  audioStop();
+  scrollBackground = QImage();
   clearMask();
-  WriteSettings();
-  PeakLevels.clear();
-  Tags.InfoText.clear();
-  Tags.BitrateText.clear();
+  writeSettings();
+  peakLevels.clear();
+  tags.infoText.clear();
+  tags.bitrateText.clear();
 }
 
-void PlayerWindow::WriteSettings() {
+void PlayerWindow::writeSettings() {
   ProgramSettings config(ProgramFolder::path());
-  const bool written = config.setVolume(b_vol->Position()) && config.setVisu(VisuMode) &&
-                       config.setPlayerPosition(x(), y()) && config.setPlayKlick(PlayKlick) &&
-                       config.setUpdateId(UpdateID) && config.setUpdateLastVGot(UpdateLastVGot);
+  const bool written = config.setVolume(volumeBar->position()) && config.setVisu(visuMode) &&
+                       config.setPlayerPosition(x(), y()) && config.setPlayKlick(playKlick) &&
+                       config.setUpdateId(updateId) && config.setUpdateLastVGot(updateLastVGot);
   if (written) return;
   const QString text = QStringLiteral("Die Einstellungen konnten nicht gespeichert werden!\n\n%1\n%2")
                            .arg(QDir::toNativeSeparators(config.path()), config.errorString());
   qWarning("%s", qPrintable(text));
-  if (!quietEnd_) ShowMessageBox(nullptr, QMessageBox::Warning, kTitle, text);
+  if (!quietEnd_) showMessageBox(nullptr, QMessageBox::Warning, kTitle, text);
 }
 
-void PlayerWindow::ReadProgramSettings() {
+void PlayerWindow::readProgramSettings() {
   const ProgramSettings config(ProgramFolder::path());
-  Zeige_Start = config.zeigeStart();
-  Volume_Maus = config.volumeMaus();
-  Skin = config.skin();
-  PlayKlick = config.playKlick();
-  Reconnect.setEnabled(config.reconnect());
-  LoadSkin(Skin);
+  zeigeStart = config.zeigeStart();
+  volumeMaus = config.volumeMaus();
+  skin = config.skin();
+  playKlick = config.playKlick();
+  reconnect.setEnabled(config.reconnect());
+  loadSkin(skin);
 }
 
-QList<QWidget*> PlayerWindow::SkinControls() const {
-  return {i_skin, l_time, l_status, l_progress, p_info, p_spec, b_vol,  b_play,      b_pause,
-          b_stop, b_cfg,  b_info,   b_dsl,      b_isdn, b_chat, b_aktuelles, b_close};
+QList<QWidget*> PlayerWindow::skinControls() const {
+  return {skinPicture, timeLabel,   statusLabel, progressLabel, tickerBox,     spectrumBox,
+          volumeBar,   playButton,  pauseButton, stopButton,    optionsButton, aboutButton,
+          dslButton,   modemButton, chatButton,  newsButton,    closeButton};
 }
 
-void PlayerWindow::LoadSkin(const QByteArray& name) {
+void PlayerWindow::loadSkin(const QByteArray& name) {
   SkinFace face;
-  face.picture = i_skin->picture();
-  face.scrollFontColor = ScrollFontColor;
+  face.picture = skinPicture->picture();
+  face.scrollFontColor = scrollFontColor;
   face.region = mask();
-  const QList<QWidget*> controls = SkinControls();
+  const QList<QWidget*> controls = skinControls();
   for (QWidget* control : controls) {
     SkinControl c{control->objectName().toLatin1(), control->geometry(), {}};
     if (const auto* label = qobject_cast<QLabel*>(control))
@@ -348,10 +349,10 @@ void PlayerWindow::LoadSkin(const QByteArray& name) {
     face.controls.append(c);
   }
 
-  const SkinLoadResult result = ::LoadSkin(face, ProgramFolder::file(QStringLiteral("skins")), displayText(name));
+  const SkinLoadResult result = ::loadSkin(face, ProgramFolder::file(QStringLiteral("skins")), displayText(name));
   for (const QString& problem : result.problems) qWarning("Skin: %s", qPrintable(problem));
 
-  i_skin->setPicture(face.picture);
+  skinPicture->setPicture(face.picture);
   resize(face.clientSize());
   for (qsizetype i = 0; i < controls.size(); ++i) {
     const SkinControl& c = face.controls[i];
@@ -364,25 +365,25 @@ void PlayerWindow::LoadSkin(const QByteArray& name) {
     }
   }
   if (!face.region.isEmpty()) setMask(face.region);
-  ScrollFontColor = face.scrollFontColor;
-  ScrollBackground = face.scrollBackground;
-  PeakLevels = face.peakLevels;
-  InfoFrame = QImage();
-  WipeSpectrum();
+  scrollFontColor = face.scrollFontColor;
+  scrollBackground = face.scrollBackground;
+  peakLevels = face.peakLevels;
+  infoFrame = QImage();
+  wipeSpectrum();
 }
 
-void PlayerWindow::ReadStreamUrls() {
+void PlayerWindow::readStreamUrls() {
   const StationUrls urls(ProgramFolder::path());
-  DslUrl = urls.dsl();
-  ModemUrl = urls.modem();
+  dslUrl = urls.dsl();
+  modemUrl = urls.modem();
 }
 
-void PlayerWindow::LoadLinks() {
-  for (const LinkEntry& entry : std::as_const(LinkEntries)) delete entry.MenuItem;
-  LinkEntries.clear();
+void PlayerWindow::loadLinks() {
+  for (const LinkEntry& entry : std::as_const(linkEntries)) delete entry.menuItem;
+  linkEntries.clear();
   const StationUrls urls(ProgramFolder::path());
   if (urls.sectionNames().isEmpty()) {
-    ShowMessageBox(this, QMessageBox::Critical, kTitle,
+    showMessageBox(this, QMessageBox::Critical, kTitle,
                    QStringLiteral("URLs konnten wegen eines Fehlers in der Update-Datei nicht \n"
                                   "geupdated werden!!\n"
                                   "Daher sind jetzt keine \"Aktuelles\"-Links und Stream-URLs \n"
@@ -391,91 +392,87 @@ void PlayerWindow::LoadLinks() {
                                   "eingeschränkt, bis eine fehlerfreie Update-Datei verfügbar ist!\n"
                                   "\n"
                                   "|| Melden Sie diesen Fehler am besten sofort ihrem Internet-Radio!!"));
-    DslUrl.clear();
-    ModemUrl.clear();
+    dslUrl.clear();
+    modemUrl.clear();
     return;
   }
   for (const LinkSection& link : urls.links()) {
     LinkEntry separator;
-    separator.MenuItem = p_aktuelles->addSeparator();
-    LinkEntries.append(separator);
+    separator.menuItem = newsMenu->addSeparator();
+    linkEntries.append(separator);
     LinkEntry entry;
-    entry.Url = link.url;
-    entry.Caption = link.caption;
+    entry.url = link.url;
+    entry.caption = link.caption;
     // "&" in a section name is text, not a shortcut mark.
-    entry.MenuItem = p_aktuelles->addAction(displayText(link.caption).replace(QLatin1Char('&'), QLatin1String("&&")));
-    entry.MenuItem->setData(int(LinkEntries.size()));  // tag 2n+1
-    connect(entry.MenuItem, &QAction::triggered, this, [this, item = entry.MenuItem] { aktuellesclick(item); });
-    LinkEntries.append(entry);
+    entry.menuItem = newsMenu->addAction(displayText(link.caption).replace(QLatin1Char('&'), QLatin1String("&&")));
+    entry.menuItem->setData(int(linkEntries.size()));  // tag 2n+1
+    connect(entry.menuItem, &QAction::triggered, this, [this, item = entry.menuItem] { onNewsLinkTriggered(item); });
+    linkEntries.append(entry);
   }
 }
 
-void PlayerWindow::StartStream(const QByteArray& url) {
+void PlayerWindow::startStream(const QByteArray& url) {
   if (url.isEmpty()) {
-    ShowMessageBox(this, QMessageBox::Information, kTitle, QStringLiteral("Keine Stream URLs verfügbar!"));
+    showMessageBox(this, QMessageBox::Information, kTitle, QStringLiteral("Keine Stream URLs verfügbar!"));
     return;
   }
-  Reconnect.cancel();
-  if (StreamHandle) StreamFree(StreamHandle);
-  StreamHandle = 0;
-  l_status->setText(QStringLiteral("Verbinde..."));
+  reconnect.cancel();
+  if (streamHandle) streamFree(streamHandle);
+  streamHandle = 0;
+  statusLabel->setText(QStringLiteral("Verbinde..."));
   // Stop gives up the open, also the first one.
-  b_stop->setEnabled(true);
-  OpeningUrl = url;
-  Opening.start(url);
+  stopButton->setEnabled(true);
+  openingUrl = url;
+  opening.start(url);
 }
 
-void PlayerWindow::StreamOpened(const OpenedStream& opened) {
+void PlayerWindow::streamOpened(const OpenedStream& opened) {
   if (opened.handle) {
-    PlayStream(opened.handle);
-    StreamUrl = OpeningUrl;
-    Reconnect.watch(StreamUrl);
+    playStream(opened.handle);
+    streamUrl = openingUrl;
+    reconnect.watch(streamUrl);
     return;
   }
   QString text = QStringLiteral("Stream kann nicht abgespielt werden!\n\n"
                                 "|| Es ist möglich, dass zur Zeit kein Programm gesendet wird,\n"
                                 "|| oder dass ihr PC keine Verbindung zum Radio-Server aufbauen kann.\n"
                                 "|| ") +
-                 QString::fromLatin1(AudioErrorText(opened.error));
+                 QString::fromLatin1(audioErrorText(opened.error));
   if (!opened.detail.isEmpty()) text += QStringLiteral("\n|| ") + opened.detail;
-  ShowMessageBox(this, QMessageBox::Information, kTitle, text);
+  showMessageBox(this, QMessageBox::Information, kTitle, text);
 }
 
-void PlayerWindow::PlayStream(AudioHandle handle) {
-  if (StreamHandle) StreamFree(StreamHandle);
-  StreamHandle = handle;
+void PlayerWindow::playStream(AudioHandle handle) {
+  if (streamHandle) streamFree(streamHandle);
+  streamHandle = handle;
   // The volume goes first, so that not a moment of the new stream is heard
   // louder than the bar says.
-  ChannelSetVolume(StreamHandle, 0, b_vol->Position(), 0);
-  StreamPlay(StreamHandle, true, 0);
-  ScheduleDisplay();
+  channelSetVolume(streamHandle, 0, volumeBar->position(), 0);
+  streamPlay(streamHandle, true, 0);
+  scheduleDisplay();
 }
 
-void PlayerWindow::b_playClick() {
-  if (PlayKlick == -1) emit StreamTypeNeeded();
-  if (PlayKlick == 0)
-    StartStream(DslUrl);
-  else if (PlayKlick == 1)
-    StartStream(ModemUrl);
+void PlayerWindow::onPlayClicked() {
+  if (playKlick == -1) emit streamTypeNeeded();
+  if (playKlick == 0)
+    startStream(dslUrl);
+  else if (playKlick == 1)
+    startStream(modemUrl);
 }
 
-void PlayerWindow::DesktopPlay() {
-  if (StreamHandle && ChannelIsActive(StreamHandle) == CHANNEL_PAUSED)
-    StartStream(StreamUrl);
+void PlayerWindow::desktopPlay() {
+  if (streamHandle && channelIsActive(streamHandle) == CHANNEL_PAUSED)
+    startStream(streamUrl);
   else
-    b_playClick();
+    onPlayClicked();
 }
 
-void PlayerWindow::StreamTypeChosen(StreamType type) {
+void PlayerWindow::streamTypeChosen(StreamType type) {
   switch (type) {
-    case StreamType::Dsl:
-      PlayKlick = 0;
-      break;
-    case StreamType::Modem:
-      PlayKlick = 1;
-      break;
+    case StreamType::Dsl: playKlick = 0; break;
+    case StreamType::Modem: playKlick = 1; break;
     case StreamType::NoConnection:
-      ShowMessageBox(this, QMessageBox::Information, kTitle,
+      showMessageBox(this, QMessageBox::Information, kTitle,
                      QStringLiteral("Wenn Sie keine Internet-Verbindung benutzen, können sie \n"
                                     "logischerweise leider auch kein Internet-Radio hören.\n"
                                     "Erkundigen Sie sich bei Ihrem örtlichen \n"
@@ -483,167 +480,165 @@ void PlayerWindow::StreamTypeChosen(StreamType type) {
                                     "Wünschen entspricht und nicht allzuviel kostet und es sollte \n"
                                     "mindestens ISDN sein."));
       break;
-    case StreamType::Undecided:
-      break;
+    case StreamType::Undecided: break;
   }
 }
 
-void PlayerWindow::b_dslclick() { StartStream(DslUrl); }
+void PlayerWindow::onDslClicked() { startStream(dslUrl); }
 
-void PlayerWindow::b_isdnClick() { StartStream(ModemUrl); }
+void PlayerWindow::onModemClicked() { startStream(modemUrl); }
 
-void PlayerWindow::b_pauseClick() {
+void PlayerWindow::onPauseClicked() {
   // A pause is silence the user asked for: a dropped stream stays down,
   // and one being opened is not started.
-  Reconnect.cancel();
-  Opening.cancel();
-  ChannelPause(StreamHandle);
-  l_status->setText(QStringLiteral("pausiert"));
+  reconnect.cancel();
+  opening.cancel();
+  channelPause(streamHandle);
+  statusLabel->setText(QStringLiteral("pausiert"));
 }
 
-void PlayerWindow::b_stopClick() {
-  Reconnect.cancel();
-  Opening.cancel();
-  ChannelStop(StreamHandle);
-  l_status->setText(QStringLiteral("gestoppt"));
-  WipeSpectrum();
-  ScheduleDisplay();
+void PlayerWindow::onStopClicked() {
+  reconnect.cancel();
+  opening.cancel();
+  channelStop(streamHandle);
+  statusLabel->setText(QStringLiteral("gestoppt"));
+  wipeSpectrum();
+  scheduleDisplay();
 }
 
-void PlayerWindow::tmrStreamTagsTimer(QTimer* Sender) {
-  const TimerHold hold(Sender);
-  AudioTagSource source(StreamHandle);
-  const TagTick tick = Tags.Tick(source, VisuMode);
+void PlayerWindow::onTagTick(QTimer* sender) {
+  const TimerHold hold(sender);
+  AudioTagSource source(streamHandle);
+  const TagTick tick = tags.tick(source, visuMode);
   if (tick.playing) {
-    setCaption(l_time, tick.elapsed);
-    if (l_progress->text() != displayText(tick.progress)) setCaption(l_progress, tick.progress);
-    b_pause->setEnabled(true);
-    b_stop->setEnabled(true);
-    m_play->setEnabled(true);
-    m_stop->setEnabled(true);
+    setCaption(timeLabel, tick.elapsed);
+    if (progressLabel->text() != displayText(tick.progress)) setCaption(progressLabel, tick.progress);
+    pauseButton->setEnabled(true);
+    stopButton->setEnabled(true);
+    playAction->setEnabled(true);
+    stopAction->setEnabled(true);
   } else {
-    setCaption(l_progress, tick.progress);
-    Reconnect.streamEnded();
+    setCaption(progressLabel, tick.progress);
+    reconnect.streamEnded();
   }
-  if (Reconnect.trying() || Opening.running())
-    l_status->setText(QStringLiteral("Verbinde..."));
+  if (reconnect.trying() || opening.running())
+    statusLabel->setText(QStringLiteral("Verbinde..."));
   else
-    setCaption(l_status, tick.status);
+    setCaption(statusLabel, tick.status);
   // Whichever way a stream started or ended, the display follows here.
-  ScheduleDisplay();
-  const auto tag = [this](const char* name) { return FindTag(name, Tags.TagList).Value; };
-  emit StreamTicked(source.isActive(), tag("StreamTitle"), tag(Tags.IsAudiocast ? "x-audiocast-name" : "icy-name"));
+  scheduleDisplay();
+  const auto tag = [this](const char* name) { return findTag(name, tags.tagList).value; };
+  emit streamTicked(source.isActive(), tag("StreamTitle"), tag(tags.isAudiocast ? "x-audiocast-name" : "icy-name"));
 }
 
-void PlayerWindow::tmrScrollTextTimer() { ScrollStep(); }
+void PlayerWindow::onTickerTick() { scrollStep(); }
 
-void PlayerWindow::ScrollStep() {
+void PlayerWindow::scrollStep() {
   // The info text is decoded when it changes, not for every frame.
-  if (Tags.InfoText != InfoTextDecoded) {
-    InfoTextDecoded = Tags.InfoText;
-    InfoTextShown = displayLine(InfoTextDecoded);
+  if (tags.infoText != infoTextDecoded) {
+    infoTextDecoded = tags.infoText;
+    infoTextShown = displayLine(infoTextDecoded);
   }
-  InfoFrame = composeScrollFrame(ScrollBackground, InfoTextShown, ScrollFont, ScrollFontColor,
-                                 ChannelIsActive(StreamHandle) != CHANNEL_STOPPED, ScrollOffset,
-                                 std::move(InfoFrame));
-  p_info->update();
+  infoFrame = composeScrollFrame(scrollBackground, infoTextShown, scrollFont, scrollFontColor,
+                                 channelIsActive(streamHandle) != CHANNEL_STOPPED, scrollOffset, std::move(infoFrame));
+  tickerBox->update();
 }
 
-void PlayerWindow::tmrSpectrumTimer() {
+void PlayerWindow::onSpectrumTick() {
   // The ticker's step due before the next spectrum tick is taken now: one
   // wake-up and one repaint serve both boxes, and the step comes less than
   // a tick early, while the ticker keeps its pace. After a stall it goes on
   // from now instead of catching up.
   const qint64 now = scrollClock_.elapsed();
-  if (now + tmrSpectrum->interval() > scrollDue_) {
-    ScrollStep();
-    scrollDue_ = std::max(scrollDue_ + tmrScrollText->interval(), now);
+  if (now + spectrumTimer->interval() > scrollDue_) {
+    scrollStep();
+    scrollDue_ = std::max(scrollDue_ + tickerTimer->interval(), now);
   }
   // A stream that ended by itself: its last frame stays until the next tag
   // tick hands the ticker back to its own timer.
-  if (ChannelIsActive(StreamHandle) == CHANNEL_STOPPED) return;
+  if (channelIsActive(streamHandle) == CHANNEL_STOPPED) return;
   SpectrumData fft{};
-  ChannelGetSpectrum(StreamHandle, fft.data(), SPECTRUM_FFT2048);
-  if (SpecFrame.size() != p_spec->size()) {
-    SpecFrame = QImage(p_spec->size(), QImage::Format_RGB32);
-    SpecFrame.fill(Qt::black);
+  channelGetSpectrum(streamHandle, fft.data(), SPECTRUM_FFT2048);
+  if (specFrame.size() != spectrumBox->size()) {
+    specFrame = QImage(spectrumBox->size(), QImage::Format_RGB32);
+    specFrame.fill(Qt::black);
   }
   // The audio is analysed less often than the box is drawn: only what
   // changed since the frame on screen is shown again.
   const QRect changed =
-      DrawSpectrum(SpecFrame, fft, VisuMode, ChannelIsActive(StreamHandle) != CHANNEL_STOPPED, PeakLevels);
-  if (!changed.isEmpty()) p_spec->update(changed);
+      drawSpectrum(specFrame, fft, visuMode, channelIsActive(streamHandle) != CHANNEL_STOPPED, peakLevels);
+  if (!changed.isEmpty()) spectrumBox->update(changed);
 }
 
 // A display timer wakes the program only while it has something to show:
 // none while the window is hidden; while a stream is loaded (playing or
 // paused) and a mode draws, the spectrum's, which also takes the ticker's
 // steps; otherwise the ticker's own.
-void PlayerWindow::ScheduleDisplay() {
-  const bool spectrum = displayShown_ && VisuMode != kVisuOff && ChannelIsActive(StreamHandle) != CHANNEL_STOPPED;
+void PlayerWindow::scheduleDisplay() {
+  const bool spectrum = displayShown_ && visuMode != kVisuOff && channelIsActive(streamHandle) != CHANNEL_STOPPED;
   const bool ticker = displayShown_ && !spectrum;
-  if (spectrum && !tmrSpectrum->isActive()) {
+  if (spectrum && !spectrumTimer->isActive()) {
     scrollClock_.start();
-    scrollDue_ = tmrScrollText->interval();
-    tmrSpectrum->start();
+    scrollDue_ = tickerTimer->interval();
+    spectrumTimer->start();
   } else if (!spectrum) {
-    tmrSpectrum->stop();
+    spectrumTimer->stop();
   }
-  if (ticker && !tmrScrollText->isActive())
-    tmrScrollText->start();
+  if (ticker && !tickerTimer->isActive())
+    tickerTimer->start();
   else if (!ticker)
-    tmrScrollText->stop();
+    tickerTimer->stop();
 }
 
-void PlayerWindow::WipeSpectrum() {
-  SpecFrame = QImage();
-  p_spec->repaint();
+void PlayerWindow::wipeSpectrum() {
+  specFrame = QImage();
+  spectrumBox->repaint();
 }
 
-void PlayerWindow::p_specDblClick() {
-  VisuMode = nextVisuMode(VisuMode);
-  ScheduleDisplay();
-  WipeSpectrum();
-  tmrStreamTagsTimer(tmrStreamTags);
+void PlayerWindow::onSpectrumDoubleClicked() {
+  visuMode = nextVisuMode(visuMode);
+  scheduleDisplay();
+  wipeSpectrum();
+  onTagTick(tagTimer);
 }
 
-void PlayerWindow::p_infoDblClick() { emit TagDumpRequested(Tags.TagDump); }
+void PlayerWindow::onTickerDoubleClicked() { emit tagDumpRequested(tags.tagDump); }
 
-void PlayerWindow::b_volMouseDown(Qt::MouseButton Button, int X, int) {
-  DragStartX = X;
-  DragStartVolume = b_vol->Position();
-  VolumeDragging = Button == Qt::LeftButton && Volume_Maus;
+void PlayerWindow::onVolumePressed(Qt::MouseButton button, int x, int) {
+  dragStartX = x;
+  dragStartVolume = volumeBar->position();
+  volumeDragging = button == Qt::LeftButton && volumeMaus;
 }
 
-void PlayerWindow::b_volMouseMove(int X, int) {
-  if (!VolumeDragging && Volume_Maus) return;
-  SetVolume(X - DragStartX + DragStartVolume);
+void PlayerWindow::onVolumeDragged(int x, int) {
+  if (!volumeDragging && volumeMaus) return;
+  setVolume(x - dragStartX + dragStartVolume);
 }
 
-void PlayerWindow::b_volMouseUp(Qt::MouseButton Button) {
-  if (Button == Qt::LeftButton) VolumeDragging = false;
+void PlayerWindow::onVolumeReleased(Qt::MouseButton button) {
+  if (button == Qt::LeftButton) volumeDragging = false;
 }
 
-void PlayerWindow::m_vol_ch(QAction* Sender) { SetVolume(Sender->data().toInt()); }
+void PlayerWindow::onVolumeActionTriggered(QAction* sender) { setVolume(sender->data().toInt()); }
 
-void PlayerWindow::VolumeWheel(int angleDelta) {
+void PlayerWindow::volumeWheel(int angleDelta) {
   constexpr int kNotch = 120;
-  WheelRest += angleDelta;
-  const int notches = WheelRest / kNotch;
-  WheelRest -= notches * kNotch;
-  if (notches) SetVolume(b_vol->Position() + 5 * notches);
+  wheelRest += angleDelta;
+  const int notches = wheelRest / kNotch;
+  wheelRest -= notches * kNotch;
+  if (notches) setVolume(volumeBar->position() + 5 * notches);
 }
 
-void PlayerWindow::SetVolume(int volume) {
-  b_vol->SetPosition(volume);
-  ChannelSetVolume(StreamHandle, 0, b_vol->Position(), 0);
-  emit VolumeChanged(b_vol->Position());
+void PlayerWindow::setVolume(int volume) {
+  volumeBar->setPosition(volume);
+  channelSetVolume(streamHandle, 0, volumeBar->position(), 0);
+  emit volumeChanged(volumeBar->position());
 }
 
 namespace {
 
 // The program's icon with an orange dot in its lower right corner.
-QIcon MarkedIcon() {
+QIcon markedIcon() {
   constexpr int kSize = 64;
   QImage image = QImage(kTrayIcon)
                      .convertToFormat(QImage::Format_ARGB32_Premultiplied)
@@ -659,17 +654,17 @@ QIcon MarkedIcon() {
 
 }  // namespace
 
-void PlayerWindow::ShowChatHighlight(const QString& summary) {
-  QString hint = displayText(PlayerName);
+void PlayerWindow::showChatHighlight(const QString& summary) {
+  QString hint = displayText(playerName);
   if (!summary.isEmpty()) hint += QStringLiteral("\nIm Chat angesprochen: ") + summary;
-  TrayIcon1->setIcon(summary.isEmpty() ? QIcon(kTrayIcon) : MarkedIcon());
+  trayIcon->setIcon(summary.isEmpty() ? QIcon(kTrayIcon) : markedIcon());
   // Tooltips take markup when they look like it; the name is text.
-  TrayIcon1->setToolTip(Qt::convertFromPlainText(hint, Qt::WhiteSpaceNormal));
+  trayIcon->setToolTip(Qt::convertFromPlainText(hint, Qt::WhiteSpaceNormal));
 }
 
-void PlayerWindow::TrayIcon1DblClick() { Fensterzeigen1Click(); }
+void PlayerWindow::onTrayIconDoubleClicked() { showPlayerWindow(); }
 
-void PlayerWindow::Fensterzeigen1Click() {
+void PlayerWindow::showPlayerWindow() {
   if (isMinimized())
     showNormal();
   else
@@ -678,20 +673,20 @@ void PlayerWindow::Fensterzeigen1Click() {
   activateWindow();
 }
 
-void PlayerWindow::b_closeClick() {
-  if (HasTray)
+void PlayerWindow::onCloseClicked() {
+  if (hasTray)
     hide();
   else
     showMinimized();
 }
 
-void PlayerWindow::ShowAtStartUp() {
-  if (Zeige_Start || !HasTray) show();
+void PlayerWindow::showAtStartUp() {
+  if (zeigeStart || !hasTray) show();
 }
 
-void PlayerWindow::Beenden1Click() { EndProgram(false); }
+void PlayerWindow::onQuitTriggered() { endProgram(false); }
 
-void PlayerWindow::EndProgram(bool quiet) {
+void PlayerWindow::endProgram(bool quiet) {
   ending_ = true;
   quietEnd_ = quiet;
   close();
@@ -700,46 +695,46 @@ void PlayerWindow::EndProgram(bool quiet) {
   QCoreApplication::exit(0);
 }
 
-void PlayerWindow::b_cfgClick() { emit OptionsRequested(); }
+void PlayerWindow::onOptionsClicked() { emit optionsRequested(); }
 
-void PlayerWindow::b_infoClick() { emit AboutRequested(); }
+void PlayerWindow::onAboutClicked() { emit aboutRequested(); }
 
-void PlayerWindow::Chat1Click() {
-  if (ChatURL.isEmpty())
-    emit ChatRequested();
+void PlayerWindow::onChatTriggered() {
+  if (chatUrl.isEmpty())
+    emit chatRequested();
   else
-    emit ChatInBrowserRequested(ChatURL);
+    emit chatInBrowserRequested(chatUrl);
 }
 
-void PlayerWindow::b_aktuellesClick() { p_aktuelles->popup(QCursor::pos()); }
+void PlayerWindow::onNewsClicked() { newsMenu->popup(QCursor::pos()); }
 
-void PlayerWindow::aktuellesclick(QAction* Sender) {
-  const LinkEntry& entry = LinkEntries.at(Sender->data().toInt());
-  emit LinkRequested(entry.Caption, entry.Url);
+void PlayerWindow::onNewsLinkTriggered(QAction* sender) {
+  const LinkEntry& entry = linkEntries.at(sender->data().toInt());
+  emit linkRequested(entry.caption, entry.url);
 }
 
-void PlayerWindow::m_akt_updClick() { emit LinkUpdateRequested(); }
+void PlayerWindow::onUpdateLinksTriggered() { emit linkUpdateRequested(); }
 
-void PlayerWindow::FormShow() {
+void PlayerWindow::onShown() {
   raise();
   activateWindow();
   displayShown_ = true;
-  ScheduleDisplay();
+  scheduleDisplay();
 }
 
-void PlayerWindow::FormHide() {
+void PlayerWindow::onHidden() {
   displayShown_ = false;
-  ScheduleDisplay();
+  scheduleDisplay();
 }
 
 void PlayerWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  FormShow();
+  onShown();
 }
 
 void PlayerWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  FormHide();
+  onHidden();
 }
 
 void PlayerWindow::closeEvent(QCloseEvent* event) {
@@ -749,14 +744,14 @@ void PlayerWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->ignore();
-  b_closeClick();
+  onCloseClicked();
 }
 
-void PlayerWindow::contextMenuEvent(QContextMenuEvent* event) { BarPopupMenu1->popup(event->globalPos()); }
+void PlayerWindow::contextMenuEvent(QContextMenuEvent* event) { popupMenu->popup(event->globalPos()); }
 
 bool PlayerWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == TrayIcon1 && event->type() == QEvent::Wheel) {
-    VolumeWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
+  if (watched == trayIcon && event->type() == QEvent::Wheel) {
+    volumeWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
     return true;
   }
   return QWidget::eventFilter(watched, event);

@@ -3,6 +3,7 @@
 // stream URLs, the settings of kvconfig.ini and the texts of the tag poll.
 #pragma once
 
+#include "AudioApi.h"
 #include "BannerMenu.h"
 #include "FlatButton.h"
 #include "PlayerControls.h"
@@ -10,7 +11,6 @@
 #include "StreamOpenTask.h"
 #include "StreamReconnector.h"
 #include "StreamTags.h"
-#include "AudioApi.h"
 
 #include <QElapsedTimer>
 #include <QFont>
@@ -23,206 +23,206 @@
 class QAction;
 
 struct LinkEntry {
-  QByteArray Url;
-  QByteArray Caption;
-  QAction* MenuItem = nullptr;
+  QByteArray url;
+  QByteArray caption;
+  QAction* menuItem = nullptr;
 };
 
 class PlayerWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // Runs the main window's creation (FormCreate) with the settings of the
+  // Runs the main window's creation (setUp) with the settings of the
   // program folder; autoplay may start a stream before it returns.
   explicit PlayerWindow(QWidget* parent = nullptr);
-  // Runs the shutdown (FormDestroy): writes the settings back.
+  // Runs the shutdown (shutDown): writes the settings back.
   ~PlayerWindow() override;
 
   // Controls, at their design places.
-  SkinPicture* i_skin;
-  QLabel* l_time;
-  QLabel* l_status;
-  QLabel* l_progress;
-  PaintBox* p_info;
-  PaintBox* p_spec;
-  VolumeBar* b_vol;
-  FlatButton* b_play;
-  FlatButton* b_pause;
-  FlatButton* b_stop;
-  FlatButton* b_cfg;
-  FlatButton* b_info;
-  FlatButton* b_dsl;
-  FlatButton* b_isdn;
-  FlatButton* b_chat;
-  FlatButton* b_aktuelles;
-  FlatButton* b_close;
+  SkinPicture* skinPicture;
+  QLabel* timeLabel;
+  QLabel* statusLabel;
+  QLabel* progressLabel;
+  PaintBox* tickerBox;
+  PaintBox* spectrumBox;
+  VolumeBar* volumeBar;
+  FlatButton* playButton;
+  FlatButton* pauseButton;
+  FlatButton* stopButton;
+  FlatButton* optionsButton;
+  FlatButton* aboutButton;
+  FlatButton* dslButton;
+  FlatButton* modemButton;
+  FlatButton* chatButton;
+  FlatButton* newsButton;
+  FlatButton* closeButton;
 
-  QTimer* tmrStreamTags;
-  QTimer* tmrScrollText;
-  QTimer* tmrSpectrum;
+  QTimer* tagTimer;
+  QTimer* tickerTimer;
+  QTimer* spectrumTimer;
 
-  QSystemTrayIcon* TrayIcon1;
-  BannerMenu* BarPopupMenu1;
-  QAction* Fensterzeigen1;
-  QMenu* Streams1;
-  QAction* DSLStream1;
-  QAction* ISDNStream1;
-  QMenu* Lautstrke1;
-  QAction* N1001;
-  QAction* N751;
-  QAction* N501;
-  QAction* N251;
-  QAction* Stumm01;
-  QAction* Chat1;
-  QAction* TitleHistory1;
-  QAction* m_play;
-  QAction* m_stop;
-  QAction* Optionen1;
-  QAction* InfoAbout1;
-  QAction* Beenden1;
+  QSystemTrayIcon* trayIcon;
+  BannerMenu* popupMenu;
+  QAction* showWindowAction;
+  QMenu* streamsMenu;
+  QAction* dslStreamAction;
+  QAction* modemStreamAction;
+  QMenu* volumeMenu;
+  QAction* volume100Action;
+  QAction* volume75Action;
+  QAction* volume50Action;
+  QAction* volume25Action;
+  QAction* muteAction;
+  QAction* chatAction;
+  QAction* titleHistoryAction;
+  QAction* playAction;
+  QAction* stopAction;
+  QAction* optionsAction;
+  QAction* aboutAction;
+  QAction* quitAction;
 
-  BannerMenu* p_aktuelles;
-  QAction* m_akt_upd;
+  BannerMenu* newsMenu;
+  QAction* updateLinksAction;
 
   // Player state.
-  AudioHandle StreamHandle = 0;
+  AudioHandle streamHandle = 0;
   // Opens the stream the user started, off the user-interface thread.
-  StreamOpenTask Opening;
-  QByteArray OpeningUrl;
-  // The address of StreamHandle's stream.
-  QByteArray StreamUrl;
+  StreamOpenTask opening;
+  QByteArray openingUrl;
+  // The address of streamHandle's stream.
+  QByteArray streamUrl;
   // Starts the stream again when it drops ([Programm] Reconnect).
-  StreamReconnector Reconnect;
-  QByteArray DslUrl;
-  QByteArray ModemUrl;
-  int VisuMode = 2;
-  int Stream_Auto_Play = -1;
-  bool Zeige_Start = true;
-  bool Volume_Maus = false;
-  QByteArray Skin;
-  int PlayKlick = -1;
+  StreamReconnector reconnect;
+  QByteArray dslUrl;
+  QByteArray modemUrl;
+  int visuMode = 2;
+  int streamAutoPlay = -1;
+  bool zeigeStart = true;
+  bool volumeMaus = false;
+  QByteArray skin;
+  int playKlick = -1;
   // [Radio]
-  QByteArray RadioName;
-  QByteArray RadioUrl;
-  QByteArray PlayerName;
-  QByteArray UpdateUrl;
-  QByteArray ChatURL;
-  bool UpdateAtStartup = false;
+  QByteArray radioName;
+  QByteArray radioUrl;
+  QByteArray playerName;
+  QByteArray updateUrl;
+  QByteArray chatUrl;
+  bool updateAtStartup = false;
   // [Programm] kept for the update check.
-  QByteArray UpdateID;
-  QByteArray UpdateLastVGot;
+  QByteArray updateId;
+  QByteArray updateLastVGot;
 
-  StreamTagPoll Tags;  // TagList, InfoText, BitrateText, TagDump
-  QFont ScrollFont;
-  QColor ScrollFontColor;
-  QImage ScrollBackground;
-  QList<float> PeakLevels;
-  int ScrollOffset = 0;
-  // InfoText as the scroller draws it, and the bytes it was decoded from.
-  QString InfoTextShown;
-  QByteArray InfoTextDecoded;
+  StreamTagPoll tags;  // tagList, infoText, bitrateText, tagDump
+  QFont scrollFont;
+  QColor scrollFontColor;
+  QImage scrollBackground;
+  QList<float> peakLevels;
+  int scrollOffset = 0;
+  // infoText as the scroller draws it, and the bytes it was decoded from.
+  QString infoTextShown;
+  QByteArray infoTextDecoded;
   // The last frames of the ticker and the spectrum; a null frame lets the
   // skin show through.
-  QImage InfoFrame;
-  QImage SpecFrame;
-  QList<LinkEntry> LinkEntries;
+  QImage infoFrame;
+  QImage specFrame;
+  QList<LinkEntry> linkEntries;
 
   // Volume drag state.
-  int DragStartX = 0;
-  int DragStartVolume = 0;
-  bool VolumeDragging = false;
+  int dragStartX = 0;
+  int dragStartVolume = 0;
+  bool volumeDragging = false;
   // Wheel turns smaller than a notch, kept until they add up to one.
-  int WheelRest = 0;
+  int wheelRest = 0;
 
   // Whether a system tray shows the icon; without one the close button
   // minimises, so the player can always be reached.
-  bool HasTray;
+  bool hasTray;
 
   // Loaders.
-  void ReadProgramSettings();
+  void readProgramSettings();
   // Applies skins/<name>/ of the program folder (empty: "standard").
-  void LoadSkin(const QByteArray& name);
-  void ReadStreamUrls();
-  void LoadLinks();
+  void loadSkin(const QByteArray& name);
+  void readStreamUrls();
+  void loadLinks();
 
   // Playback.
   // Starts opening url; the stream plays (or the failure is shown) when
   // the open has ended.
-  void StartStream(const QByteArray& url);
-  void b_playClick();
+  void startStream(const QByteArray& url);
+  void onPlayClicked();
   // Play from the desktop: a paused station plays again (connected anew,
-  // as Play does), whatever PlayKlick says; otherwise as Play.
-  void DesktopPlay();
-  // The answer to StreamTypeNeeded: the connection type the user chose.
+  // as Play does), whatever playKlick says; otherwise as Play.
+  void desktopPlay();
+  // The answer to streamTypeNeeded: the connection type the user chose.
   enum class StreamType { Dsl, Modem, NoConnection, Undecided };
-  void StreamTypeChosen(StreamType type);
-  void b_dslclick();
-  void b_isdnClick();
-  void b_pauseClick();
-  void b_stopClick();
-  void tmrStreamTagsTimer(QTimer* Sender);
+  void streamTypeChosen(StreamType type);
+  void onDslClicked();
+  void onModemClicked();
+  void onPauseClicked();
+  void onStopClicked();
+  void onTagTick(QTimer* sender);
 
   // Display.
-  void tmrScrollTextTimer();
-  void tmrSpectrumTimer();
-  void p_specDblClick();
-  void p_infoDblClick();
+  void onTickerTick();
+  void onSpectrumTick();
+  void onSpectrumDoubleClicked();
+  void onTickerDoubleClicked();
 
   // Volume.
-  void b_volMouseDown(Qt::MouseButton Button, int X, int Y);
-  void b_volMouseMove(int X, int Y);
-  void b_volMouseUp(Qt::MouseButton Button);
-  void m_vol_ch(QAction* Sender);
+  void onVolumePressed(Qt::MouseButton button, int x, int y);
+  void onVolumeDragged(int x, int y);
+  void onVolumeReleased(Qt::MouseButton button);
+  void onVolumeActionTriggered(QAction* sender);
   // A wheel turn over the volume bar or the tray icon (angle in eighths of
   // a degree, 120 a notch): 5 percent a notch.
-  void VolumeWheel(int angleDelta);
-  void SetVolume(int volume);
+  void volumeWheel(int angleDelta);
+  void setVolume(int volume);
 
   // A chat line named the user while the chat window was in the
   // background (summary: who and where); the tray icon carries a mark and
   // its hint says so until the chat is looked at (an empty summary).
-  void ShowChatHighlight(const QString& summary);
+  void showChatHighlight(const QString& summary);
 
   // Window commands.
-  void TrayIcon1DblClick();
-  void Fensterzeigen1Click();
-  void b_closeClick();
-  void Beenden1Click();
-  void b_cfgClick();
-  void b_infoClick();
-  void Chat1Click();
-  void b_aktuellesClick();
-  void aktuellesclick(QAction* Sender);
-  void m_akt_updClick();
+  void onTrayIconDoubleClicked();
+  void showPlayerWindow();
+  void onCloseClicked();
+  void onQuitTriggered();
+  void onOptionsClicked();
+  void onAboutClicked();
+  void onChatTriggered();
+  void onNewsClicked();
+  void onNewsLinkTriggered(QAction* sender);
+  void onUpdateLinksTriggered();
 
   // Shows the window when start-up is over, unless the user wants it kept
-  // in the tray ("Zeige_Start" off) and there is a tray to keep it in.
-  void ShowAtStartUp();
+  // in the tray ("zeigeStart" off) and there is a tray to keep it in.
+  void showAtStartUp();
 
   // Ends the program as "Beenden" does; quiet: a failed settings write at
   // exit is only printed (the session is going away, nobody can answer).
-  void EndProgram(bool quiet);
+  void endProgram(bool quiet);
 
  signals:
   // Play was pressed before the connection type is known; answered by
-  // StreamTypeChosen before the signal returns.
-  void StreamTypeNeeded();
+  // streamTypeChosen before the signal returns.
+  void streamTypeNeeded();
   // The commands that open the other windows.
-  void TagDumpRequested(const QByteArray& tagDump);
-  void OptionsRequested();
-  void AboutRequested();
-  void ChatRequested();
-  void TitleHistoryRequested();
+  void tagDumpRequested(const QByteArray& tagDump);
+  void optionsRequested();
+  void aboutRequested();
+  void chatRequested();
+  void titleHistoryRequested();
   // The station's web chat, to be shown in the built-in browser.
-  void ChatInBrowserRequested(const QByteArray& url);
+  void chatInBrowserRequested(const QByteArray& url);
   // A link of the "Aktuelles" menu, to be opened in the built-in browser.
-  void LinkRequested(const QByteArray& Caption, const QByteArray& Url);
-  void LinkUpdateRequested();
-  // Every tag tick: the stream's state (as ChannelIsActive), its title
+  void linkRequested(const QByteArray& caption, const QByteArray& url);
+  void linkUpdateRequested();
+  // Every tag tick: the stream's state (as channelIsActive), its title
   // (StreamTitle) and its station's name, as the stream sent them.
-  void StreamTicked(int state, const QByteArray& title, const QByteArray& station);
+  void streamTicked(int state, const QByteArray& title, const QByteArray& station);
   // The volume bar moved (0..100).
-  void VolumeChanged(int volume);
+  void volumeChanged(int volume);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -232,22 +232,22 @@ class PlayerWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void FormCreate();
-  void FormDestroy();
-  void FormShow();
-  void FormHide();
-  void CreateControls();
-  void CreateMenus();
-  QList<QWidget*> SkinControls() const;
-  void WipeSpectrum();
+  void setUp();
+  void shutDown();
+  void onShown();
+  void onHidden();
+  void createControls();
+  void createMenus();
+  QList<QWidget*> skinControls() const;
+  void wipeSpectrum();
   // Makes an opened stream the current one and plays it at the bar's volume.
-  void PlayStream(AudioHandle handle);
-  void StreamOpened(const OpenedStream& opened);
+  void playStream(AudioHandle handle);
+  void streamOpened(const OpenedStream& opened);
   // One step of the ticker: the next frame composed and shown.
-  void ScrollStep();
+  void scrollStep();
   // Runs the display timers the window's state needs (see PlayerWindow.cpp).
-  void ScheduleDisplay();
-  void WriteSettings();
+  void scheduleDisplay();
+  void writeSettings();
 
   bool ending_ = false;
   bool quietEnd_ = false;

@@ -71,7 +71,7 @@ SingleInstance::SingleInstance(const QString& folder, QObject* parent) : QObject
         if (peer->readLine() == kShowRequest) {
           peer->write("ok\n");
           peer->flush();
-          emit ShowRequested();
+          emit showRequested();
         }
         peer->disconnectFromServer();
       });
@@ -84,7 +84,7 @@ SingleInstance::~SingleInstance() {
   if (lock_) lock_->unlock();
 }
 
-bool SingleInstance::TryFirst() {
+bool SingleInstance::tryFirst() {
   if (lockPath_.isEmpty()) return true;
   lock_ = std::make_unique<QLockFile>(lockPath_);
   // The lock is never stale by age: only a holder that no longer runs frees it.
@@ -100,7 +100,7 @@ bool SingleInstance::TryFirst() {
   return true;
 }
 
-bool SingleInstance::AskFirstToShow() {
+bool SingleInstance::askFirstToShow() {
   if (socketPath_.isEmpty()) return false;
   QLocalSocket socket;
   socket.connectToServer(socketPath_);
@@ -112,10 +112,9 @@ bool SingleInstance::AskFirstToShow() {
   return socket.readLine() == "ok\n";
 }
 
-QString SingleInstance::OtherInstanceMessage() {
-  return QStringLiteral(
-      "Eine andere Instanz einer daVozazu-Version läuft schon!\n\n"
-      "|| Bitte die andere Instanz beenden,\n"
-      "|| man kann ja nicht 2 Radios gleichzeitig\n"
-      "|| zuhören ;)");
+QString SingleInstance::otherInstanceMessage() {
+  return QStringLiteral("Eine andere Instanz einer daVozazu-Version läuft schon!\n\n"
+                        "|| Bitte die andere Instanz beenden,\n"
+                        "|| man kann ja nicht 2 Radios gleichzeitig\n"
+                        "|| zuhören ;)");
 }

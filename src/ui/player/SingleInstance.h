@@ -21,17 +21,17 @@ class SingleInstance : public QObject {
   ~SingleInstance() override;
 
   // Takes the lock and listens; false when another copy holds it.
-  bool TryFirst();
+  bool tryFirst();
   // Asks the first copy to show its window; true when it took the request.
-  bool AskFirstToShow();
+  bool askFirstToShow();
 
   // The message the second copy shows.
-  static QString OtherInstanceMessage();
+  static QString otherInstanceMessage();
   // Where the lock lies; empty when no private folder could be had.
   QString lockPath() const { return lockPath_; }
 
  signals:
-  void ShowRequested();
+  void showRequested();
 
  private:
   QString lockPath_;

@@ -44,38 +44,37 @@ SplashWindow::SplashWindow(QWidget* parent)
   setFixedSize(462, 271);
   setWindowOpacity(0);
 
-  Image1 = new QLabel(this);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setAccessibleName(QStringLiteral("daVozazu"));
-  Image1->setGeometry(0, 0, 462, 245);
-  Image1->setPixmap(splashPicture());
+  picture = new QLabel(this);
+  picture->setObjectName(QStringLiteral("Image1"));
+  picture->setAccessibleName(QStringLiteral("daVozazu"));
+  picture->setGeometry(0, 0, 462, 245);
+  picture->setPixmap(splashPicture());
 
-  Panel1 = new QLabel(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setGeometry(0, 245, 462, 26);
-  Panel1->setTextFormat(Qt::PlainText);
-  Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  Panel1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  Panel1->setFont(QFont(QStringLiteral("Verdana"), 8));
-  Panel1->setAutoFillBackground(true);
-  QPalette sky = Panel1->palette();
+  textPanel = new QLabel(this);
+  textPanel->setObjectName(QStringLiteral("Panel1"));
+  textPanel->setGeometry(0, 245, 462, 26);
+  textPanel->setTextFormat(Qt::PlainText);
+  textPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  textPanel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  textPanel->setFont(QFont(QStringLiteral("Verdana"), 8));
+  textPanel->setAutoFillBackground(true);
+  QPalette sky = textPanel->palette();
   sky.setColor(QPalette::Window, QColor(166, 202, 240));
   sky.setColor(QPalette::WindowText, Qt::black);
-  Panel1->setPalette(sky);
-  Panel1->setText(QStringLiteral(" Lade daVozazu"));
+  textPanel->setPalette(sky);
+  textPanel->setText(QStringLiteral(" Lade daVozazu"));
 
-  if (const QScreen* screen = QApplication::primaryScreen())
-    move(screen->geometry().center() - rect().center());
+  if (const QScreen* screen = QApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
 }
 
-void SplashWindow::FadeIn() {
+void SplashWindow::fadeIn() {
   for (int alpha = 0; alpha <= 255; ++alpha) {
     setWindowOpacity(alpha / 255.0);
     repaint();
   }
 }
 
-void SplashWindow::FadeOut() {
+void SplashWindow::fadeOut() {
   for (int alpha = 255; alpha >= 0; --alpha) {
     setWindowOpacity(alpha / 255.0);
     repaint();

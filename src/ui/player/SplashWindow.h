@@ -12,10 +12,10 @@ class SplashWindow : public QWidget {
  public:
   explicit SplashWindow(QWidget* parent = nullptr);
 
-  QLabel* Image1;
-  QLabel* Panel1;
+  QLabel* picture;
+  QLabel* textPanel;
 
   // Opacity 0 to full and back, one step of 1/255 at a time, repainting each.
-  void FadeIn();
-  void FadeOut();
+  void fadeIn();
+  void fadeOut();
 };

@@ -1,5 +1,5 @@
 // StreamInfoWindow: the stream info window, a tool window listing every tag of
-// the current stream as the tag tick last wrote them (TagDump). It shows a
+// the current stream as the tag tick last wrote them (tagDump). It shows a
 // snapshot taken when it is opened; closing it only hides it.
 #pragma once
 
@@ -17,5 +17,5 @@ class StreamInfoWindow : public QWidget {
   // Sets the text to tagDump and brings the window up (non-modal).
   void showTagDump(const QByteArray& tagDump);
 
-  QPlainTextEdit* m_info;
+  QPlainTextEdit* tagView;
 };

@@ -31,7 +31,7 @@ TitleHistoryWindow::TitleHistoryWindow(QWidget* parent)
   setObjectName(QStringLiteral("f_titelverlauf"));
   setWindowTitle(QStringLiteral("Titelverlauf"));
   resize(460, 320);
-  CentreOnScreen(this);
+  centreOnScreen(this);
 
   list->setObjectName(QStringLiteral("l_titel"));
   list->setAccessibleName(QStringLiteral("Gespielte Titel"));
@@ -66,8 +66,8 @@ TitleHistoryWindow::TitleHistoryWindow(QWidget* parent)
 
 void TitleHistoryWindow::setTitles(const QList<PlayedTitle>& titles) {
   const QTreeWidgetItem* selected = list->currentItem();
-  const PlayedTitle keep =
-      selected ? PlayedTitle{selected->data(0, Qt::UserRole).toDateTime(), selected->text(1)} : PlayedTitle{};
+  const PlayedTitle keep = selected ? PlayedTitle{selected->data(0, Qt::UserRole).toDateTime(), selected->text(1)}
+                                    : PlayedTitle{};
   list->clear();
   for (const PlayedTitle& entry : titles) {
     auto* item = new QTreeWidgetItem(list, {whenText(entry.began), entry.title});

@@ -27,7 +27,7 @@ constexpr QSize kMaxLogo(kWindowWidth, 240);
 
 }  // namespace
 
-QStringList AboutWindow::DescriptionLines() {
+QStringList AboutWindow::descriptionLines() {
   return {
       QStringLiteral("daVozazu " DAVOZAZU_VERSION),
       QString(),
@@ -64,7 +64,7 @@ QStringList AboutWindow::DescriptionLines() {
   };
 }
 
-QString AboutWindow::LicenceText() {
+QString AboutWindow::licenceText() {
   Q_INIT_RESOURCE(web);
   QFile notices(QStringLiteral(":/web/licences.txt"));
   return notices.open(QIODevice::ReadOnly) ? QString::fromUtf8(notices.readAll()) : QString();
@@ -77,87 +77,87 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setWindowTitle(QStringLiteral("About...."));
   setFixedSize(kWindowWidth, kLogoTop + kLogoStrip);
 
-  Image1 = new QLabel(this);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(0, 0, 418, 84);
-  Image1->setAlignment(Qt::AlignCenter);
-  Image1->setPixmap(QPixmap(QStringLiteral(":/web/about-banner.png")));
-  Image1->setAccessibleName(QStringLiteral("daVozazu"));
+  banner = new QLabel(this);
+  banner->setObjectName(QStringLiteral("Image1"));
+  banner->setGeometry(0, 0, 418, 84);
+  banner->setAlignment(Qt::AlignCenter);
+  banner->setPixmap(QPixmap(QStringLiteral(":/web/about-banner.png")));
+  banner->setAccessibleName(QStringLiteral("daVozazu"));
 
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setGeometry(0, 84, 418, 174);
-  Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  frame = new QFrame(this);
+  frame->setObjectName(QStringLiteral("Panel1"));
+  frame->setGeometry(0, 84, 418, 174);
+  frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
-  Memo1 = new QPlainTextEdit(Panel1);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setGeometry(8, 6, 401, 105);
-  Memo1->setReadOnly(true);
-  Memo1->setUndoRedoEnabled(false);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  QPalette face = Memo1->palette();
+  descriptionView = new QPlainTextEdit(frame);
+  descriptionView->setObjectName(QStringLiteral("Memo1"));
+  descriptionView->setGeometry(8, 6, 401, 105);
+  descriptionView->setReadOnly(true);
+  descriptionView->setUndoRedoEnabled(false);
+  descriptionView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QPalette face = descriptionView->palette();
   face.setColor(QPalette::Base, palette().color(QPalette::Window));
-  Memo1->setPalette(face);
-  Memo1->setAccessibleName(QStringLiteral("Beschreibung"));
+  descriptionView->setPalette(face);
+  descriptionView->setAccessibleName(QStringLiteral("Beschreibung"));
 
   const auto link = [this](const char* name, int top) {
-    auto* label = new LinkLabel(Panel1);
+    auto* label = new LinkLabel(frame);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(170, top, 239, 18);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
   };
-  l_radiopage = link("l_radiopage", 114);
-  l_homepage = link("l_homepage", 132);
-  l_homepage->SetLink(QStringLiteral("daVozazu Homepage"), QUrl(kProgramHomepage));
-  l_forum = link("l_forum", 150);
-  l_forum->SetLink(QStringLiteral("da-Vozazu-Support-Forum"), QUrl(kSupportForum));
+  stationLink = link("l_radiopage", 114);
+  homepageLink = link("l_homepage", 132);
+  homepageLink->setLink(QStringLiteral("daVozazu Homepage"), QUrl(kProgramHomepage));
+  forumLink = link("l_forum", 150);
+  forumLink->setLink(QStringLiteral("da-Vozazu-Support-Forum"), QUrl(kSupportForum));
 
-  dxButton1 = new QPushButton(QStringLiteral("daVozazu-Team"), Panel1);
-  dxButton1->setObjectName(QStringLiteral("dxButton1"));
-  dxButton1->setGeometry(8, 116, 140, 24);
-  connect(dxButton1, &QPushButton::clicked, this, &AboutWindow::dxButton1Click);
-  b_licences = new QPushButton(QStringLiteral("Lizenzen..."), Panel1);
-  b_licences->setObjectName(QStringLiteral("b_licences"));
-  b_licences->setGeometry(8, 144, 140, 24);
-  connect(b_licences, &QPushButton::clicked, this, &AboutWindow::b_licencesClick);
+  okButton = new QPushButton(QStringLiteral("daVozazu-Team"), frame);
+  okButton->setObjectName(QStringLiteral("dxButton1"));
+  okButton->setGeometry(8, 116, 140, 24);
+  connect(okButton, &QPushButton::clicked, this, &AboutWindow::onOkClicked);
+  licencesButton = new QPushButton(QStringLiteral("Lizenzen..."), frame);
+  licencesButton->setObjectName(QStringLiteral("b_licences"));
+  licencesButton->setGeometry(8, 144, 140, 24);
+  connect(licencesButton, &QPushButton::clicked, this, &AboutWindow::onLicencesClicked);
 
-  i_radiologo = new QLabel(this);
-  i_radiologo->setObjectName(QStringLiteral("i_radiologo"));
-  i_radiologo->setAlignment(Qt::AlignCenter);
+  stationLogo = new QLabel(this);
+  stationLogo->setObjectName(QStringLiteral("i_radiologo"));
+  stationLogo->setAlignment(Qt::AlignCenter);
 
-  FormCreate();
-  CentreOnScreen(this);
+  setUp();
+  centreOnScreen(this);
 }
 
-void AboutWindow::FormCreate() {
+void AboutWindow::setUp() {
   // The logo at its own size, the window as high as it needs; a missing or
   // broken logo leaves its strip empty.
   QImageReader logo(ProgramFolder::file(QStringLiteral("kvrlg.jpg")));
   if (const QSize size = logo.size(); size.width() > kMaxLogo.width() || size.height() > kMaxLogo.height())
     logo.setScaledSize(size.scaled(kMaxLogo, Qt::KeepAspectRatio));
   const QImage picture = logo.read();
-  i_radiologo->setPixmap(QPixmap::fromImage(picture));
+  stationLogo->setPixmap(QPixmap::fromImage(picture));
   const int strip = std::max(kLogoStrip, picture.height());
-  i_radiologo->setGeometry(0, kLogoTop, kWindowWidth, strip);
+  stationLogo->setGeometry(0, kLogoTop, kWindowWidth, strip);
   setFixedSize(kWindowWidth, kLogoTop + strip);
   const ProgramSettings config(ProgramFolder::path());
   const QString station = displayText(config.radioName());
-  l_radiopage->SetLink(station + QStringLiteral(" Homepage"), QUrl::fromUserInput(displayText(config.radioUrl())));
-  i_radiologo->setAccessibleName(station);
-  Memo1->setPlainText(DescriptionLines().join(QLatin1Char('\n')));
+  stationLink->setLink(station + QStringLiteral(" Homepage"), QUrl::fromUserInput(displayText(config.radioUrl())));
+  stationLogo->setAccessibleName(station);
+  descriptionView->setPlainText(descriptionLines().join(QLatin1Char('\n')));
 }
 
-void AboutWindow::dxButton1Click() { emit CreditsRequested(); }
+void AboutWindow::onOkClicked() { emit creditsRequested(); }
 
-void AboutWindow::b_licencesClick() {
+void AboutWindow::onLicencesClicked() {
   auto* window = findChild<QDialog*>(QStringLiteral("licences"));
   if (!window) {
     window = new QDialog(this);
     window->setObjectName(QStringLiteral("licences"));
     window->setWindowTitle(QStringLiteral("Lizenzen"));
     window->resize(560, 420);
-    auto* text = new QPlainTextEdit(LicenceText(), window);
+    auto* text = new QPlainTextEdit(licenceText(), window);
     text->setReadOnly(true);
     text->setAccessibleName(window->windowTitle());
     auto* layout = new QVBoxLayout(window);

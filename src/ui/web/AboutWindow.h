@@ -17,27 +17,27 @@ class AboutWindow : public QWidget {
  public:
   explicit AboutWindow(QWidget* parent = nullptr);
 
-  QLabel* Image1;
-  QFrame* Panel1;
-  QPlainTextEdit* Memo1;
-  LinkLabel* l_radiopage;
-  LinkLabel* l_homepage;
-  LinkLabel* l_forum;
-  QPushButton* dxButton1;
-  QPushButton* b_licences;
-  QLabel* i_radiologo;
+  QLabel* banner;
+  QFrame* frame;
+  QPlainTextEdit* descriptionView;
+  LinkLabel* stationLink;
+  LinkLabel* homepageLink;
+  LinkLabel* forumLink;
+  QPushButton* okButton;
+  QPushButton* licencesButton;
+  QLabel* stationLogo;
 
   // The description, line by line.
-  static QStringList DescriptionLines();
+  static QStringList descriptionLines();
   // The licence notices of the libraries the program uses.
-  static QString LicenceText();
+  static QString licenceText();
 
-  void dxButton1Click();
-  void b_licencesClick();
+  void onOkClicked();
+  void onLicencesClicked();
 
  signals:
-  void CreditsRequested();
+  void creditsRequested();
 
  private:
-  void FormCreate();
+  void setUp();
 };

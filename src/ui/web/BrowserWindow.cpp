@@ -26,62 +26,64 @@ BrowserWindow::BrowserWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("f_browser"));
   setWindowTitle(QStringLiteral("Browser"));
 
-  FlatPanel2 = new QWidget(this);
-  FlatPanel2->setObjectName(QStringLiteral("FlatPanel2"));
-  FlatPanel2->setAccessibleName(QStringLiteral("Werkzeugleiste"));
-  FlatPanel2->setFixedHeight(kToolbarHeight);
-  backctrl = toolButton("backctrl", QStringLiteral("Zurück"), QStyle::SP_ArrowBack, &BrowserWindow::backctrlClick);
-  StopCtrl = toolButton("StopCtrl", QStringLiteral("Abbrechen"), QStyle::SP_BrowserStop, &BrowserWindow::StopCtrlClick);
-  FrwrdCtrl = toolButton("FrwrdCtrl", QStringLiteral("Vorwärts"), QStyle::SP_ArrowForward, &BrowserWindow::FrwrdCtrlClick);
-  FlatSpeedButton4 = toolButton("FlatSpeedButton4", QStringLiteral("Neuladen"), QStyle::SP_BrowserReload,
-                                &BrowserWindow::FlatSpeedButton4Click);
-  backctrl->setEnabled(false);
-  StopCtrl->setEnabled(false);
-  FrwrdCtrl->setEnabled(false);
-  Label1 = new QLabel(QStringLiteral("?"), FlatPanel2);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setTextFormat(Qt::PlainText);
-  Label1->setFont(QFont(QStringLiteral("Verdana")));
-  auto* toolbar = new QHBoxLayout(FlatPanel2);
+  toolBar = new QWidget(this);
+  toolBar->setObjectName(QStringLiteral("FlatPanel2"));
+  toolBar->setAccessibleName(QStringLiteral("Werkzeugleiste"));
+  toolBar->setFixedHeight(kToolbarHeight);
+  backButton = toolButton("backctrl", QStringLiteral("Zurück"), QStyle::SP_ArrowBack, &BrowserWindow::onBackClicked);
+  stopButton =
+      toolButton("StopCtrl", QStringLiteral("Abbrechen"), QStyle::SP_BrowserStop, &BrowserWindow::onStopClicked);
+  forwardButton =
+      toolButton("FrwrdCtrl", QStringLiteral("Vorwärts"), QStyle::SP_ArrowForward, &BrowserWindow::onForwardClicked);
+  reloadButton = toolButton("FlatSpeedButton4", QStringLiteral("Neuladen"), QStyle::SP_BrowserReload,
+                            &BrowserWindow::onReloadClicked);
+  backButton->setEnabled(false);
+  stopButton->setEnabled(false);
+  forwardButton->setEnabled(false);
+  titleLabel = new QLabel(QStringLiteral("?"), toolBar);
+  titleLabel->setObjectName(QStringLiteral("Label1"));
+  titleLabel->setTextFormat(Qt::PlainText);
+  titleLabel->setFont(QFont(QStringLiteral("Verdana")));
+  auto* toolbar = new QHBoxLayout(toolBar);
   toolbar->setContentsMargins(4, 0, 4, 0);
-  for (QAbstractButton* button : {backctrl, StopCtrl, FrwrdCtrl, FlatSpeedButton4}) toolbar->addWidget(button);
+  for (QAbstractButton* button : {backButton, stopButton, forwardButton, reloadButton}) toolbar->addWidget(button);
   toolbar->addSpacing(8);
-  toolbar->addWidget(Label1, 1);
+  toolbar->addWidget(titleLabel, 1);
 
-  webbrowser = new PageView(this);
-  webbrowser->setObjectName(QStringLiteral("webbrowser"));
-  connect(webbrowser, &PageView::StatusTextChange, this, &BrowserWindow::webbrowserStatusTextChange);
-  connect(webbrowser, &PageView::ProgressChange, this, &BrowserWindow::webbrowserProgressChange);
-  connect(webbrowser, &PageView::CommandStateChange, this, &BrowserWindow::webbrowserCommandStateChange);
-  connect(webbrowser, &PageView::TitleChange, this, &BrowserWindow::webbrowserTitleChange);
+  pageView = new PageView(this);
+  pageView->setObjectName(QStringLiteral("webbrowser"));
+  connect(pageView, &PageView::statusTextChange, this, &BrowserWindow::onStatusTextChanged);
+  connect(pageView, &PageView::progressChange, this, &BrowserWindow::onProgressChanged);
+  connect(pageView, &PageView::commandStateChange, this, &BrowserWindow::onCommandStateChanged);
+  connect(pageView, &PageView::titleChange, this, &BrowserWindow::onTitleChanged);
 
-  FlatPanel1 = new QLabel(QStringLiteral(" bereit..."), this);
-  FlatPanel1->setObjectName(QStringLiteral("FlatPanel1"));
-  FlatPanel1->setTextFormat(Qt::PlainText);
-  FlatPanel1->setFixedHeight(kStatusHeight);
-  pb1 = new QProgressBar(FlatPanel1);
-  pb1->setObjectName(QStringLiteral("pb1"));
-  pb1->setAccessibleName(QStringLiteral("Fortschritt"));
-  pb1->setTextVisible(false);
-  pb1->setRange(0, 100);
-  pb1->setFixedWidth(kProgressWidth);
-  auto* status = new QHBoxLayout(FlatPanel1);
+  statusLabel = new QLabel(QStringLiteral(" bereit..."), this);
+  statusLabel->setObjectName(QStringLiteral("FlatPanel1"));
+  statusLabel->setTextFormat(Qt::PlainText);
+  statusLabel->setFixedHeight(kStatusHeight);
+  progressBar = new QProgressBar(statusLabel);
+  progressBar->setObjectName(QStringLiteral("pb1"));
+  progressBar->setAccessibleName(QStringLiteral("Fortschritt"));
+  progressBar->setTextVisible(false);
+  progressBar->setRange(0, 100);
+  progressBar->setFixedWidth(kProgressWidth);
+  auto* status = new QHBoxLayout(statusLabel);
   status->setContentsMargins(0, 0, 0, 0);
   status->addStretch(1);
-  status->addWidget(pb1);
+  status->addWidget(progressBar);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(FlatPanel2);
-  layout->addWidget(webbrowser, 1);
-  layout->addWidget(FlatPanel1);
-  FormCreate();
+  layout->addWidget(toolBar);
+  layout->addWidget(pageView, 1);
+  layout->addWidget(statusLabel);
+  setUp();
 }
 
 QAbstractButton* BrowserWindow::toolButton(const char* name, const QString& hint, QStyle::StandardPixmap picture,
-                                        void (BrowserWindow::*click)()) {
-  auto* button = new QToolButton(FlatPanel2);
+                                           void (BrowserWindow::*click)()) {
+  auto* button = new QToolButton(toolBar);
   button->setObjectName(QLatin1String(name));
   button->setAutoRaise(true);
   button->setFixedSize(kButtonSize, kButtonSize);
@@ -94,60 +96,53 @@ QAbstractButton* BrowserWindow::toolButton(const char* name, const QString& hint
 
 // The frame, title bar included, goes to the top-left corner: move() places
 // the frame under a window manager, setGeometry() the inside.
-void BrowserWindow::FormCreate() {
+void BrowserWindow::setUp() {
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   resize(int(std::lround(0.8 * screen.width())), int(std::lround(0.8 * screen.height())));
   move(screen.topLeft());
 }
 
-void BrowserWindow::ShowPage(const QString& caption, const QByteArray& url) {
+void BrowserWindow::showPage(const QString& caption, const QByteArray& url) {
   setWindowTitle(caption);
   show();
   raise();
   activateWindow();
-  webbrowser->setFocus();
-  webbrowser->Navigate(QUrl::fromUserInput(displayText(url)));
+  pageView->setFocus();
+  pageView->navigate(QUrl::fromUserInput(displayText(url)));
 }
 
-void BrowserWindow::backctrlClick() { webbrowser->GoBack(); }
-void BrowserWindow::FrwrdCtrlClick() { webbrowser->GoForward(); }
-void BrowserWindow::StopCtrlClick() { webbrowser->Stop(); }
-void BrowserWindow::FlatSpeedButton4Click() { webbrowser->Refresh(); }
+void BrowserWindow::onBackClicked() { pageView->goBack(); }
+void BrowserWindow::onForwardClicked() { pageView->goForward(); }
+void BrowserWindow::onStopClicked() { pageView->stop(); }
+void BrowserWindow::onReloadClicked() { pageView->refresh(); }
 
-void BrowserWindow::webbrowserStatusTextChange(const QString& Text) { FlatPanel1->setText(QLatin1Char(' ') + Text); }
+void BrowserWindow::onStatusTextChanged(const QString& text) { statusLabel->setText(QLatin1Char(' ') + text); }
 
-void BrowserWindow::webbrowserProgressChange(int Progress, int ProgressMax) {
-  if (Progress <= 0) {
-    pb1->hide();
+void BrowserWindow::onProgressChanged(int progress, int progressMax) {
+  if (progress <= 0) {
+    progressBar->hide();
     return;
   }
-  pb1->show();
-  if (ProgressMax > 0) {
-    pb1->setMaximum(ProgressMax);
-    pb1->setValue(Progress);
+  progressBar->show();
+  if (progressMax > 0) {
+    progressBar->setMaximum(progressMax);
+    progressBar->setValue(progress);
   }
 }
 
-void BrowserWindow::webbrowserCommandStateChange(int Command, bool Enable) {
-  switch (Command) {
-    case BrowserCommand::All:
-      StopCtrl->setEnabled(webbrowser->Busy());
-      break;
-    case BrowserCommand::Forward:
-      FrwrdCtrl->setEnabled(Enable);
-      break;
-    case BrowserCommand::Back:
-      backctrl->setEnabled(Enable);
-      break;
-    default:
-      break;
+void BrowserWindow::onCommandStateChanged(int command, bool enable) {
+  switch (command) {
+    case BrowserCommand::All: stopButton->setEnabled(pageView->busy()); break;
+    case BrowserCommand::Forward: forwardButton->setEnabled(enable); break;
+    case BrowserCommand::Back: backButton->setEnabled(enable); break;
+    default: break;
   }
 }
 
-void BrowserWindow::webbrowserTitleChange(const QString& Text) { Label1->setText(Text); }
+void BrowserWindow::onTitleChanged(const QString& text) { titleLabel->setText(text); }
 
 // The page is left for a blank one, so that nothing plays on while hidden.
 void BrowserWindow::closeEvent(QCloseEvent* event) {
-  webbrowser->Clear();
+  pageView->clear();
   event->accept();
 }

@@ -18,34 +18,34 @@ class BrowserWindow : public QWidget {
  public:
   explicit BrowserWindow(QWidget* parent = nullptr);
 
-  QWidget* FlatPanel2;
-  QAbstractButton* backctrl;
-  QAbstractButton* StopCtrl;
-  QAbstractButton* FrwrdCtrl;
-  QAbstractButton* FlatSpeedButton4;
-  QLabel* Label1;
-  PageView* webbrowser;
-  QLabel* FlatPanel1;
-  QProgressBar* pb1;
+  QWidget* toolBar;
+  QAbstractButton* backButton;
+  QAbstractButton* stopButton;
+  QAbstractButton* forwardButton;
+  QAbstractButton* reloadButton;
+  QLabel* titleLabel;
+  PageView* pageView;
+  QLabel* statusLabel;
+  QProgressBar* progressBar;
 
   // Captions the window, shows it and loads url (bytes from the link file
   // or the settings).
-  void ShowPage(const QString& caption, const QByteArray& url);
+  void showPage(const QString& caption, const QByteArray& url);
 
-  void backctrlClick();
-  void FrwrdCtrlClick();
-  void StopCtrlClick();
-  void FlatSpeedButton4Click();
-  void webbrowserStatusTextChange(const QString& Text);
-  void webbrowserProgressChange(int Progress, int ProgressMax);
-  void webbrowserCommandStateChange(int Command, bool Enable);
-  void webbrowserTitleChange(const QString& Text);
+  void onBackClicked();
+  void onForwardClicked();
+  void onStopClicked();
+  void onReloadClicked();
+  void onStatusTextChanged(const QString& text);
+  void onProgressChanged(int progress, int progressMax);
+  void onCommandStateChanged(int command, bool enable);
+  void onTitleChanged(const QString& text);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void FormCreate();
+  void setUp();
   QAbstractButton* toolButton(const char* name, const QString& hint, QStyle::StandardPixmap picture,
                               void (BrowserWindow::*click)());
 };

@@ -13,7 +13,7 @@ namespace {
 
 // A drawn picture for a column: a loudspeaker for the player, speech
 // bubbles for the chat.
-QPixmap Picture(bool chat) {
+QPixmap drawPicture(bool chat) {
   QPixmap picture(96, 96);
   picture.fill(Qt::transparent);
   QPainter p(&picture);
@@ -41,7 +41,7 @@ QPixmap Picture(bool chat) {
   return picture;
 }
 
-void Column(QWidget* parent, int left, const QString& title, bool chat, const QString& text) {
+void column(QWidget* parent, int left, const QString& title, bool chat, const QString& text) {
   auto* header = new QLabel(title, parent);
   header->setGeometry(left + 8, 8, 265, 26);
   header->setTextFormat(Qt::PlainText);
@@ -55,7 +55,7 @@ void Column(QWidget* parent, int left, const QString& title, bool chat, const QS
 
   auto* picture = new QLabel(parent);
   picture->setGeometry(left + 8, 42, 96, 96);
-  picture->setPixmap(Picture(chat));
+  picture->setPixmap(drawPicture(chat));
   picture->setAccessibleName(title);
 
   auto* about = new QLabel(text, parent);
@@ -67,7 +67,7 @@ void Column(QWidget* parent, int left, const QString& title, bool chat, const QS
   auto* link = new LinkLabel(parent);
   link->setGeometry(left + 8, 250, 265, 20);
   link->setAlignment(Qt::AlignCenter);
-  link->SetLink(QStringLiteral("www.davozazu.de"), QUrl(QStringLiteral("http://www.davozazu.de/")));
+  link->setLink(QStringLiteral("www.davozazu.de"), QUrl(QStringLiteral("http://www.davozazu.de/")));
 }
 
 }  // namespace
@@ -76,16 +76,16 @@ CreditsWindow::CreditsWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setObjectName(QStringLiteral("f_bilder"));
   setWindowTitle(QStringLiteral("daVozazu-Team"));
   setFixedSize(562, 286);
-  CentreOnScreen(this);
+  centreOnScreen(this);
   setWindowOpacity(235 / 255.0);
 
-  Column(this, 0, QStringLiteral("Player"), false,
+  column(this, 0, QStringLiteral("Player"), false,
          QStringLiteral("Spielt den Stream des Radios, zeigt Titel, Bitrate und Spektrum und trägt die Skins.\n\n"
                         "Steht auf Qt, mpg123, FAAD2, Vorbis, Opus, FLAC, SDL2, libcurl und KissFFT."));
   auto* divider = new QFrame(this);
   divider->setGeometry(280, 8, 2, 270);
   divider->setFrameStyle(QFrame::VLine | QFrame::Sunken);
-  Column(this, 282, QStringLiteral("Chat und Web"), true,
+  column(this, 282, QStringLiteral("Chat und Web"), true,
          QStringLiteral("Der IRC-Chat mit der Komponente TDaveda, die aktuellen Links des Radios, das "
                         "Update der Links und der Update-Hinweis.\n\nSteht auf Qt und libcurl."));
 }

@@ -1,7 +1,7 @@
 // LinkUpdateWindow: downloads a fresh link file (kvurls.ini) from the
 // station's update address over the current one and shows how far it got.
 // The file is replaced only by a complete download; the main window then
-// reads it again (LinksReplaced).
+// reads it again (linksReplaced).
 #pragma once
 
 #include "HttpFetch.h"
@@ -20,29 +20,29 @@ class LinkUpdateWindow : public QWidget {
   // set, the update starts at once without showing the window.
   LinkUpdateWindow(const QByteArray& updateUrl, bool updateAtStartup, QWidget* parent = nullptr);
 
-  QLabel* p_info;
-  QProgressBar* pb_1;
-  HttpFetch* HttpFetch1;
+  QLabel* infoLabel;
+  QProgressBar* progressBar;
+  HttpFetch* fetch;
 
   // Resets the caption and the bar and starts the download, unless one
   // runs already.
-  void StartUpdate();
-  void HttpFetch1Progress(QObject* Sender, qint64 TotalSize, qint64 Readed);
+  void startUpdate();
+  void onFetchProgress(QObject* sender, qint64 totalSize, qint64 readed);
   // A download that reads as a link file replaces kvurls.ini; anything
   // else is a failed download and leaves it as it was.
-  void HttpFetch1DoneString(QObject* Sender, const QByteArray& Result);
-  void HttpFetch1Error(QObject* Sender);
-  void p_infoClick();
+  void onFetchDone(QObject* sender, const QByteArray& result);
+  void onFetchFailed(QObject* sender);
+  void onInfoClicked();
 
  signals:
   // kvurls.ini was replaced.
-  void LinksReplaced();
+  void linksReplaced();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void FormCreate(bool updateAtStartup);
+  void setUp(bool updateAtStartup);
 
-  QByteArray UpdateUrl;
+  QByteArray updateUrl_;
 };

@@ -49,23 +49,23 @@ PageView::~PageView() {
   QCoreApplication::instance()->removeNativeEventFilter(this);
   process_.disconnect(this);  // the window around this widget is going
   delete server_;             // the page program ends when its socket closes
-  if (Running() && !process_.waitForFinished(kEndWaitMs)) process_.kill();
+  if (running() && !process_.waitForFinished(kEndWaitMs)) process_.kill();
 }
 
-void PageView::Navigate(const QUrl& url) {
+void PageView::navigate(const QUrl& url) {
   if (!browserOpens(url)) {
-    emit StatusTextChange(refusedAddressText(url));
+    emit statusTextChange(refusedAddressText(url));
     return;
   }
-  if (!Running()) start();
+  if (!running()) start();
   send(encodeBrowserMessage("navigate", {url.toEncoded()}));
 }
 
-void PageView::GoBack() { send(encodeBrowserMessage("back")); }
-void PageView::GoForward() { send(encodeBrowserMessage("forward")); }
-void PageView::Stop() { send(encodeBrowserMessage("stop")); }
-void PageView::Refresh() { send(encodeBrowserMessage("reload")); }
-void PageView::Clear() { send(encodeBrowserMessage("blank")); }
+void PageView::goBack() { send(encodeBrowserMessage("back")); }
+void PageView::goForward() { send(encodeBrowserMessage("forward")); }
+void PageView::stop() { send(encodeBrowserMessage("stop")); }
+void PageView::refresh() { send(encodeBrowserMessage("reload")); }
+void PageView::clear() { send(encodeBrowserMessage("blank")); }
 
 void PageView::start() {
   QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -76,21 +76,21 @@ void PageView::start() {
 }
 
 void PageView::send(const QByteArray& line) {
-  if (Running()) server_->send(line);
+  if (running()) server_->send(line);
 }
 
 void PageView::handle(const BrowserMessage& message) {
   if (message.verb == "window") {
     takePageWindow(WId(message.arguments.value(0).toULongLong()));
   } else if (message.verb == "status") {
-    emit StatusTextChange(message.text(0));
+    emit statusTextChange(message.text(0));
   } else if (message.verb == "progress") {
-    emit ProgressChange(message.number(0), message.number(1));
+    emit progressChange(message.number(0), message.number(1));
   } else if (message.verb == "command") {
     if (message.number(0) == BrowserCommand::All) busy_ = message.number(2) != 0;
-    emit CommandStateChange(message.number(0), message.number(1) != 0);
+    emit commandStateChange(message.number(0), message.number(1) != 0);
   } else if (message.verb == "title") {
-    emit TitleChange(message.text(0));
+    emit titleChange(message.text(0));
   }
 }
 
@@ -144,8 +144,8 @@ void PageView::programEnded() {
   server_->admit(0);
   dropPageWindow();
   busy_ = false;
-  emit ProgressChange(-1, 0);
-  emit CommandStateChange(BrowserCommand::Back, false);
-  emit CommandStateChange(BrowserCommand::Forward, false);
-  emit CommandStateChange(BrowserCommand::All, true);
+  emit progressChange(-1, 0);
+  emit commandStateChange(BrowserCommand::Back, false);
+  emit commandStateChange(BrowserCommand::Forward, false);
+  emit commandStateChange(BrowserCommand::All, true);
 }

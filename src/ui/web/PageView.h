@@ -24,28 +24,28 @@ class PageView : public QWidget, private QAbstractNativeEventFilter {
 
   // Opens url when it is a web page (http or https); for any other address
   // nothing is loaded and the status text says so.
-  void Navigate(const QUrl& url);
-  void GoBack();
-  void GoForward();
-  void Stop();
-  void Refresh();
+  void navigate(const QUrl& url);
+  void goBack();
+  void goForward();
+  void stop();
+  void refresh();
   // Leaves the page for an empty one.
-  void Clear();
+  void clear();
   // A page is loading.
-  bool Busy() const { return busy_; }
+  bool busy() const { return busy_; }
   // The page program runs.
-  bool Running() const { return process_.state() != QProcess::NotRunning; }
+  bool running() const { return process_.state() != QProcess::NotRunning; }
   // The page program's process id; 0 when it does not run.
-  qint64 ProcessId() const { return process_.processId(); }
+  qint64 processId() const { return process_.processId(); }
   // The page program's window shown in this widget; 0 when there is none.
-  WId PageWindow() const { return pageWindow_; }
+  WId pageWindow() const { return pageWindow_; }
 
  signals:
-  void StatusTextChange(const QString& Text);
-  void ProgressChange(int Progress, int ProgressMax);
+  void statusTextChange(const QString& text);
+  void progressChange(int progress, int progressMax);
   // Command: -1 all commands, 1 forward, 2 back.
-  void CommandStateChange(int Command, bool Enable);
-  void TitleChange(const QString& Text);
+  void commandStateChange(int command, bool enable);
+  void titleChange(const QString& text);
 
  protected:
   void focusInEvent(QFocusEvent* event) override;

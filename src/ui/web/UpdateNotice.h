@@ -21,27 +21,27 @@ class UpdateNotice : public QWidget {
   // ID is made here.
   UpdateNotice(const QByteArray& updateId, const QByteArray& updateLastVGot, QWidget* parent = nullptr);
 
-  QPlainTextEdit* Memo1;
-  QWidget* Panel1;
-  QPushButton* dxButton1;  // "OK"
-  QPushButton* dxButton2;  // "Info-Dialog"
-  QCheckBox* CheckBox1;
-  HttpFetch* HttpFetch1;
+  QPlainTextEdit* messageView;
+  QWidget* buttonPanel;
+  QPushButton* okButton;     // "OK"
+  QPushButton* aboutButton;  // "Info-Dialog"
+  QCheckBox* muteCheckBox;
+  HttpFetch* fetch;
 
-  QByteArray UpdateID;
-  QByteArray UpdateLastVGot;  // the version the notice is muted for
+  QByteArray updateId;
+  QByteArray updateLastVGot;  // the version the notice is muted for
 
-  void HttpFetch1DoneString(QObject* Sender, const QByteArray& Result);
+  void onFetchDone(QObject* sender, const QByteArray& result);
 
  signals:
   // The values the main window keeps in kvconfig.ini changed.
-  void UpdateValuesChanged(const QByteArray& UpdateID, const QByteArray& UpdateLastVGot);
-  void AboutRequested();
+  void updateValuesChanged(const QByteArray& updateId, const QByteArray& updateLastVGot);
+  void aboutRequested();
 
  protected:
   void hideEvent(QHideEvent* event) override;
 
  private:
-  void FormCreate();
-  void FormHide();
+  void setUp();
+  void onHidden();
 };

@@ -12,16 +12,14 @@ constexpr int kTextInset = 4;
 
 }  // namespace
 
-BannerMenu::BannerMenu(QWidget* parent) : QMenu(parent) {
-  setContentsMargins(kBarWidth, 0, 0, 0);
-}
+BannerMenu::BannerMenu(QWidget* parent) : QMenu(parent) { setContentsMargins(kBarWidth, 0, 0, 0); }
 
-void BannerMenu::SetBannerText(const QString& text) {
+void BannerMenu::setBannerText(const QString& text) {
   banner_ = text;
   update();
 }
 
-std::optional<QFont> BannerMenu::BannerFont(const QString& text, int barLength) {
+std::optional<QFont> BannerMenu::bannerFont(const QString& text, int barLength) {
   QFont font(QStringLiteral("Arial"));
   font.setBold(true);
   font.setItalic(true);
@@ -40,7 +38,7 @@ void BannerMenu::paintEvent(QPaintEvent* event) {
   gradient.setColorAt(0, QColor(192, 220, 192));  // money green
   gradient.setColorAt(1, QColor(166, 202, 240));  // sky blue
   painter.fillRect(bar, gradient);
-  const std::optional<QFont> font = BannerFont(banner_, height());
+  const std::optional<QFont> font = bannerFont(banner_, height());
   if (!font) return;
   painter.setFont(*font);
   painter.setPen(Qt::white);

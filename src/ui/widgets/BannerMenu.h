@@ -11,13 +11,13 @@ class BannerMenu : public QMenu {
 
  public:
   explicit BannerMenu(QWidget* parent);
-  void SetBannerText(const QString& text);
-  QString BannerText() const { return banner_; }
+  void setBannerText(const QString& text);
+  QString bannerText() const { return banner_; }
 
   // The font the banner text is drawn in along a bar of the given length:
   // 11 pixels high, smaller down to 7 pixels where the text would not fit;
   // nullopt when it fits in none of them, and the bar stays without text.
-  static std::optional<QFont> BannerFont(const QString& text, int barLength);
+  static std::optional<QFont> bannerFont(const QString& text, int barLength);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

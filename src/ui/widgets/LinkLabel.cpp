@@ -14,7 +14,7 @@ LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
   setFont(underlined);
 }
 
-void LinkLabel::SetLink(const QString& caption, const QUrl& url) {
+void LinkLabel::setLink(const QString& caption, const QUrl& url) {
   setText(caption);
   setAccessibleName(caption);
   setAccessibleDescription(url.toString());
@@ -36,20 +36,20 @@ void LinkLabel::leaveEvent(QEvent* event) {
 }
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Open();
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) open();
   QLabel::mouseReleaseEvent(event);
 }
 
 void LinkLabel::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-    Open();
+    open();
     return;
   }
   QLabel::keyPressEvent(event);
 }
 
-void LinkLabel::Open() {
+void LinkLabel::open() {
   if (!url_.isValid()) return;
-  emit LinkClicked(url_);
+  emit linkClicked(url_);
   QDesktopServices::openUrl(url_);
 }

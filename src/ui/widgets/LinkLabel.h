@@ -13,12 +13,12 @@ class LinkLabel : public QLabel {
   explicit LinkLabel(QWidget* parent);
 
   // caption: what the label shows; url: what a click opens.
-  void SetLink(const QString& caption, const QUrl& url);
-  QUrl Url() const { return url_; }
+  void setLink(const QString& caption, const QUrl& url);
+  QUrl url() const { return url_; }
 
  signals:
   // A click asked to open the address; emitted before it is opened.
-  void LinkClicked(const QUrl& url);
+  void linkClicked(const QUrl& url);
 
  protected:
   void enterEvent(QEnterEvent* event) override;
@@ -27,6 +27,6 @@ class LinkLabel : public QLabel {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void Open();
+  void open();
   QUrl url_;
 };

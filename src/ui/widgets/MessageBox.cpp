@@ -9,14 +9,14 @@ bool g_ended = false;
 
 }  // namespace
 
-void ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+void showMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
   if (g_ended) return;
   QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
-void EndModalDialogs() {
+void endModalDialogs() {
   g_ended = true;
   const QWidgetList windows = QApplication::topLevelWidgets();
   for (QWidget* window : windows) {
@@ -25,4 +25,4 @@ void EndModalDialogs() {
   }
 }
 
-bool ProgramEnding() { return g_ended; }
+bool programEnding() { return g_ended; }

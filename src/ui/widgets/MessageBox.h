@@ -6,10 +6,10 @@
 
 #include <QMessageBox>
 
-void ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text);
+void showMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text);
 
 // The program was told to end: closes every open modal dialog as if
-// cancelled; from now on ShowMessageBox returns at once.
-void EndModalDialogs();
-// Whether EndModalDialogs ran: the program is ending.
-bool ProgramEnding();
+// cancelled; from now on showMessageBox returns at once.
+void endModalDialogs();
+// Whether endModalDialogs ran: the program is ending.
+bool programEnding();

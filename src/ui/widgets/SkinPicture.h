@@ -1,4 +1,4 @@
-// i_skin: the skin picture filling the main window. It draws the picture
+// SkinPicture: the skin picture filling the main window. It draws the picture
 // pixel for pixel (on a HiDPI screen each pixel becomes a block of whole
 // device pixels, never smoothed) and moves its window when it is dragged,
 // snapping the window's edges to the work area of the screen under the

@@ -3,4 +3,4 @@
 class QWidget;
 
 // Places window in the middle of the available area of the primary screen.
-void CentreOnScreen(QWidget* window);
+void centreOnScreen(QWidget* window);

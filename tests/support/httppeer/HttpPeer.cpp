@@ -75,9 +75,8 @@ TlsPeer::~TlsPeer() {
 bool TlsPeer::start(const std::map<std::string, std::string>& files) {
   const QString cert = folder_.filePath("cert.pem"), key = folder_.filePath("key.pem");
   QProcess request;  // its chatter is not shown
-  request.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
-                                    "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key,
-                                    "-out", cert});
+  request.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                            "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
   if (!request.waitForFinished() || request.exitCode() != 0) return false;
   for (const auto& [name, content] : files) {
     QFile file(folder_.filePath(QString::fromStdString(name)));
@@ -89,8 +88,8 @@ bool TlsPeer::start(const std::map<std::string, std::string>& files) {
   // it binds: then it ends, and another port is tried.
   for (int attempt = 0; attempt < 5; ++attempt) {
     const uint16_t candidate = freeLoopbackPort();
-    server_.start("openssl", {"s_server", "-quiet", "-WWW", "-accept", QString("127.0.0.1:%1").arg(candidate),
-                              "-cert", cert, "-key", key});
+    server_.start("openssl", {"s_server", "-quiet", "-WWW", "-accept", QString("127.0.0.1:%1").arg(candidate), "-cert",
+                              cert, "-key", key});
     if (!server_.waitForStarted()) return false;
     for (const QDeadlineTimer deadline(20000); !deadline.hasExpired() && server_.state() == QProcess::Running;) {
       if (accepts(candidate)) {
@@ -105,8 +104,6 @@ bool TlsPeer::start(const std::map<std::string, std::string>& files) {
   return false;
 }
 
-std::string TlsPeer::url(const std::string& path) const {
-  return "https://127.0.0.1:" + std::to_string(port_) + path;
-}
+std::string TlsPeer::url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
 
 std::string TlsPeer::certificateFile() const { return folder_.filePath("cert.pem").toStdString(); }

@@ -117,9 +117,8 @@ bool IcecastPeer::start(const std::string& mp3File, const std::string& name, con
 
   source_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   source_.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i",
-                           QString::fromStdString(mp3File), "-c:a", "copy", "-content_type", "audio/mpeg",
-                           "-ice_name", QString::fromStdString(name), "-ice_genre", QString::fromStdString(genre),
-                           "-f", "mp3",
+                           QString::fromStdString(mp3File), "-c:a", "copy", "-content_type", "audio/mpeg", "-ice_name",
+                           QString::fromStdString(name), "-ice_genre", QString::fromStdString(genre), "-f", "mp3",
                            QString("icecast://source:pass@127.0.0.1:%1/stream").arg(port_)});
   if (!source_.waitForStarted(10000)) {
     error_ = "ffmpeg cannot be started (is it installed?)";

@@ -6,12 +6,9 @@
 
 #include "ScriptedPeer.h"
 
-
 namespace ircpeer {
 
-QList<QByteArray> NgircdServer::motdLines() {
-  return {"Welcome to the loopback test server.", "Second MOTD line."};
-}
+QList<QByteArray> NgircdServer::motdLines() { return {"Welcome to the loopback test server.", "Second MOTD line."}; }
 
 bool NgircdServer::start() {
   if (options_.tls && !makeCertificate()) return false;
@@ -33,10 +30,17 @@ bool NgircdServer::start() {
     if (options_.tls) {
       tlsPort_ = sockpeers::freePort();
       tls = "[SSL]\n"
-            "\tCertFile = " + dir + "/cert.pem\n"
-            "\tKeyFile = " + dir + "/key.pem\n"
-            "\tDHFile = " + dir + "/dh.pem\n"
-            "\tPorts = " + QByteArray::number(tlsPort_) + "\n";
+            "\tCertFile = " +
+            dir +
+            "/cert.pem\n"
+            "\tKeyFile = " +
+            dir +
+            "/key.pem\n"
+            "\tDHFile = " +
+            dir +
+            "/dh.pem\n"
+            "\tPorts = " +
+            QByteArray::number(tlsPort_) + "\n";
     }
     QFile config(this->dir() + "/ngircd.conf");
     if (config.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -47,9 +51,15 @@ bool NgircdServer::start() {
                    "\tAdminInfo2 = loopback\n"
                    "\tAdminEMail = test@test.local\n"
                    "\tListen = 127.0.0.1\n"
-                   "\tPorts = " + QByteArray::number(port) + "\n"
-                   "\tMotdFile = " + dir + "/ngircd.motd\n"
-                   "\tPidFile = " + dir + "/run/ngircd.pid\n"
+                   "\tPorts = " +
+                   QByteArray::number(port) +
+                   "\n"
+                   "\tMotdFile = " +
+                   dir +
+                   "/ngircd.motd\n"
+                   "\tPidFile = " +
+                   dir +
+                   "/run/ngircd.pid\n"
                    "\tServerUID = nobody\n"
                    "\tServerGID = nogroup\n"
                    "[Limits]\n"
@@ -58,13 +68,20 @@ bool NgircdServer::start() {
                    "\tMaxPenaltyTime = 0\n"
                    "[Options]\n"
                    // ngircd only asks for ident together with the name lookup.
-                   "\tDNS = " + identLookups + "\n"
-                   "\tIdent = " + identLookups + "\n"
+                   "\tDNS = " +
+                   identLookups +
+                   "\n"
+                   "\tIdent = " +
+                   identLookups +
+                   "\n"
                    "\tPAM = no\n"
-                   "\tIncludeDir = " + dir + "/conf.d\n"
+                   "\tIncludeDir = " +
+                   dir +
+                   "/conf.d\n"
                    "[Channel]\n"
                    "\tName = #test\n"
-                   "\tTopic = Predefined test channel topic\n" + tls);
+                   "\tTopic = Predefined test channel topic\n" +
+                   tls);
     }
     return QStringList{"-n", "-f", this->dir() + "/ngircd.conf"};
   });

@@ -21,15 +21,15 @@ inline constexpr char kSocksPassword[] = "s3cret";
 // Empty when the user exists or was created, else what went wrong.
 QString ensureSocksUser();
 // Whether a connection to the loopback port is accepted now.
-bool portAccepts(quint16 Port);
+bool portAccepts(quint16 port);
 
 class RealServer {
  public:
   virtual ~RealServer();
-  quint16 port() const { return Port; }
-  QByteArray portText() const { return QByteArray::number(Port); }
+  quint16 port() const { return port_; }
+  QByteArray portText() const { return QByteArray::number(port_); }
   // Why the last start failed (program missing, exited, never listened).
-  const QString& error() const { return Error; }
+  const QString& error() const { return error_; }
   // Ends the server at once (SIGKILL), as a crash does.
   void crash();
   // Holds the server (SIGSTOP) and lets it go on (SIGCONT): meanwhile it
@@ -44,11 +44,10 @@ class RealServer {
 
  protected:
   RealServer();
-  // Writes the configuration for Port (WriteConfig) and starts Program;
+  // Writes the configuration for Port (writeConfig) and starts Program;
   // true once the port accepts connections.
-  bool launch(const QString& Program,
-              const std::function<QStringList(quint16 Port)>& Arguments);
-  QString dir() const { return Dir.path(); }
+  bool launch(const QString& program, const std::function<QStringList(quint16 port)>& arguments);
+  QString dir() const { return dir_.path(); }
   void stop();
   // cert.pem, key.pem and dh.pem in the server's folder, readable by a
   // server that dropped its privileges.
@@ -57,25 +56,25 @@ class RealServer {
  private:
   bool startOnPort();
 
-  QTemporaryDir Dir;
-  QString Path;
-  std::function<QStringList(quint16 Port)> MakeArguments;
-  std::unique_ptr<QProcess> Process;
-  quint16 Port = 0;
-  QString Error;
+  QTemporaryDir dir_;
+  QString path_;
+  std::function<QStringList(quint16 port)> makeArguments_;
+  std::unique_ptr<QProcess> process_;
+  quint16 port_ = 0;
+  QString error_;
 };
 
 class DanteServer : public RealServer {
  public:
   // SOCKS 5 and 4 with no login, or SOCKS 5 with the system user's login.
-  bool start(bool Login);
+  bool start(bool login);
   // dante's log so far: one line for each connection it passed on.
   QByteArray log() const;
 };
 
 class MicrosocksServer : public RealServer {
  public:
-  bool start(bool Login);
+  bool start(bool login);
 };
 
 }  // namespace sockpeers

@@ -18,7 +18,7 @@ namespace sockpeers {
 
 namespace {
 
-int listenOnLoopback(quint16 Port, quint16* Bound) {
+int listenOnLoopback(quint16 port, quint16* bound) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::runtime_error("socket() failed");
   const int on = 1;
@@ -26,27 +26,27 @@ int listenOnLoopback(quint16 Port, quint16* Bound) {
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  sa.sin_port = htons(Port);
+  sa.sin_port = htons(port);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 8) != 0) {
     ::close(fd);
     throw std::runtime_error("bind/listen on 127.0.0.1 failed");
   }
   socklen_t len = sizeof sa;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  if (Bound) *Bound = ntohs(sa.sin_port);
+  if (bound) *bound = ntohs(sa.sin_port);
   return fd;
 }
 
-bool pollFd(int Fd, int TimeoutMs) {
-  pollfd p{Fd, POLLIN, 0};
-  return ::poll(&p, 1, TimeoutMs) > 0;
+bool pollFd(int fd, int timeoutMs) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, timeoutMs) > 0;
 }
 
 }  // namespace
 
-bool waitFor(const std::function<bool()>& Condition, int TimeoutMs) {
-  QDeadlineTimer deadline(TimeoutMs);
-  while (!Condition()) {
+bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!condition()) {
     if (deadline.hasExpired()) return false;
     // Sleep in the event loop until something happens or 5 ms pass, so that
     // waiting costs no CPU.
@@ -63,12 +63,12 @@ quint16 freePort() {
   return port;
 }
 
-int connectLoopback(quint16 Port) {
+int connectLoopback(quint16 port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  sa.sin_port = htons(Port);
+  sa.sin_port = htons(port);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
     ::close(fd);
     return -1;
@@ -76,117 +76,117 @@ int connectLoopback(quint16 Port) {
   return fd;
 }
 
-ScriptedPeer::ScriptedPeer() { Listener = listenOnLoopback(0, &Port); }
+ScriptedPeer::ScriptedPeer() { listener_ = listenOnLoopback(0, &port_); }
 
 ScriptedPeer::~ScriptedPeer() {
-  if (Conn != -1) ::close(Conn);
+  if (conn_ != -1) ::close(conn_);
   stopListening();
 }
 
 void ScriptedPeer::stopListening() {
-  if (Listener != -1) ::close(Listener);
-  Listener = -1;
+  if (listener_ != -1) ::close(listener_);
+  listener_ = -1;
 }
 
-bool ScriptedPeer::accept(int TimeoutMs) {
-  if (Conn != -1) close();
-  if (!waitFor([&] { return pollFd(Listener, 0); }, TimeoutMs)) return false;
-  Conn = ::accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
-  Received.clear();
-  Taken = 0;
-  Eof = false;
-  return Conn != -1;
+bool ScriptedPeer::accept(int timeoutMs) {
+  if (conn_ != -1) close();
+  if (!waitFor([&] { return pollFd(listener_, 0); }, timeoutMs)) return false;
+  conn_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  received_.clear();
+  taken_ = 0;
+  eof_ = false;
+  return conn_ != -1;
 }
 
-bool ScriptedPeer::send(const QByteArray& Bytes) {
+bool ScriptedPeer::send(const QByteArray& bytes) {
   qsizetype done = 0;
-  while (done < Bytes.size()) {
-    const ssize_t n = ::send(Conn, Bytes.constData() + done, Bytes.size() - done, MSG_NOSIGNAL);
+  while (done < bytes.size()) {
+    const ssize_t n = ::send(conn_, bytes.constData() + done, bytes.size() - done, MSG_NOSIGNAL);
     if (n <= 0) return false;
     done += n;
   }
   return true;
 }
 
-bool ScriptedPeer::sendChunk(const QByteArray& Bytes, int ClientFd, int TimeoutMs) {
-  if (!send(Bytes)) return false;
+bool ScriptedPeer::sendChunk(const QByteArray& bytes, int clientFd, int timeoutMs) {
+  if (!send(bytes)) return false;
   // Everything left our send queue (acknowledged, so it sits in the
   // client's receive queue) and the client's queue is empty again.
   return waitFor(
       [&] {
         int unsent = 0, unread = 0;
-        ::ioctl(Conn, TIOCOUTQ, &unsent);
-        if (ClientFd != -1 && ::ioctl(ClientFd, FIONREAD, &unread) != 0) unread = 0;
+        ::ioctl(conn_, TIOCOUTQ, &unsent);
+        if (clientFd != -1 && ::ioctl(clientFd, FIONREAD, &unread) != 0) unread = 0;
         return unsent == 0 && unread == 0;
       },
-      TimeoutMs);
+      timeoutMs);
 }
 
-bool ScriptedPeer::readSome(int TimeoutMs) {
-  if (Conn == -1 || Eof) return false;
-  if (!pollFd(Conn, TimeoutMs)) return false;
+bool ScriptedPeer::readSome(int timeoutMs) {
+  if (conn_ == -1 || eof_) return false;
+  if (!pollFd(conn_, timeoutMs)) return false;
   char buf[65536];
-  const ssize_t n = ::recv(Conn, buf, sizeof buf, 0);
+  const ssize_t n = ::recv(conn_, buf, sizeof buf, 0);
   if (n <= 0) {
-    Eof = true;
+    eof_ = true;
     return false;
   }
-  Received.append(buf, n);
+  received_.append(buf, n);
   return true;
 }
 
-QByteArray ScriptedPeer::receive(int Count, int TimeoutMs) {
+QByteArray ScriptedPeer::receive(int count, int timeoutMs) {
   waitFor(
       [&] {
         readSome(0);
-        return Received.size() - Taken >= Count || Eof;
+        return received_.size() - taken_ >= count || eof_;
       },
-      TimeoutMs);
-  const QByteArray out = Received.mid(Taken, Count);
-  Taken += out.size();
+      timeoutMs);
+  const QByteArray out = received_.mid(taken_, count);
+  taken_ += out.size();
   return out;
 }
 
-QByteArray ScriptedPeer::receiveUntil(const QByteArray& Marker, int TimeoutMs) {
+QByteArray ScriptedPeer::receiveUntil(const QByteArray& marker, int timeoutMs) {
   qsizetype at = -1;
   waitFor(
       [&] {
         readSome(0);
-        at = Received.indexOf(Marker, Taken);
-        return at >= 0 || Eof;
+        at = received_.indexOf(marker, taken_);
+        return at >= 0 || eof_;
       },
-      TimeoutMs);
-  const qsizetype end = at >= 0 ? at + Marker.size() : Received.size();
-  const QByteArray out = Received.mid(Taken, end - Taken);
-  Taken = end;
+      timeoutMs);
+  const qsizetype end = at >= 0 ? at + marker.size() : received_.size();
+  const QByteArray out = received_.mid(taken_, end - taken_);
+  taken_ = end;
   return out;
 }
 
-bool ScriptedPeer::waitClosed(int TimeoutMs) {
+bool ScriptedPeer::waitClosed(int timeoutMs) {
   return waitFor(
       [&] {
         while (readSome(0)) {
         }
-        return Eof;
+        return eof_;
       },
-      TimeoutMs);
+      timeoutMs);
 }
 
-int ScriptedPeer::available() const { return static_cast<int>(Received.size() - Taken); }
+int ScriptedPeer::available() const { return static_cast<int>(received_.size() - taken_); }
 
 void ScriptedPeer::close() {
-  if (Conn == -1) return;
-  ::shutdown(Conn, SHUT_WR);
-  ::close(Conn);
-  Conn = -1;
+  if (conn_ == -1) return;
+  ::shutdown(conn_, SHUT_WR);
+  ::close(conn_);
+  conn_ = -1;
 }
 
 void ScriptedPeer::reset() {
-  if (Conn == -1) return;
+  if (conn_ == -1) return;
   linger li{1, 0};
-  ::setsockopt(Conn, SOL_SOCKET, SO_LINGER, &li, sizeof li);
-  ::close(Conn);
-  Conn = -1;
+  ::setsockopt(conn_, SOL_SOCKET, SO_LINGER, &li, sizeof li);
+  ::close(conn_);
+  conn_ = -1;
 }
 
 }  // namespace sockpeers

@@ -14,55 +14,54 @@
 namespace sockpeers {
 
 struct SocketProbe {
-  explicit SocketProbe(ClientSocket& Socket, bool HandleErrors = true) : S(Socket) {
-    S.OnSessionConnected = [this](AsyncSocket*, quint16 e) { add("connected", e); };
-    S.OnSessionClosed = [this](AsyncSocket*, quint16 e) { add("closed", e); };
-    S.OnDataAvailable = [this](AsyncSocket*, quint16) {
-      const QByteArray bytes = S.ReceiveText();
+  explicit SocketProbe(ClientSocket& socket, bool handleErrors = true) : s(socket) {
+    s.onSessionConnected = [this](AsyncSocket*, quint16 e) { add("connected", e); };
+    s.onSessionClosed = [this](AsyncSocket*, quint16 e) { add("closed", e); };
+    s.onDataAvailable = [this](AsyncSocket*, quint16) {
+      const QByteArray bytes = s.receiveText();
       if (bytes.isEmpty()) return;
-      Data << bytes;
-      Events << "data " + QString::fromLatin1(bytes);
-      if (OnData) OnData(bytes);
+      data << bytes;
+      events << "data " + QString::fromLatin1(bytes);
+      if (onData) onData(bytes);
     };
-    if (HandleErrors)
-      S.OnError = [this](AsyncSocket*) { add("error", S.LastError()); };
-    S.OnSocksError = [this](AsyncSocket*, int e, const QString& msg) {
-      Events << QStringLiteral("socks-error %1 %2").arg(e).arg(msg);
+    if (handleErrors) s.onError = [this](AsyncSocket*) { add("error", s.lastError()); };
+    s.onSocksError = [this](AsyncSocket*, int e, const QString& msg) {
+      events << QStringLiteral("socks-error %1 %2").arg(e).arg(msg);
     };
-    S.OnSocksAuthState = [this](AsyncSocket*, SocksAuthState a) { add("auth", a); };
+    s.onSocksAuthState = [this](AsyncSocket*, SocksAuthState a) { add("auth", a); };
   }
 
-  void add(const char* What, int Value) { Events << QStringLiteral("%1 %2").arg(What).arg(Value); }
-  bool has(const QString& Event) const { return Events.contains(Event); }
-  bool waitFor(const QString& Event, int TimeoutMs = 20000) const {
-    return sockpeers::waitFor([&] { return has(Event); }, TimeoutMs);
+  void add(const char* what, int value) { events << QStringLiteral("%1 %2").arg(what).arg(value); }
+  bool has(const QString& event) const { return events.contains(event); }
+  bool waitFor(const QString& event, int timeoutMs = 20000) const {
+    return sockpeers::waitFor([&] { return has(event); }, timeoutMs);
   }
-  bool waitData(int Count, int TimeoutMs = 20000) const {
-    return sockpeers::waitFor([&] { return Data.size() >= Count; }, TimeoutMs);
+  bool waitData(int count, int timeoutMs = 20000) const {
+    return sockpeers::waitFor([&] { return data.size() >= count; }, timeoutMs);
   }
   // Waits until some received line contains Text.
-  bool waitText(const QByteArray& Text, int TimeoutMs = 20000) const {
+  bool waitText(const QByteArray& text, int timeoutMs = 20000) const {
     return sockpeers::waitFor(
         [&] {
-          for (const QByteArray& d : Data)
-            if (d.contains(Text)) return true;
+          for (const QByteArray& d : data)
+            if (d.contains(text)) return true;
           return false;
         },
-        TimeoutMs);
+        timeoutMs);
   }
 
-  ClientSocket& S;
-  QStringList Events;
-  QList<QByteArray> Data;
-  std::function<void(const QByteArray&)> OnData;  // runs after recording
+  ClientSocket& s;
+  QStringList events;
+  QList<QByteArray> data;
+  std::function<void(const QByteArray&)> onData;  // runs after recording
 };
 
 // The text of the AsyncSocketError that Fn raises; empty when none.
-inline QString raised(const std::function<void()>& Fn) {
+inline QString raised(const std::function<void()>& fn) {
   try {
-    Fn();
+    fn();
   } catch (const AsyncSocketError& e) {
-    return e.Message();
+    return e.message();
   }
   return {};
 }
