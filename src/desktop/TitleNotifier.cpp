@@ -22,7 +22,7 @@ QDBusMessage notificationCall(const QString& method) {
 
 TitleNotifier::TitleNotifier(QObject* parent) : QObject(parent), bus_(QDBusConnection::sessionBus()) { readSettings(); }
 
-void TitleNotifier::readSettings() { enabled_ = ProgramSettings(ProgramFolder::path()).titelMeldung(); }
+void TitleNotifier::readSettings() { enabled_ = ProgramSettings(ProgramFolder::path()).titleNotification(); }
 
 void TitleNotifier::setNowPlaying(const NowPlaying& nowPlaying) {
   if (nowPlaying.status == PlaybackStatus::Stopped) {

@@ -25,12 +25,12 @@ TEST_F(ConfigTest, DefaultsOfAnEmptyFolder) {
   EXPECT_EQ(config.volume(), 95);
   EXPECT_EQ(config.visu(), 2);
   EXPECT_EQ(config.streamAutoPlay(), -1);
-  EXPECT_TRUE(config.zeigeStart());
-  EXPECT_FALSE(config.volumeMaus());
+  EXPECT_TRUE(config.showAtStart());
+  EXPECT_FALSE(config.volumeByMouse());
   EXPECT_EQ(config.skin(), "");
   EXPECT_EQ(config.skinForOptions(), "standard");
-  EXPECT_EQ(config.playKlick(), -1);
-  EXPECT_EQ(config.playKlickForOptions(), 0);
+  EXPECT_EQ(config.playChoice(), -1);
+  EXPECT_EQ(config.playChoiceForOptions(), 0);
   EXPECT_EQ(config.updateId(), "");
   EXPECT_EQ(config.updateLastVGot(), "?");
   EXPECT_EQ(config.plX(17), 17);

@@ -86,7 +86,7 @@ class FullDiskTest : public testing::Test {
   void expectConfigWritesFail() const {
     ProgramSettings config(folder_);
     EXPECT_FALSE(config.setVolume(40) && config.setVisu(2) && config.setPlayerPosition(1, 2) &&
-                 config.setPlayKlick(0) && config.setUpdateId("0123456789abcdef") && config.setUpdateLastVGot("1.2"));
+                 config.setPlayChoice(0) && config.setUpdateId("0123456789abcdef") && config.setUpdateLastVGot("1.2"));
     EXPECT_TRUE(config.errorString().contains("kvconfig.ini")) << config.errorString().toStdString();
     OptionsSettings options;
     options.socksPassword = "neu";

@@ -13,11 +13,11 @@ inline bool writeSettingsState(const QString& folder, int which, QString* error)
   ProgramSettings config(folder);
   StationUrls urls(folder);
   OptionsSettings options;
-  options.zeigeStart = which == 0;
-  options.volumeMaus = which == 1;
+  options.showAtStart = which == 0;
+  options.volumeByMouse = which == 1;
   options.streamAutoPlay = which;
   options.skin = which == 0 ? "standard" : "blau";
-  options.playKlick = which;
+  options.playChoice = which;
   options.socksServer = which == 0 ? "proxy.example.org" : "";
   options.socksPort = which == 0 ? "1080" : "";
   options.socksPassword = which == 0 ? "geheim" : "ein viel l\xc3\xa4ngeres Passwort";

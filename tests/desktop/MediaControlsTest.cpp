@@ -72,7 +72,7 @@ TEST_F(MediaControlsTest, PlayAfterAPauseResumesThePausedStationWithoutAsking) {
   ASSERT_TRUE(waitUntil([&] { return channelIsActive(f.streamHandle) == CHANNEL_PLAYING; }));
   EXPECT_EQ(answers_.selectShown, 0);
   EXPECT_EQ(requestsForStream(), 2);
-  EXPECT_EQ(f.playKlick, -1);
+  EXPECT_EQ(f.playChoice, -1);
   EXPECT_TRUE(answers_.boxes.isEmpty());
 }
 

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fetch.fileName = fuzz::scratchFolder() + QStringLiteral("/download");
   QFile::remove(fetch.fileName);
   if (data[0] & 4)
-    fetch.onProgress = [](QObject*, qint64 total, qint64 readed) { FUZZ_CHECK(total == 0 || readed <= total); };
+    fetch.onProgress = [](QObject*, qint64 total, qint64 bytesRead) { FUZZ_CHECK(total == 0 || bytesRead <= total); };
   QByteArray result;
   qint64 fileSize = -1;
   bool failed = false;

@@ -207,7 +207,7 @@ TEST_F(OptionsTest, OkWritesTheKeysInTheirOrderAndSaysSo) {
   OptionsDialog dialog;
   QSignalSpy saved(&dialog, &OptionsDialog::settingsSaved);
   dialog.show();
-  // No playKlick key: DSL is selected, and OK stores it.
+  // No playChoice key: DSL is selected, and OK stores it.
   EXPECT_EQ(dialog.playButtons->checkedId(), 0);
   dialog.volumeClickCheck->setChecked(true);
   dialog.titleNotificationCheck->setChecked(true);

@@ -218,7 +218,7 @@ TEST_F(PlayerTest, ExitWritesThePlayerSettingsAndLeavesTheRest) {
   EXPECT_EQ(config.visu(), 2);
   EXPECT_EQ(config.plX(-1), 123);
   EXPECT_EQ(config.plY(-1), 45);
-  EXPECT_EQ(config.playKlick(), -1);
+  EXPECT_EQ(config.playChoice(), -1);
   EXPECT_EQ(config.updateLastVGot(), "?");
   const QByteArray written = readFile("kvconfig.ini");
   EXPECT_TRUE(written.contains("UpdateID=0123456789abcdef") && !written.contains("XYZ")) << written.constData();
@@ -285,7 +285,7 @@ TEST_F(PlayerTest, WithoutALinkFileNoStreamCanBeStarted) {
     EXPECT_TRUE(f.modemUrl.isEmpty());
     answers_.boxes.clear();
 
-    f.playKlick = 0;
+    f.playChoice = 0;
     f.playButton->click();
     f.modemButton->click();
     ASSERT_EQ(answers_.boxes.size(), 2);
@@ -309,19 +309,19 @@ TEST_F(PlayerTest, PlayAsksForTheConnectionUntilAnswered) {
   EXPECT_TRUE(
       answers_.boxes[0].text.startsWith("Wenn Sie keine Internet-Verbindung benutzen, können sie \nlogischerweise"));
   EXPECT_TRUE(answers_.boxes[0].text.endsWith("mindestens ISDN sein."));
-  EXPECT_EQ(f.playKlick, -1);
+  EXPECT_EQ(f.playChoice, -1);
 
   answers_.boxes.clear();
   answers_.selectAnswer = 0;  // closed without an answer
   f.playAction->trigger();
   EXPECT_EQ(answers_.selectShown, 2);
   EXPECT_TRUE(answers_.boxes.isEmpty());
-  EXPECT_EQ(f.playKlick, -1);
+  EXPECT_EQ(f.playChoice, -1);
 
   answers_.selectAnswer = 2;  // "Modem-ISDN": the (empty) modem URL is tried
   f.playButton->click();
   EXPECT_EQ(answers_.selectShown, 3);
-  EXPECT_EQ(f.playKlick, 1);
+  EXPECT_EQ(f.playChoice, 1);
   ASSERT_EQ(answers_.boxes.size(), 1);
   EXPECT_EQ(answers_.boxes[0].text, "Keine Stream URLs verfügbar!");
 
@@ -331,7 +331,7 @@ TEST_F(PlayerTest, PlayAsksForTheConnectionUntilAnswered) {
   f.dslStreamAction->trigger();
   EXPECT_EQ(answers_.selectShown, 3);
   destroyForm();
-  EXPECT_EQ(ProgramSettings(folder()).playKlick(), 1);
+  EXPECT_EQ(ProgramSettings(folder()).playChoice(), 1);
 }
 
 TEST_F(PlayerTest, PauseAndStopSetTheirWordUntilTheNextTick) {
@@ -360,7 +360,7 @@ struct VolumeStep {
 TEST_F(PlayerTest, VolumeFollowsTheMouse) {
   struct Case {
     const char* name;
-    bool volumeMaus;
+    bool volumeByMouse;
     int start;
     std::vector<VolumeStep> steps;
   };
@@ -394,7 +394,7 @@ TEST_F(PlayerTest, VolumeFollowsTheMouse) {
   for (const Case& c : cases) {
     writeFile(
         "kvconfig.ini",
-        QStringLiteral("[Programm]\nVolume=%1\nVolume_Maus=%2\n").arg(c.start).arg(c.volumeMaus ? 1 : 0).toLatin1());
+        QStringLiteral("[Programm]\nVolume=%1\nVolume_Maus=%2\n").arg(c.start).arg(c.volumeByMouse ? 1 : 0).toLatin1());
     PlayerWindow& f = createForm();
     const int y = f.volumeBar->height() / 2;
     for (const VolumeStep& step : c.steps) {
@@ -484,13 +484,13 @@ TEST_F(PlayerTest, StartUpKeepsTheWindowInTheTrayOnlyWhenAsked) {
   writeFile("kvurls.ini", "[Stream]\n");
   const std::tuple<const char*, bool, bool> cases[] = {
       {"1", true, true}, {"1", false, true}, {"0", true, false}, {"0", false, true}};
-  for (const auto& [zeigeStart, tray, shown] : cases) {
-    writeFile("kvconfig.ini", QByteArray("[Programm]\nZeige_Start=") + zeigeStart + "\n");
+  for (const auto& [showAtStart, tray, shown] : cases) {
+    writeFile("kvconfig.ini", QByteArray("[Programm]\nZeige_Start=") + showAtStart + "\n");
     PlayerWindow& f = createForm();
-    EXPECT_EQ(f.isVisible(), QByteArray(zeigeStart) == "1") << "during creation, Zeige_Start=" << zeigeStart;
+    EXPECT_EQ(f.isVisible(), QByteArray(showAtStart) == "1") << "during creation, Zeige_Start=" << showAtStart;
     f.hasTray = tray;
     f.showAtStartUp();
-    EXPECT_EQ(f.isVisible(), shown) << "Zeige_Start=" << zeigeStart << " tray=" << tray;
+    EXPECT_EQ(f.isVisible(), shown) << "Zeige_Start=" << showAtStart << " tray=" << tray;
     destroyForm();
   }
 }
@@ -567,7 +567,7 @@ TEST_F(PlayerTest, TheOptionsDialogChangesWhatTheMainWindowUses) {
   optionsDialog->okButton->click();
   EXPECT_EQ(f.size(), QSize(340, 120));
   EXPECT_EQ(f.skin, "breit");
-  EXPECT_EQ(f.playKlick, 1);
+  EXPECT_EQ(f.playChoice, 1);
   EXPECT_EQ(f.dslUrl, "http://neu/");
   EXPECT_TRUE(answers_.boxes.isEmpty());
   QDir(folder() + "/skins").removeRecursively();

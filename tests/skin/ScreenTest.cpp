@@ -84,7 +84,7 @@ class Screen : public testing::Test {
   PlayerWindow& open(const QByteArray& skin, const QByteArray& dsl = "http://127.0.0.1:1/") {
     writeConfig("Skin=" + skin, dsl);
     form_ = std::make_unique<PlayerWindow>();
-    QObject::connect(form_.get(), &PlayerWindow::tagDumpRequested, strminfo_.get(), &StreamInfoWindow::showTagDump);
+    QObject::connect(form_.get(), &PlayerWindow::tagDumpRequested, streamInfo_.get(), &StreamInfoWindow::showTagDump);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     return *form_;
   }
@@ -130,7 +130,7 @@ class Screen : public testing::Test {
   const QColor kDesktop{0, 200, 0};
   QWidget desktop_;
   ModalAnswerer answers_;
-  std::unique_ptr<StreamInfoWindow> strminfo_ = std::make_unique<StreamInfoWindow>();
+  std::unique_ptr<StreamInfoWindow> streamInfo_ = std::make_unique<StreamInfoWindow>();
   std::unique_ptr<PlayerWindow> form_;
 };
 
@@ -248,9 +248,9 @@ TEST_F(Screen, DoubleClicksStepTheSpectrumAndOpenTheStreamInfo) {
   PlayerWindow& f = open("standard");
   f.tags.tagDump = "icy-name = Radio X\r\nicy-br = 128\r\n";
   QTest::mouseDClick(f.tickerBox, Qt::LeftButton, {}, QPoint(5, 5));
-  EXPECT_TRUE(strminfo_->isVisible());
-  EXPECT_EQ(strminfo_->tagView->toPlainText(), "icy-name = Radio X\nicy-br = 128\n");
-  EXPECT_EQ(strminfo_->windowTitle(), "Stream-Info");
+  EXPECT_TRUE(streamInfo_->isVisible());
+  EXPECT_EQ(streamInfo_->tagView->toPlainText(), "icy-name = Radio X\nicy-br = 128\n");
+  EXPECT_EQ(streamInfo_->windowTitle(), "Stream-Info");
 
   f.visuMode = 2;
   std::vector<int> modes;

@@ -24,8 +24,8 @@ struct Outcome {
 };
 
 void record(HttpFetch& fetch, Outcome& outcome) {
-  fetch.onProgress = [&outcome](QObject* sender, qint64 totalSize, qint64 readed) {
-    outcome.progress.append({totalSize, readed});
+  fetch.onProgress = [&outcome](QObject* sender, qint64 totalSize, qint64 bytesRead) {
+    outcome.progress.append({totalSize, bytesRead});
     outcome.progressSenders.append(sender);
   };
   fetch.onDoneFile = [&outcome, &fetch](QObject* sender, const QString& fileName, qint64 fileSize) {
@@ -265,11 +265,11 @@ TEST_F(HttpFetchTest, ProgressComesInBlocksInOrderFromTheWorker) {
   EXPECT_EQ(outcome.kind, Outcome::File);
   ASSERT_GE(outcome.progress.size(), 5);
   qint64 previous = 0;
-  for (const auto& [total, readed] : outcome.progress) {
+  for (const auto& [total, bytesRead] : outcome.progress) {
     EXPECT_EQ(total, 5000);
-    EXPECT_GT(readed, previous);
-    EXPECT_LE(readed - previous, 1025);
-    previous = readed;
+    EXPECT_GT(bytesRead, previous);
+    EXPECT_LE(bytesRead - previous, 1025);
+    previous = bytesRead;
   }
   EXPECT_EQ(previous, 5000);
   EXPECT_NE(outcome.progressSenders[0], &fetch);

@@ -26,15 +26,15 @@ bool ProgramSettings::setVisu(int value) { return ini_.writeInteger(kProgramm, "
 int ProgramSettings::streamAutoPlay() const {
   return ini_.readInteger(kProgramm, "Stream_Auto_Play", defaults::kStreamAutoPlay);
 }
-bool ProgramSettings::zeigeStart() const { return ini_.readBool(kProgramm, "Zeige_Start", true); }
-bool ProgramSettings::volumeMaus() const { return ini_.readBool(kProgramm, "Volume_Maus", false); }
+bool ProgramSettings::showAtStart() const { return ini_.readBool(kProgramm, "Zeige_Start", true); }
+bool ProgramSettings::volumeByMouse() const { return ini_.readBool(kProgramm, "Volume_Maus", false); }
 bool ProgramSettings::reconnect() const { return ini_.readBool(kProgramm, "Reconnect", true); }
 QByteArray ProgramSettings::skin() const { return ini_.readString(kProgramm, "Skin", QByteArray()); }
 QByteArray ProgramSettings::skinForOptions() const { return ini_.readString(kProgramm, "Skin", "standard"); }
-int ProgramSettings::playKlick() const { return ini_.readInteger(kProgramm, "PlayKlick", defaults::kPlayKlick); }
-int ProgramSettings::playKlickForOptions() const { return ini_.readInteger(kProgramm, "PlayKlick", 0); }
-bool ProgramSettings::setPlayKlick(int value) { return ini_.writeInteger(kProgramm, "PlayKlick", value); }
-bool ProgramSettings::titelMeldung() const { return ini_.readBool(kProgramm, "TitelMeldung", false); }
+int ProgramSettings::playChoice() const { return ini_.readInteger(kProgramm, "PlayKlick", defaults::kPlayChoice); }
+int ProgramSettings::playChoiceForOptions() const { return ini_.readInteger(kProgramm, "PlayKlick", 0); }
+bool ProgramSettings::setPlayChoice(int value) { return ini_.writeInteger(kProgramm, "PlayKlick", value); }
+bool ProgramSettings::titleNotification() const { return ini_.readBool(kProgramm, "TitelMeldung", false); }
 QByteArray ProgramSettings::updateId() const {
   return ini_.readString(kProgramm, "UpdateID", QByteArray()).left(defaults::kUpdateIdLength);
 }
@@ -90,13 +90,13 @@ bool ProgramSettings::chatHighlight() const { return ini_.readBool(kChat, "Hervo
 
 bool ProgramSettings::setOptions(const OptionsSettings& s) {
   const auto number = [](int value) { return QByteArray::number(value); };
-  return ini_.writeStrings({{kProgramm, "Zeige_Start", s.zeigeStart ? "1" : "0"},
-                            {kProgramm, "Volume_Maus", s.volumeMaus ? "1" : "0"},
+  return ini_.writeStrings({{kProgramm, "Zeige_Start", s.showAtStart ? "1" : "0"},
+                            {kProgramm, "Volume_Maus", s.volumeByMouse ? "1" : "0"},
                             {kProgramm, "Stream_Auto_Play", number(s.streamAutoPlay)},
                             {kProgramm, "Skin", s.skin},
-                            {kProgramm, "PlayKlick", number(s.playKlick)},
+                            {kProgramm, "PlayKlick", number(s.playChoice)},
                             {kProgramm, "Reconnect", s.reconnect ? "1" : "0"},
-                            {kProgramm, "TitelMeldung", s.titelMeldung ? "1" : "0"},
+                            {kProgramm, "TitelMeldung", s.titleNotification ? "1" : "0"},
                             {kChat, "SOCKS-Server", s.socksServer},
                             {kChat, "SOCKS-Port", s.socksPort},
                             {kChat, "SOCKS-PW", s.socksPassword},

@@ -24,19 +24,19 @@ inline const QByteArray kChatPort = "6667";
 inline constexpr int kVolume = 95;
 inline constexpr int kVisu = 2;
 inline constexpr int kStreamAutoPlay = -1;
-inline constexpr int kPlayKlick = -1;
+inline constexpr int kPlayChoice = -1;
 inline constexpr int kUpdateIdLength = 16;
 }  // namespace defaults
 
 // What the options dialog stores in kvconfig.ini.
 struct OptionsSettings {
-  bool zeigeStart = true;
-  bool volumeMaus = false;
+  bool showAtStart = true;
+  bool volumeByMouse = false;
   bool reconnect = true;
   int streamAutoPlay = defaults::kStreamAutoPlay;
   QByteArray skin;
-  int playKlick = 0;
-  bool titelMeldung = false;
+  int playChoice = 0;
+  bool titleNotification = false;
   QByteArray socksServer;
   QByteArray socksPort;
   QByteArray socksPassword;
@@ -57,15 +57,15 @@ class ProgramSettings {
   int visu() const;
   bool setVisu(int value);
   int streamAutoPlay() const;
-  bool zeigeStart() const;
-  bool volumeMaus() const;
+  bool showAtStart() const;
+  bool volumeByMouse() const;
   bool reconnect() const;             // start a dropped stream again; default on
   QByteArray skin() const;            // default empty (the skin loader's "standard")
   QByteArray skinForOptions() const;  // the options dialog's default "standard"
-  int playKlick() const;              // default -1: ask on the first Play
-  int playKlickForOptions() const;    // the options dialog's default 0
-  bool setPlayKlick(int value);
-  bool titelMeldung() const;                  // a desktop notification per new title; default off
+  int playChoice() const;             // default -1: ask on the first Play
+  int playChoiceForOptions() const;   // the options dialog's default 0
+  bool setPlayChoice(int value);
+  bool titleNotification() const;             // a desktop notification per new title; default off
   QByteArray updateId() const;                // cut to 16 characters
   bool setUpdateId(const QByteArray& value);  // written cut to 16 characters
   QByteArray updateLastVGot() const;          // default "?"

@@ -51,7 +51,7 @@ void HttpFetch::runProgress(HttpFetchThread* worker) {
   // A progress step queued before an abort reaches here after the worker
   // stopped waiting for it; it is not shown. (A worker's steps are queued
   // before its end, so it is still alive here.)
-  if (!worker->stopRequested() && onProgress) onProgress(worker, worker->totalSize, worker->readed);
+  if (!worker->stopRequested() && onProgress) onProgress(worker, worker->totalSize, worker->bytesRead);
   worker->progressHandled();
 }
 

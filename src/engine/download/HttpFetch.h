@@ -14,7 +14,7 @@ class HttpFetchThread;
 
 // The events; each is optional and runs on the user-interface thread.
 using FetchNotifyHandler = std::function<void(QObject* sender)>;
-using ProgressHandler = std::function<void(QObject* sender, qint64 totalSize, qint64 readed)>;
+using ProgressHandler = std::function<void(QObject* sender, qint64 totalSize, qint64 bytesRead)>;
 using DoneFileHandler = std::function<void(QObject* sender, const QString& fileName, qint64 fileSize)>;
 using DoneStringHandler = std::function<void(QObject* sender, const QByteArray& result)>;
 

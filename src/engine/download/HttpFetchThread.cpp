@@ -153,11 +153,11 @@ bool HttpFetchThread::transfer() {
 
   bool success = !stop_ && !failed_;
   if (request_.toFile) {
-    success = success && totalSize == readed && file_ && file_->commit();
+    success = success && totalSize == bytesRead && file_ && file_->commit();
     // Not committed: the temporary file goes and the target stays as it was.
     file_.reset();
   } else {
-    success = success && readed > 0;
+    success = success && bytesRead > 0;
   }
   return success;
 }
@@ -194,7 +194,7 @@ bool HttpFetchThread::beginBody() {
   } else {
     return !(failed_ = true);
   }
-  readed = 0;
+  bytesRead = 0;
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &statusCode);
   const char* type = nullptr;
   if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) contentType = type;
@@ -220,7 +220,7 @@ bool HttpFetchThread::append(const char* data, size_t size) {
       result.append(data + done, qsizetype(block));
     }
     done += block;
-    readed += qint64(block);
+    bytesRead += qint64(block);
     if (request_.withProgress) progress();
   }
   return true;

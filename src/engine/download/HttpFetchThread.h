@@ -61,7 +61,7 @@ class HttpFetchThread : public QObject {
   // Results, complete when the end was reported; totalSize and Readed
   // also during a progress step.
   std::atomic<qint64> totalSize{0};  // the content length, 0 when none
-  std::atomic<qint64> readed{0};
+  std::atomic<qint64> bytesRead{0};
   QByteArray result;       // download to string
   long statusCode = 0;     // of the final answer; 0 when none came
   QByteArray contentType;  // of the final answer, as sent

@@ -105,17 +105,17 @@ QByteArray OptionsDialog::fieldBytes(const QLineEdit* field) const {
 
 void OptionsDialog::onShown() {
   const ProgramSettings config(ProgramFolder::path());
-  showAtStartCheck->setChecked(config.zeigeStart());
-  volumeClickCheck->setChecked(config.volumeMaus());
+  showAtStartCheck->setChecked(config.showAtStart());
+  volumeClickCheck->setChecked(config.volumeByMouse());
   reconnectCheck->setChecked(config.reconnect());
-  titleNotificationCheck->setChecked(config.titelMeldung());
+  titleNotificationCheck->setChecked(config.titleNotification());
   const int autoPlay = config.streamAutoPlay();
   autoplayGroup->setEnabled(autoPlay >= 0);
   selectItem(autoplayButtons, autoPlay);
   autoplayCheck->setChecked(autoplayGroup->isEnabled());
   selectedSkin = config.skinForOptions();
   skinAtShow = selectedSkin;
-  selectItem(playButtons, config.playKlickForOptions());
+  selectItem(playButtons, config.playChoiceForOptions());
   setField(socksServerEdit, config.socksServer());
   setField(socksPortEdit, config.socksPort());
   setField(socksPasswordEdit, config.socksPassword());
@@ -207,13 +207,13 @@ void OptionsDialog::onCancelClicked() {
 
 void OptionsDialog::onOkClicked() {
   OptionsSettings settings;
-  settings.zeigeStart = showAtStartCheck->isChecked();
-  settings.volumeMaus = volumeClickCheck->isChecked();
+  settings.showAtStart = showAtStartCheck->isChecked();
+  settings.volumeByMouse = volumeClickCheck->isChecked();
   settings.reconnect = reconnectCheck->isChecked();
-  settings.titelMeldung = titleNotificationCheck->isChecked();
+  settings.titleNotification = titleNotificationCheck->isChecked();
   settings.streamAutoPlay = autoplayGroup->isEnabled() ? autoplayButtons->checkedId() : -1;
   settings.skin = selectedSkin;
-  settings.playKlick = playButtons->checkedId();
+  settings.playChoice = playButtons->checkedId();
   settings.socksServer = fieldBytes(socksServerEdit);
   settings.socksPort = fieldBytes(socksPortEdit);
   settings.socksPassword = fieldBytes(socksPasswordEdit);

@@ -279,7 +279,7 @@ void PlayerWindow::setUp() {
   tags.bitrateText.clear();
   tagTimer->start();
   trayIcon->show();
-  if (zeigeStart) show();
+  if (showAtStart) show();
   // A window that stays in the tray draws nothing.
   if (!isVisible()) onHidden();
   // A program told to end while starting plays nothing.
@@ -311,7 +311,7 @@ void PlayerWindow::shutDown() {
 void PlayerWindow::writeSettings() {
   ProgramSettings config(ProgramFolder::path());
   const bool written = config.setVolume(volumeBar->position()) && config.setVisu(visuMode) &&
-                       config.setPlayerPosition(x(), y()) && config.setPlayKlick(playKlick) &&
+                       config.setPlayerPosition(x(), y()) && config.setPlayChoice(playChoice) &&
                        config.setUpdateId(updateId) && config.setUpdateLastVGot(updateLastVGot);
   if (written) return;
   const QString text = QStringLiteral("Die Einstellungen konnten nicht gespeichert werden!\n\n%1\n%2")
@@ -322,10 +322,10 @@ void PlayerWindow::writeSettings() {
 
 void PlayerWindow::readProgramSettings() {
   const ProgramSettings config(ProgramFolder::path());
-  zeigeStart = config.zeigeStart();
-  volumeMaus = config.volumeMaus();
+  showAtStart = config.showAtStart();
+  volumeByMouse = config.volumeByMouse();
   skin = config.skin();
-  playKlick = config.playKlick();
+  playChoice = config.playChoice();
   reconnect.setEnabled(config.reconnect());
   loadSkin(skin);
 }
@@ -453,10 +453,10 @@ void PlayerWindow::playStream(AudioHandle handle) {
 }
 
 void PlayerWindow::onPlayClicked() {
-  if (playKlick == -1) emit streamTypeNeeded();
-  if (playKlick == 0)
+  if (playChoice == -1) emit streamTypeNeeded();
+  if (playChoice == 0)
     startStream(dslUrl);
-  else if (playKlick == 1)
+  else if (playChoice == 1)
     startStream(modemUrl);
 }
 
@@ -469,8 +469,8 @@ void PlayerWindow::desktopPlay() {
 
 void PlayerWindow::streamTypeChosen(StreamType type) {
   switch (type) {
-    case StreamType::Dsl: playKlick = 0; break;
-    case StreamType::Modem: playKlick = 1; break;
+    case StreamType::Dsl: playChoice = 0; break;
+    case StreamType::Modem: playChoice = 1; break;
     case StreamType::NoConnection:
       showMessageBox(this, QMessageBox::Information, kTitle,
                      QStringLiteral("Wenn Sie keine Internet-Verbindung benutzen, können sie \n"
@@ -607,11 +607,11 @@ void PlayerWindow::onTickerDoubleClicked() { emit tagDumpRequested(tags.tagDump)
 void PlayerWindow::onVolumePressed(Qt::MouseButton button, int x, int) {
   dragStartX = x;
   dragStartVolume = volumeBar->position();
-  volumeDragging = button == Qt::LeftButton && volumeMaus;
+  volumeDragging = button == Qt::LeftButton && volumeByMouse;
 }
 
 void PlayerWindow::onVolumeDragged(int x, int) {
-  if (!volumeDragging && volumeMaus) return;
+  if (!volumeDragging && volumeByMouse) return;
   setVolume(x - dragStartX + dragStartVolume);
 }
 
@@ -681,7 +681,7 @@ void PlayerWindow::onCloseClicked() {
 }
 
 void PlayerWindow::showAtStartUp() {
-  if (zeigeStart || !hasTray) show();
+  if (showAtStart || !hasTray) show();
 }
 
 void PlayerWindow::onQuitTriggered() { endProgram(false); }

@@ -97,10 +97,10 @@ class PlayerWindow : public QWidget {
   QByteArray modemUrl;
   int visuMode = 2;
   int streamAutoPlay = -1;
-  bool zeigeStart = true;
-  bool volumeMaus = false;
+  bool showAtStart = true;
+  bool volumeByMouse = false;
   QByteArray skin;
-  int playKlick = -1;
+  int playChoice = -1;
   // [Radio]
   QByteArray radioName;
   QByteArray radioUrl;
@@ -151,7 +151,7 @@ class PlayerWindow : public QWidget {
   void startStream(const QByteArray& url);
   void onPlayClicked();
   // Play from the desktop: a paused station plays again (connected anew,
-  // as Play does), whatever playKlick says; otherwise as Play.
+  // as Play does), whatever playChoice says; otherwise as Play.
   void desktopPlay();
   // The answer to streamTypeNeeded: the connection type the user chose.
   enum class StreamType { Dsl, Modem, NoConnection, Undecided };

@@ -46,8 +46,8 @@ LinkUpdateWindow::LinkUpdateWindow(const QByteArray& updateUrl, bool updateAtSta
   fetch->binaryData = true;
   fetch->useCache = false;
   fetch->waitThread = false;
-  fetch->onProgress = [this](QObject* sender, qint64 totalSize, qint64 readed) {
-    onFetchProgress(sender, totalSize, readed);
+  fetch->onProgress = [this](QObject* sender, qint64 totalSize, qint64 bytesRead) {
+    onFetchProgress(sender, totalSize, bytesRead);
   };
   fetch->onDoneString = [this](QObject* sender, const QByteArray& result) { onFetchDone(sender, result); };
   fetch->onError = [this](QObject* sender) { onFetchFailed(sender); };
@@ -69,10 +69,10 @@ void LinkUpdateWindow::startUpdate() {
   fetch->getString();
 }
 
-void LinkUpdateWindow::onFetchProgress(QObject*, qint64 totalSize, qint64 readed) {
-  const int percent = totalSize > 0 ? int(std::lround(double(readed) / double(totalSize) * 100)) : 0;
+void LinkUpdateWindow::onFetchProgress(QObject*, qint64 totalSize, qint64 bytesRead) {
+  const int percent = totalSize > 0 ? int(std::lround(double(bytesRead) / double(totalSize) * 100)) : 0;
   progressBar->setValue(std::clamp(percent, 0, 100));
-  infoLabel->setText(QStringLiteral("Downloaden... || geladen: %1/%2 bytes").arg(readed).arg(totalSize));
+  infoLabel->setText(QStringLiteral("Downloaden... || geladen: %1/%2 bytes").arg(bytesRead).arg(totalSize));
   infoLabel->repaint();
   progressBar->repaint();
 }

@@ -27,7 +27,7 @@ class LinkUpdateWindow : public QWidget {
   // Resets the caption and the bar and starts the download, unless one
   // runs already.
   void startUpdate();
-  void onFetchProgress(QObject* sender, qint64 totalSize, qint64 readed);
+  void onFetchProgress(QObject* sender, qint64 totalSize, qint64 bytesRead);
   // A download that reads as a link file replaces kvurls.ini; anything
   // else is a failed download and leaves it as it was.
   void onFetchDone(QObject* sender, const QByteArray& result);
