@@ -1,57 +1,15 @@
 // Title notifications against a notification server of the test's own on
 // the private session bus, fed by the real player window and stream.
 #include "DesktopFixture.h"
+#include "NotificationServer.h"
 
 #include "OptionsDialog.h"
 #include "TitleNotifier.h"
 
 #include <QAccessible>
-#include <QDBusConnection>
 #include <QTest>
 
 namespace {
-
-struct Notification {
-  QString appName;
-  uint replacesId;
-  QString summary;
-  QString body;
-};
-
-// org.freedesktop.Notifications on a bus connection of its own, so that the
-// player's calls really travel through the bus. It records every Notify.
-class NotificationServer : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
- public:
-  explicit NotificationServer(const QStringList& capabilities)
-      : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notification-server"))),
-        capabilities_(capabilities) {
-    EXPECT_TRUE(
-        bus_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this, QDBusConnection::ExportAllSlots));
-    EXPECT_TRUE(bus_.registerService(QStringLiteral("org.freedesktop.Notifications")));
-  }
-  ~NotificationServer() override {
-    bus_.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-    bus_.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("notification-server"));
-  }
-
-  QList<Notification> received;
-
- public slots:
-  QStringList getCapabilities() { return capabilities_; }
-  uint notify(const QString& appName, uint replacesId, const QString&, const QString& summary, const QString& body,
-              const QStringList&, const QVariantMap&, int) {
-    received.append({appName, replacesId, summary, body});
-    return 100 + uint(received.size());
-  }
-
- private:
-  QDBusConnection bus_;
-  QStringList capabilities_;
-};
 
 using TitleNotifierTest = DesktopTest;
 

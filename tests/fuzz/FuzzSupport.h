@@ -60,6 +60,6 @@ inline QByteArray takeField(QByteArray& rest) {
 // The start-up of a target that needs the Qt application.
 #define FUZZ_WITH_QT_APP                               \
   extern "C" int LLVMFuzzerInitialize(int*, char***) { \
-    fuzz::App();                                       \
+    fuzz::app();                                       \
     return 0;                                          \
   }

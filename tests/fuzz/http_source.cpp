@@ -43,7 +43,7 @@ std::optional<uint32_t> plainIcyMetaint(const std::string& answer, std::string* 
 
 }  // namespace
 
-extern "C" int llvmFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
   server = new fuzz::LoopbackServer;
   return 0;
 }

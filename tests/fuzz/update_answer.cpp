@@ -20,7 +20,7 @@ fuzz::LoopbackServer* server = nullptr;
 
 }  // namespace
 
-extern "C" int llvmFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::app();
   server = new fuzz::LoopbackServer;
   return 0;

@@ -181,7 +181,7 @@ TEST(IrcClientNgircd, IdentAnswersTheServer) {
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start("unshare",
                 {"--net", "--", "sh", "-c", "ip link set lo up && exec \"$0\" \"$@\"",
-                 QCoreApplication::applicationFilePath(), "--gtest_filter=DavedaNgircd.IdentAnswersTheServer"});
+                 QCoreApplication::applicationFilePath(), "--gtest_filter=IrcClientNgircd.IdentAnswersTheServer"});
     ASSERT_TRUE(child.waitForFinished(120000)) << "the namespaced run did not finish";
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);

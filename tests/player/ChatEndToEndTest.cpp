@@ -7,10 +7,10 @@
 #include "IcyServer.h"
 #include "IrcClient.h"
 #include "NgircdServer.h"
+#include "NotificationServer.h"
 #include "PlayerFixture.h"
 #include "RealProgram.h"
 
-#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -22,38 +22,6 @@ namespace {
 
 const QString kPlayer = "davozazu";
 const QString kChat = "Chat - E2E-Player";
-
-// org.freedesktop.Notifications on a bus connection of its own; it keeps
-// the summary and body of every Notify.
-class NotificationServer : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
- public:
-  NotificationServer()
-      : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notification-server"))) {
-    EXPECT_TRUE(
-        bus_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this, QDBusConnection::ExportAllSlots));
-    EXPECT_TRUE(bus_.registerService(QStringLiteral("org.freedesktop.Notifications")));
-  }
-  ~NotificationServer() override {
-    bus_.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("notification-server"));
-  }
-
-  QStringList received;  // "summary | body"
-
- public slots:
-  QStringList getCapabilities() { return {QStringLiteral("body")}; }
-  uint notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
-              const QVariantMap&, int) {
-    received << summary + " | " + body;
-    return uint(received.size());
-  }
-
- private:
-  QDBusConnection bus_;
-};
 
 class ChatEndToEndTest : public testing::Test {
  protected:
@@ -190,7 +158,9 @@ TEST_F(ChatEndToEndTest, ALineNamingTheUserInTheBackgroundAndALinkInIt) {
   ASSERT_TRUE(atspi("text", player,
                     {kChat, "text:0", ".*bob > dora: schau " + QRegularExpression::escape(address) + ", ja\\?"}));
   ASSERT_TRUE(waitUntil([&] { return !notifications.received.isEmpty(); }, kWaitMs));
-  EXPECT_EQ(notifications.received, QStringList{"bob in #e2e | dora: schau " + address + ", ja?"});
+  ASSERT_EQ(notifications.received.size(), 1);
+  EXPECT_EQ(notifications.received[0].summary, "bob in #e2e");
+  EXPECT_EQ(notifications.received[0].body, "dora: schau " + address + ", ja?");
   EXPECT_TRUE(trayMarked(true));
 
   // The line is marked on the screen; a click on its address opens it in
