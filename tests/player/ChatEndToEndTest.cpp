@@ -153,6 +153,8 @@ TEST_F(ChatEndToEndTest, ALineNamingTheUserInTheBackgroundAndALinkInIt) {
 
   // The player window has the keyboard: the chat is in the background.
   xdotool({"windowfocus", "--sync", xWindow(kPlayer)});
+  // The program has handled the focus change before bob's line can reach it.
+  ASSERT_TRUE(atspi("wait-active", player, {kPlayer}));
   const QByteArray address = QByteArray::fromStdString(server_.url("/linked"));
   bob.privMsg("#e2e", "dora: schau " + address + ", ja?");
   ASSERT_TRUE(atspi("text", player,
