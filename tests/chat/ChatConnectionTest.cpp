@@ -27,7 +27,7 @@ TEST(ChatConnection, WithoutAServerVerbindenSaysSoAndConnectsNowhere) {
 TEST(ChatConnection, TlsJoinsATrustedServerAndRefusesAnUntrustedOne) {
   NgircdServer server({.motd = true, .ident = false, .tls = true});
   ASSERT_TRUE(server.start()) << server.error().toStdString();
-  writeConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.tlsPortText() + "\nTLS=1\n");
+  writeConfig(aliceSettings(server.tlsPortText()) + "TLS=1\n");
   {
     const ircpeer::TrustedCertificate trust(server.certificateFile());
     ChatWindow chat("x");

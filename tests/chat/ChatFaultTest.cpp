@@ -34,7 +34,7 @@ void welcome(ScriptedPeer& server) {
 TEST(ChatFaults, ServerKilledAndStartedAgainWhileConnected) {
   NgircdServer server;
   ASSERT_TRUE(server.start()) << server.error().toStdString();
-  writeConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
+  writeConfig(aliceSettings(server.portText()));
   ChatWindow chat("x");
   chat.connectAction->trigger();
   ASSERT_TRUE(waitForLine(chat, "*** #chat: @alice")) << viewLines(chat).join("\n").toStdString();

@@ -42,14 +42,12 @@ QByteArray readAll(const QString& path) {
 }
 
 TEST(ChatHostile, ForgedLinesFromAChannelUserAndAPrivateMessage) {
-  ircpeer::NgircdServer server;
-  ASSERT_TRUE(server.start()) << server.error().toStdString();
-  writeConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
-  ChatWindow chat("x");
+  ChannelMeeting meeting;
+  ASSERT_TRUE(meeting.meet("x"));
+  ChatWindow& chat = *meeting.chat;
+  Bob& bob = *meeting.bob;
   QueryWindow query(chat.irc);
   QObject::connect(&chat, &ChatWindow::queryMessage, &query, &QueryWindow::addQueryMessage);
-  Bob bob(server.portText());
-  ASSERT_TRUE(meetInTheChannel(chat, bob));
 
   bob.engine.privMsg("#chat", kForged);
   ASSERT_TRUE(waitForLine(chat, "bob > " + kForgedShown)) << viewLines(chat).join("\n").toStdString();
@@ -223,15 +221,12 @@ TEST(ChatHostile, TheFarewellReachesTheOtherUsers) {
     for (const auto& close : closes) {
       SCOPED_TRACE(std::string(kind.name) + ", " + close.how);
       const std::unique_ptr<sockpeers::RealServer> server = kind.start();
-      writeConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server->portText() + "\n");
+      writeConfig(aliceSettings(server->portText()));
       auto chat = std::make_unique<ChatWindow>("x");
       chat->connectAction->trigger();
       ASSERT_TRUE(waitForLine(*chat, "** Channel #chat beigetreten!")) << viewLines(*chat).join("\n").toStdString();
       Bob bob(server->portText());
-      bob.engine.connectToServer();
-      ASSERT_TRUE(bob.saw("registered"));
-      bob.engine.join("#chat", "");
-      ASSERT_TRUE(bob.saw("joined #chat"));
+      ASSERT_TRUE(bob.enter("#chat"));
       ASSERT_TRUE(waitFor([&] { return shownUsers(*chat).contains("bob"); }));
       server->pause();
       if (close.programEnds)

@@ -14,11 +14,9 @@
 #include "ChatWindowFixture.h"
 #include "IrcClient.h"
 #include "IrcFormatting.h"
-#include "NgircdServer.h"
 #include "QueryWindow.h"
 #include "ScriptedPeer.h"
 
-using ircpeer::NgircdServer;
 using sockpeers::waitFor;
 
 namespace {
@@ -60,12 +58,10 @@ int pixelsOf(const QImage& image, const QColor& colour) {
 }
 
 TEST(ChatLinks, ALinkInAnotherUsersLineKeepsItsColoursAndOpensItsAddress) {
-  NgircdServer server;
-  ASSERT_TRUE(server.start()) << server.error().toStdString();
-  writeConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
-  ChatWindow chat("Radio X");
-  Bob bob(server.portText());
-  ASSERT_TRUE(meetInTheChannel(chat, bob));
+  ChannelMeeting meeting;
+  ASSERT_TRUE(meeting.meet());
+  ChatWindow& chat = *meeting.chat;
+  Bob& bob = *meeting.bob;
   QSignalSpy opened(&chat, &ChatWindow::linkOpened);
 
   const QString plainUrl = QStringLiteral("http://127.0.0.1:1/plain?a=1&b=%41");
@@ -124,12 +120,10 @@ TEST(ChatLinks, ALinkInAnotherUsersLineKeepsItsColoursAndOpensItsAddress) {
 }
 
 TEST(ChatLinks, ALineNamingTheUserIsMarkedAndReportedWhileTheChatIsInTheBackground) {
-  NgircdServer server;
-  ASSERT_TRUE(server.start()) << server.error().toStdString();
-  writeConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
-  ChatWindow chat("Radio X");
-  Bob bob(server.portText());
-  ASSERT_TRUE(meetInTheChannel(chat, bob));
+  ChannelMeeting meeting;
+  ASSERT_TRUE(meeting.meet());
+  ChatWindow& chat = *meeting.chat;
+  Bob& bob = *meeting.bob;
   QSignalSpy highlighted(&chat, &ChatWindow::highlighted);
   QSignalSpy activated(&chat, &ChatWindow::activated);
 
@@ -169,7 +163,7 @@ TEST(ChatLinks, ALineNamingTheUserIsMarkedAndReportedWhileTheChatIsInTheBackgrou
   EXPECT_EQ(highlighted.count(), 1);
 
   // Switched off: neither marked nor reported.
-  writeConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\nHervorheben=0\n");
+  writeConfig(aliceSettings(meeting.server.portText()) + "Hervorheben=0\n");
   chat.loadChatSettings();
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));

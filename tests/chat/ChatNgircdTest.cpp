@@ -26,7 +26,7 @@ namespace {
 TEST(ChatNgircd, AConversationInTheChannel) {
   NgircdServer server;
   ASSERT_TRUE(server.start()) << server.error().toStdString();
-  writeConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
+  writeConfig(aliceSettings(server.portText()));
   auto chat = std::make_unique<ChatWindow>("Radio X");
   chat->show();
   chat->connectAction->trigger();
@@ -42,9 +42,7 @@ TEST(ChatNgircd, AConversationInTheChannel) {
   EXPECT_TRUE(chat->inputLine->hasFocus() || !chat->isActiveWindow());
 
   Bob bob(server.portText());
-  bob.engine.connectToServer();
-  ASSERT_TRUE(bob.saw("registered"));
-  bob.engine.join("#chat", "");
+  ASSERT_TRUE(bob.enter("#chat"));
   ASSERT_TRUE(waitForLine(*chat, "** #chat: bob (~bob@127.0.0.1) ist beigetreten"));
   EXPECT_EQ(shownUsers(*chat), QStringList({"@alice", "bob"}));
 
@@ -120,10 +118,7 @@ TEST(ChatNgircd, AConversationInTheChannel) {
 
   Bob carol(server.portText());
   carol.engine.ircNick = "carol";
-  carol.engine.connectToServer();
-  ASSERT_TRUE(carol.saw("registered"));
-  carol.engine.join("#chat", "");
-  ASSERT_TRUE(carol.saw("joined #chat"));
+  ASSERT_TRUE(carol.enter("#chat"));
   const QPoint where = chat->pos();
   chat.reset();
   EXPECT_TRUE(carol.saw("part alice #chat -- daVozazu Chat System --")) << carol.seen.join("\n").toStdString();
@@ -136,15 +131,13 @@ TEST(ChatNgircd, AConversationInTheChannel) {
 }
 
 TEST(ChatNgircd, CommandsFromTheInputLineAndQueries) {
-  NgircdServer server;
-  ASSERT_TRUE(server.start()) << server.error().toStdString();
-  writeConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
-  ChatWindow chat("Radio X");
+  ChannelMeeting meeting;
+  ASSERT_TRUE(meeting.meet());
+  ChatWindow& chat = *meeting.chat;
+  Bob& bob = *meeting.bob;
   QueryWindow query(chat.irc);
   QObject::connect(&chat, &ChatWindow::queryMessage, &query, &QueryWindow::addQueryMessage);
   QObject::connect(&chat, &ChatWindow::queryOpened, &query, &QueryWindow::openQuery);
-  Bob bob(server.portText());
-  ASSERT_TRUE(meetInTheChannel(chat, bob));
 
   const auto type = [&](const QString& line) {
     chat.inputLine->setText(line);
@@ -194,12 +187,10 @@ TEST(ChatNgircd, CommandsFromTheInputLineAndQueries) {
 // Tab in the input line completes a nick of the channel; a word that no
 // nick begins stays as it is.
 TEST(ChatNgircd, TabCompletesANickOfTheChannel) {
-  NgircdServer server;
-  ASSERT_TRUE(server.start()) << server.error().toStdString();
-  writeConfig("[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + server.portText() + "\n");
-  ChatWindow chat("Radio X");
-  Bob bob(server.portText());
-  ASSERT_TRUE(meetInTheChannel(chat, bob));
+  ChannelMeeting meeting;
+  ASSERT_TRUE(meeting.meet());
+  ChatWindow& chat = *meeting.chat;
+  Bob& bob = *meeting.bob;
 
   chat.inputLine->clear();
   QTest::keyClicks(chat.inputLine, "BO");

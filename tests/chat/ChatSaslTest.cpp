@@ -77,10 +77,7 @@ TEST_F(ChatSasl, AWrongPasswordLeavesTheChatConnectedWithoutAccount) {
   EXPECT_TRUE(chat->irc->connected());
   // Still talking: another client in the channel hears the chat.
   Bob bob(server_->portText());
-  bob.engine.connectToServer();
-  ASSERT_TRUE(bob.saw("registered"));
-  bob.engine.join("#chat", "");
-  ASSERT_TRUE(bob.saw("joined #chat"));
+  ASSERT_TRUE(bob.enter("#chat"));
   chat->irc->privMsg("#chat", "noch da");
   EXPECT_TRUE(bob.saw("msg alice noch da"));
 }

@@ -49,43 +49,21 @@ QStringList unnamedControls(const QWidget& window) {
   return unnamed;
 }
 
-Bob::Bob(const QByteArray& port) {
-  engine.ircServer = "127.0.0.1";
-  engine.ircPort = port;
-  engine.ircNick = engine.ircUser = "bob";
-  engine.ircName = "Bob";
-  engine.onMotd = [this](const QByteArray&, bool end) {
-    if (end) seen << "registered";
-  };
-  engine.onJoined = [this](const QByteArray& channel) { seen << "joined " + channel; };
-  engine.onChannelMsg = [this](const QByteArray&, const QByteArray& text, const QByteArray& nick, const QByteArray&,
-                               const QByteArray&) { seen << "msg " + nick + " " + text; };
-  engine.onPart = [this](const QByteArray& nick, const QByteArray&, const QByteArray& channel,
-                         const QByteArray& reason) { seen << "part " + nick + " " + channel + " " + reason; };
-  engine.onJoin = [this](const QByteArray& nick, const QByteArray&, const QByteArray&) { seen << "join " + nick; };
-  engine.onAction = [this](const QByteArray& nick, const QByteArray& text, const QByteArray& dest) {
-    seen << "action " + nick + " " + dest + " " + text.trimmed();
-  };
-  engine.onPrivMsg = [this](const QByteArray& nick, const QByteArray&, const QByteArray&, const QByteArray& text) {
-    seen << "private " + nick + " " + text;
-  };
-  engine.onNickChange = [this](const QByteArray& from, const QByteArray& to) { seen << "nick " + from + " " + to; };
-  engine.onQuit = [this](const QByteArray& nick, const QByteArray& reason) { seen << "quit " + nick + " " + reason; };
+QByteArray aliceSettings(const QByteArray& port) {
+  return "[Chat]\nNick=alice\nChannel=#chat\nServer=127.0.0.1\nPort=" + port + "\n";
 }
 
-bool Bob::saw(const QString& event) {
-  return sockpeers::waitFor([&] { return seen.contains(event); });
-}
-
-testing::AssertionResult meetInTheChannel(ChatWindow& chat, Bob& bob) {
-  chat.show();
-  chat.connectAction->trigger();
-  if (!waitForLine(chat, "*** #chat: @alice"))
-    return testing::AssertionFailure() << "alice not in #chat:\n" << viewLines(chat).join("\n").toStdString();
-  bob.engine.connectToServer();
-  if (!bob.saw("registered")) return testing::AssertionFailure() << "bob not registered";
-  bob.engine.join("#chat", "");
-  if (!waitForLine(chat, "** #chat: bob (~bob@127.0.0.1) ist beigetreten"))
-    return testing::AssertionFailure() << "bob not in #chat:\n" << viewLines(chat).join("\n").toStdString();
+testing::AssertionResult ChannelMeeting::meet(const QByteArray& caption) {
+  if (!server.start()) return testing::AssertionFailure() << server.error().toStdString();
+  writeConfig(aliceSettings(server.portText()));
+  chat = std::make_unique<ChatWindow>(caption);
+  bob = std::make_unique<Bob>(server.portText());
+  chat->show();
+  chat->connectAction->trigger();
+  if (!waitForLine(*chat, "*** #chat: @alice"))
+    return testing::AssertionFailure() << "alice not in #chat:\n" << viewLines(*chat).join("\n").toStdString();
+  if (auto entered = bob->enter("#chat"); !entered) return entered;
+  if (!waitForLine(*chat, "** #chat: bob (~bob@127.0.0.1) ist beigetreten"))
+    return testing::AssertionFailure() << "bob not in #chat:\n" << viewLines(*chat).join("\n").toStdString();
   return testing::AssertionSuccess();
 }

@@ -9,8 +9,9 @@
 #include <memory>
 #include <optional>
 
+#include "Bob.h"
 #include "ChatWindow.h"
-#include "IrcClient.h"
+#include "NgircdServer.h"
 
 // Replaces kvconfig.ini in the program folder.
 void writeConfig(const QByteArray& contents);
@@ -25,17 +26,20 @@ QStringList unnamedControls(const QWidget& window);
 // Waits until the view holds line (without prefix).
 [[nodiscard]] bool waitForLine(const ChatWindow& chat, const QString& line);
 
-// Another client on the server, a bare engine (nick "bob" unless changed
-// before Connect): what it saw, one text per event.
-struct Bob {
-  IrcClient engine;
-  QStringList seen;
+using ircpeer::Bob;
 
-  explicit Bob(const QByteArray& port);
-  // Waits until it saw event.
-  [[nodiscard]] bool saw(const QString& event);
+// alice's settings in kvconfig.ini for #chat on the server at port.
+QByteArray aliceSettings(const QByteArray& port);
+
+// alice's chat window and bob in #chat on a fresh ngircd, for what passes
+// between them.
+struct ChannelMeeting {
+  ircpeer::NgircdServer server;
+  std::unique_ptr<ChatWindow> chat;
+  std::unique_ptr<Bob> bob;
+
+  // Starts the server, writes alice's settings, makes her chat window with
+  // player name caption (the window's caption names it), shows and connects it, and brings bob into the channel: both
+  // are there once it succeeded.
+  testing::AssertionResult meet(const QByteArray& caption = "Radio X");
 };
-
-// Shows and connects chat (nick alice, channel #chat, on ngircd) and
-// brings bob into the channel: both are there once it succeeded.
-testing::AssertionResult meetInTheChannel(ChatWindow& chat, Bob& bob);

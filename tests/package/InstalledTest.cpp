@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <unistd.h>
 
 namespace {
@@ -52,16 +51,11 @@ bool programRuns(const QString& program) {
   return false;
 }
 
-class InstalledPlayerTest : public testing::Test {
+class InstalledPlayerTest : public RealProgramTest {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "installing a package into the system needs root";
-    ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
-        << "run this program through tests/support/atspi/atspi-run-test";
-    ASSERT_FALSE(xvfb_.display().isEmpty()) << "Xvfb is needed";
-    ASSERT_TRUE(QDir().mkpath(dir_.filePath("home")));
-    ASSERT_TRUE(QDir().mkpath(dir_.filePath("runtime")));
-    QFile(dir_.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_NO_FATAL_FAILURE(RealProgramTest::SetUp());
   }
 
   void TearDown() override {
@@ -97,19 +91,13 @@ class InstalledPlayerTest : public testing::Test {
   // The player as the menu entry starts it, in a fresh session of the
   // test's home: no program folder of its own.
   void start(QProcess& process) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = nextStartEnvironment(xvfb_.display());
     for (const char* name :
          {"DAVOZAZU_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY"})
       env.remove(name);
-    env.insert("HOME", dir_.filePath("home"));
-    env.insert("DISPLAY", xvfb_.display());
-    env.insert("XDG_RUNTIME_DIR", dir_.filePath("runtime"));
-    env.insert("SDL_AUDIODRIVER", "disk");
-    env.insert("SDL_DISKAUDIOFILE", audio(++starts_));
+    env.insert("HOME", home());
     env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start("/usr/bin/davozazu", QStringList());
+    launchProgram(process, env, "/usr/bin/davozazu");
     ASSERT_TRUE(process.waitForStarted(kWaitMs));
   }
 
@@ -120,12 +108,7 @@ class InstalledPlayerTest : public testing::Test {
     EXPECT_EQ(process.exitCode(), 0);
   }
 
-  QString audio(int start) const { return dir_.filePath(QString("audio-%1.raw").arg(start)); }
-  QString userFolder() const { return dir_.filePath("home/.config/davozazu"); }
-
-  testing::AssertionResult atspi(const QString& command, const QProcess& process, const QStringList& arguments) {
-    return runAtspiDriver(command, process.processId(), arguments);
-  }
+  QString userFolder() const { return home() + "/.config/davozazu"; }
 
   void writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
@@ -134,11 +117,8 @@ class InstalledPlayerTest : public testing::Test {
     file.write(bytes);
   }
 
-  Xvfb xvfb_;
-  QTemporaryDir dir_;
   QString package_;
   QStringList files_;
-  int starts_ = 0;
 };
 
 const char* const kHead = "ICY 200 OK\r\nicy-name:Test\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n";
@@ -177,7 +157,7 @@ TEST_F(InstalledPlayerTest, TheDemoPackagePlaysShowsAPageAndPurgesWithoutARest) 
   ASSERT_TRUE(atspi("press", again, {"davozazu", "Aktuelle Inhalte des Radios"}));
   // The menu holds the link last: Up from the top comes round to it.
   ASSERT_TRUE(atspi("wait-window", again, {"davozazu"}));
-  runXdotool(xvfb_.display(), {"key", "--delay", "100", "Up", "Return"});
+  xdotool({"key", "--delay", "100", "Up", "Return"});
   ASSERT_TRUE(atspi("wait-window", again, {"Browser - Testseite"}));
   ASSERT_TRUE(atspi("text", again, {"Browser - Testseite", "label:0", "Neues vom Testsender"}));
   EXPECT_TRUE(programRuns(kPageProgram));
@@ -193,7 +173,7 @@ TEST_F(InstalledPlayerTest, AStationsPackageStartsWithTheStationsNameAndStream) 
   server.route("/live", station(kHead));
   ASSERT_TRUE(server.listen());
   const QByteArray base = QByteArray::fromStdString(server.url("/"));
-  const QString folder = dir_.filePath("station");
+  const QString folder = filePath("station");
   // Written the Windows way: CRLF and Windows-1252 ("W\xfcste").
   writeFile(folder + "/kvconfig.ini",
             "[Radio]\r\nname=Radio W\xfcste Welle\r\nurl=" + base +
@@ -203,7 +183,7 @@ TEST_F(InstalledPlayerTest, AStationsPackageStartsWithTheStationsNameAndStream) 
   writeFile(folder + "/kvurls.ini", links);
 
   const Result made = run(qEnvironmentVariable("DAVOZAZU_SOURCE_DIR") + "/scripts/station-package",
-                          {"--output", dir_.filePath("out"), folder}, 1800000);
+                          {"--output", filePath("out"), folder}, 1800000);
   ASSERT_EQ(made.code, 0) << made.err;
   const QString deb = made.out.trimmed().section('\n', -1);
   EXPECT_EQ(QFileInfo(deb).fileName(), "radio-wueste-welle_" DAVOZAZU_VERSION "_amd64.deb");

@@ -3,36 +3,27 @@
 // real ngircd: a line naming the user while the chat is in the background
 // marks the tray icon and comes as a notification until the chat is looked
 // at, and a link in a line opens in the built-in browser on a click.
+#include "Bob.h"
 #include "HttpPeer.h"
 #include "IcyServer.h"
-#include "IrcClient.h"
 #include "NgircdServer.h"
 #include "NotificationServer.h"
 #include "PlayerFixture.h"
 #include "RealProgram.h"
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 namespace {
 
 const QString kPlayer = "davozazu";
 const QString kChat = "Chat - E2E-Player";
 
-class ChatEndToEndTest : public testing::Test {
+class ChatEndToEndTest : public RealProgramTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
-        << "run this program through tests/support/atspi/atspi-run-test";
-    ASSERT_FALSE(xvfb_.display().isEmpty()) << "Xvfb is needed";
-    ASSERT_TRUE(waitUntil([&] { return !xdotool({"getdisplaygeometry"}).isEmpty(); }, kWaitMs));
-    ASSERT_TRUE(QDir().mkpath(dir_.filePath("home")));
-    ASSERT_TRUE(QDir().mkpath(dir_.filePath("runtime")));
-    QFile(dir_.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_NO_FATAL_FAILURE(RealProgramTest::SetUp());
     ASSERT_TRUE(irc_.start()) << irc_.error().toStdString();
     server_.route("/linked",
                   httpAnswer("200 OK", "<html><head><title>Verlinkt</title></head><body>Verlinkt</body></html>",
@@ -46,52 +37,12 @@ class ChatEndToEndTest : public testing::Test {
                           "[Fenster]\nCh_x=0\nCh_y=30\nCh_breit=1100\nCh_hoch=740\n"
                           "[Chat]\nNick=dora\nChannel=#e2e\nServer=127.0.0.1\nPort=" +
                               irc_.portText() + "\n");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", xvfb_.display());
-    tray_.setProcessEnvironment(env);
-    tray_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tray_.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
-    ASSERT_TRUE(tray_.waitForStarted(kWaitMs));
-  }
-
-  void write(const QString& name, const QByteArray& bytes) {
-    QFile file(dir_.filePath("home/" + name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
-
-  void start(QProcess& process) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", xvfb_.display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DAVOZAZU_HOME", dir_.filePath("home"));
-    env.insert("XDG_RUNTIME_DIR", dir_.filePath("runtime"));
-    env.insert("SDL_AUDIODRIVER", "disk");
-    env.insert("SDL_DISKAUDIOFILE", dir_.filePath("audio.raw"));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(binDir() + "/davozazu", QStringList());
-    ASSERT_TRUE(process.waitForStarted(kWaitMs));
-  }
-
-  QString xdotool(const QStringList& arguments) { return runXdotool(xvfb_.display(), arguments); }
-  testing::AssertionResult atspi(const QString& command, const QProcess& process, const QStringList& arguments,
-                                 QString* output = nullptr) {
-    return runAtspiDriver(command, process.processId(), arguments, output);
-  }
-  QString xWindow(const QString& caption) {
-    QString id;
-    waitUntil(
-        [&] {
-          return !(id = xdotool({"search", "--name", "^" + caption + "$"}).section('\n', 0, 0)).isEmpty();
-        },
-        kWaitMs);
-    return id;
+    startTray();
   }
 
   // The pixels of the X window (or "root": the screen) as the screen shows them.
   QImage shot(const QString& window) {
-    const QString file = dir_.filePath("shot.png");
+    const QString file = filePath("shot.png");
     QProcess import;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", xvfb_.display());
@@ -119,11 +70,8 @@ class ChatEndToEndTest : public testing::Test {
                                        << " orange pixels)";
   }
 
-  Xvfb xvfb_;
-  QTemporaryDir dir_;
   ircpeer::NgircdServer irc_;
   IcyServer server_;
-  Program tray_;
 };
 
 TEST_F(ChatEndToEndTest, ALineNamingTheUserInTheBackgroundAndALinkInIt) {
@@ -135,19 +83,8 @@ TEST_F(ChatEndToEndTest, ALineNamingTheUserInTheBackgroundAndALinkInIt) {
   ASSERT_TRUE(atspi("press", player, {kChat, "Verbinden"}));
   ASSERT_TRUE(atspi("text", player, {kChat, "text:0", ".*\\*\\*\\* #e2e: @dora.*"}));
 
-  IrcClient bob;
-  bool bobJoined = false;
-  bob.ircServer = "127.0.0.1";
-  bob.ircPort = irc_.portText();
-  bob.ircNick = "bob";
-  bob.ircUser = "bob";
-  bob.ircName = "bob";
-  bob.onMotd = [&](const QByteArray&, bool end) {
-    if (end) bob.join("#e2e", "");
-  };
-  bob.onJoined = [&](const QByteArray&) { bobJoined = true; };
-  bob.connectToServer();
-  ASSERT_TRUE(waitUntil([&] { return bobJoined; }, kWaitMs));
+  ircpeer::Bob bob(irc_.portText());
+  ASSERT_TRUE(bob.enter("#e2e"));
   ASSERT_TRUE(atspi("text", player, {kChat, "text:0", ".*bob \\(~bob@127.0.0.1\\) ist beigetreten.*"}));
   ASSERT_TRUE(trayMarked(false));
 
@@ -156,7 +93,7 @@ TEST_F(ChatEndToEndTest, ALineNamingTheUserInTheBackgroundAndALinkInIt) {
   // The program has handled the focus change before bob's line can reach it.
   ASSERT_TRUE(atspi("wait-active", player, {kPlayer}));
   const QByteArray address = QByteArray::fromStdString(server_.url("/linked"));
-  bob.privMsg("#e2e", "dora: schau " + address + ", ja?");
+  bob.engine.privMsg("#e2e", "dora: schau " + address + ", ja?");
   ASSERT_TRUE(atspi("text", player,
                     {kChat, "text:0", ".*bob > dora: schau " + QRegularExpression::escape(address) + ", ja\\?"}));
   ASSERT_TRUE(waitUntil([&] { return !notifications.received.isEmpty(); }, kWaitMs));

@@ -2,21 +2,18 @@
 // folder, a loopback station and SDL's disk output, driven as a screen
 // reader drives it: over the accessibility bus that atspi-run-test gives
 // this test program.
+#include "Bob.h"
 #include "Config.h"
 #include "IcyServer.h"
 #include "InspircdServer.h"
-#include "IrcClient.h"
 #include "NgircdServer.h"
 #include "PlayerFixture.h"
 #include "RealProgram.h"
 #include "SingleInstance.h"
 #include "TestAudio.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <csignal>
@@ -29,56 +26,14 @@ const QString kProgress = "label:2";
 // The text of a message box.
 const QString kMessage = "label:0";
 
-class EndToEndTest : public testing::Test {
+class EndToEndTest : public RealProgramTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
-        << "run this program through tests/support/atspi/atspi-run-test";
-    ASSERT_FALSE(xvfb_.display().isEmpty()) << "Xvfb is needed";
-    ASSERT_TRUE(waitUntil([&] { return !xdotool({"getdisplaygeometry"}).isEmpty(); }, kWaitMs))
-        << "Xvfb takes no connections on " << xvfb_.display().toStdString();
-    ASSERT_TRUE(QDir().mkpath(dir_.filePath("home")));
-    ASSERT_TRUE(QDir().mkpath(dir_.filePath("runtime")));
-    QFile(dir_.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_NO_FATAL_FAILURE(RealProgramTest::SetUp());
     server_.route("/dsl", station("ICY 200 OK\r\nicy-name:E2E\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n"));
     ASSERT_TRUE(server_.listen());
     write("kvurls.ini", "[Stream]\nDSL=" + QByteArray::fromStdString(server_.url("/dsl")) + "\nModem=\n");
     write("kvconfig.ini", "[Radio]\nname=E2E\n[Programm]\nStream_Auto_Play=0\nUpdateID=abc\n");
-  }
-
-  void write(const QString& name, const QByteArray& bytes) {
-    QFile file(dir_.filePath("home/" + name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
-
-  void start(QProcess& process, const QString& audioDriver = "disk") {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", xvfb_.display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DAVOZAZU_HOME", dir_.filePath("home"));
-    env.insert("XDG_RUNTIME_DIR", dir_.filePath("runtime"));
-    env.insert("SDL_AUDIODRIVER", audioDriver);
-    env.insert("SDL_DISKAUDIOFILE", dir_.filePath(QString("audio-%1.raw").arg(++starts_)));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(binDir() + "/davozazu", QStringList());
-    ASSERT_TRUE(process.waitForStarted(kWaitMs));
-  }
-
-  QString audio(int start) const { return dir_.filePath(QString("audio-%1.raw").arg(start)); }
-
-  // The pid written into the single-instance lock.
-  qint64 lockHolder() const {
-    QFile lock(dir_.filePath("runtime/daVozazu.lock"));
-    return lock.open(QIODevice::ReadOnly) ? lock.readLine().trimmed().toLongLong() : 0;
-  }
-
-  QString xdotool(const QStringList& arguments) { return runXdotool(xvfb_.display(), arguments); }
-
-  testing::AssertionResult atspi(const QString& command, const QProcess& process, const QStringList& arguments,
-                                 QString* output = nullptr) {
-    return runAtspiDriver(command, process.processId(), arguments, output);
   }
 
   // Waits for the message box of process captioned caption, returns its
@@ -88,20 +43,14 @@ class EndToEndTest : public testing::Test {
     return atspi("press", process, {caption, "OK"});
   }
 
-  QByteArray settings() const {
-    QFile file(dir_.filePath("home/kvconfig.ini"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  QByteArray settings() const { return read("kvconfig.ini"); }
 
   void expectSettingsHold(const std::vector<const char*>& keys) const {
     const QByteArray written = settings();
     for (const char* key : keys) EXPECT_TRUE(written.contains(key)) << key << "\n" << written.constData();
   }
 
-  Xvfb xvfb_;
-  QTemporaryDir dir_;
   IcyServer server_;
-  int starts_ = 0;
 };
 
 TEST_F(EndToEndTest, AutoplaysRefusesASecondCopyAndSavesOnSigterm) {
@@ -148,9 +97,9 @@ TEST_F(EndToEndTest, AUserStopsAndRestartsTheStationInTheWindow) {
 }
 
 TEST_F(EndToEndTest, ASecondCopyAsksTheFirstToShowItsWindow) {
-  SingleInstance first(dir_.filePath("runtime"));
+  SingleInstance first(runtime());
   ASSERT_TRUE(first.tryFirst());
-  EXPECT_FALSE(SingleInstance(dir_.filePath("runtime")).tryFirst());
+  EXPECT_FALSE(SingleInstance(runtime()).tryFirst());
   int showRequests = 0;
   QObject::connect(&first, &SingleInstance::showRequested, [&showRequests] { ++showRequests; });
 
@@ -185,7 +134,7 @@ TEST_F(EndToEndTest, ALockLeftByACrashDoesNotBlockTheNextStart) {
 TEST_F(EndToEndTest, AnOutputThatCannotOpenIsReportedAndThePlayerStillStarts) {
   write("kvconfig.ini", "[Programm]\nStream_Auto_Play=-1\n");
   Program player;
-  start(player, "no-such-driver");
+  start(player, {{"SDL_AUDIODRIVER", "no-such-driver"}});
   QString message;
   ASSERT_TRUE(answerMessage(player, "Error", &message))
       << "state " << player.state() << ", exit code " << player.exitCode();
@@ -209,10 +158,10 @@ TEST_F(EndToEndTest, ASignalWhileAStartUpMessageIsOpenEndsTheProgramAndSavesTheS
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QFile::remove(dir_.filePath("home/kvurls.ini"));
+    QFile::remove(home() + "/kvurls.ini");
     write("kvconfig.ini", "[Radio]\nname=E2E\n[Programm]\nStream_Auto_Play=0\nVisu=4\n");
     Program player;
-    start(player, c.audioDriver);
+    start(player, {{"SDL_AUDIODRIVER", c.audioDriver}});
     ASSERT_TRUE(atspi("wait-window", player, {c.box}))
         << "state " << player.state() << ", exit code " << player.exitCode();
     ::kill(pid_t(player.processId()), c.signal);
@@ -231,29 +180,8 @@ TEST_F(EndToEndTest, ASignalWhileAStartUpMessageIsOpenEndsTheProgramAndSavesTheS
 TEST_F(EndToEndTest, AUserChatsInTheChannelAndTheEndPartsIt) {
   ircpeer::NgircdServer irc;
   ASSERT_TRUE(irc.start()) << irc.error().toStdString();
-  QStringList seen;  // by the other client, one text per event
-  IrcClient other;
-  other.ircServer = "127.0.0.1";
-  other.ircPort = irc.portText();
-  other.ircNick = other.ircUser = "bob";
-  other.ircName = "Bob";
-  other.onMotd = [&](const QByteArray&, bool end) {
-    if (end) other.join("#e2e", {});
-  };
-  other.onJoined = [&](const QByteArray& channel) { seen << "joined " + channel; };
-  other.onJoin = [&](const QByteArray& nick, const QByteArray&, const QByteArray&) { seen << "join " + nick; };
-  other.onChannelMsg = [&](const QByteArray&, const QByteArray& text, const QByteArray& nick, const QByteArray&,
-                           const QByteArray&) { seen << "msg " + nick + " " + text; };
-  other.onPart = [&](const QByteArray& nick, const QByteArray&, const QByteArray& channel, const QByteArray& reason) {
-    seen << "part " + nick + " " + channel + " " + reason;
-  };
-  const auto sees = [&](const QString& event) {
-    return waitUntil([&] { return seen.contains(event); }, kWaitMs)
-               ? testing::AssertionSuccess()
-               : testing::AssertionFailure() << seen.join('\n').toStdString();
-  };
-  other.connectToServer();
-  ASSERT_TRUE(sees("joined #e2e"));
+  ircpeer::Bob other(irc.portText());
+  ASSERT_TRUE(other.enter("#e2e"));
 
   write("kvconfig.ini", "[Radio]\nname=E2E\nplayer-name=E2E-Player\n[Programm]\nStream_Auto_Play=0\n"
                         "[Chat]\nNick=carol\nChannel=#e2e\nServer=127.0.0.1\nPort=" +
@@ -265,16 +193,16 @@ TEST_F(EndToEndTest, AUserChatsInTheChannelAndTheEndPartsIt) {
   ASSERT_TRUE(atspi("press", player, {"davozazu", "Chat"}));
   ASSERT_TRUE(atspi("wait-window", player, {chat}));
   ASSERT_TRUE(atspi("press", player, {chat, "Verbinden"}));
-  ASSERT_TRUE(sees("join carol"));
+  ASSERT_TRUE(other.saw("join carol"));
   // The names reply puts the focus into the input line; the keys go there.
   ASSERT_TRUE(atspi("text", player, {chat, view, ".*\\*\\*\\* #e2e: .*carol.*"}));
-  const QString window = xdotool({"search", "--name", "^" + chat + "$"}).section('\n', 0, 0);
+  const QString window = xWindow(chat);
   ASSERT_FALSE(window.isEmpty());
   xdotool({"windowfocus", "--sync", window});
   xdotool({"type", "--delay", "20", "hello from the player"});
   ASSERT_TRUE(atspi("text", player, {chat, "Eingabe", "hello from the player"}));
   xdotool({"key", "Return"});
-  ASSERT_TRUE(sees("msg carol hello from the player"));
+  ASSERT_TRUE(other.saw("msg carol hello from the player"));
   EXPECT_TRUE(atspi("text", player, {chat, view, ".*carol > hello from the player"}));
 
   // A private message arrives while the user types: the query window shows
@@ -282,18 +210,18 @@ TEST_F(EndToEndTest, AUserChatsInTheChannelAndTheEndPartsIt) {
   // is typed goes to the channel, not privately to the sender.
   xdotool({"type", "--delay", "20", "hunter"});
   ASSERT_TRUE(atspi("text", player, {chat, "Eingabe", "hunter"}));
-  other.privMsg("carol", "psst");
+  other.engine.privMsg("carol", "psst");
   ASSERT_TRUE(atspi("text", player, {"Querys", "Query-Text", ".*bob > psst"}));
   EXPECT_EQ(xdotool({"getwindowfocus"}), window);
   xdotool({"type", "--delay", "20", "2"});
   ASSERT_TRUE(atspi("text", player, {chat, "Eingabe", "hunter2"}));
   xdotool({"key", "Return"});
-  EXPECT_TRUE(sees("msg carol hunter2"));
+  EXPECT_TRUE(other.saw("msg carol hunter2"));
 
   player.terminate();
   ASSERT_TRUE(player.waitForFinished(kWaitMs));
   EXPECT_EQ(player.exitCode(), 0);
-  EXPECT_TRUE(sees("part carol #e2e -- daVozazu Chat System --"));
+  EXPECT_TRUE(other.saw("part carol #e2e -- daVozazu Chat System --"));
   expectSettingsHold({"Nick=carol", "Channel=#e2e"});
 }
 

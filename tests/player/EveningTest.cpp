@@ -21,7 +21,6 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 
@@ -102,15 +101,10 @@ class Chatter {
   QTcpSocket socket_;
 };
 
-class EveningTest : public testing::Test {
+class EveningTest : public RealProgramTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
-        << "run this program through tests/support/atspi/atspi-run-test";
-    ASSERT_FALSE(xvfb_.display().isEmpty()) << "Xvfb is needed";
-    ASSERT_TRUE(waitUntil([&] { return !xdotool({"getdisplaygeometry"}).isEmpty(); }, kWaitMs));
-    ASSERT_TRUE(QDir().mkpath(dir_.filePath("runtime")));
-    QFile(dir_.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_NO_FATAL_FAILURE(RealProgramTest::SetUp());
     ASSERT_TRUE(irc_.start()) << irc_.error().toStdString();
     ASSERT_TRUE(socks_.start(false)) << socks_.error().toStdString();
     ASSERT_TRUE(updates_.listen(QHostAddress::LocalHost));
@@ -128,23 +122,11 @@ class EveningTest : public testing::Test {
     fillProgramFolder();
   }
 
-  // A tray at the top right of the screen, as a desktop panel offers one.
-  void startTray() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", xvfb_.display());
-    tray_.setProcessEnvironment(env);
-    tray_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tray_.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
-    ASSERT_TRUE(tray_.waitForStarted(kWaitMs));
-  }
-
   // The program folder as the installation fills it, with the station and
   // the chat server of this test.
   void fillProgramFolder() {
-    const QString home = dir_.filePath("home");
-    ASSERT_TRUE(QDir().mkpath(home));
     QProcess copy;
-    copy.start("cp", {"-r", binDir() + "/skins", binDir() + "/kvrlg.jpg", binDir() + "/kvconfig.ini", home});
+    copy.start("cp", {"-r", binDir() + "/skins", binDir() + "/kvrlg.jpg", binDir() + "/kvconfig.ini", home()});
     ASSERT_TRUE(copy.waitForFinished(kWaitMs) && copy.exitCode() == 0) << copy.readAllStandardError().constData();
     QByteArray config = read("kvconfig.ini");
     config.replace("update-url=", "update-url=" + QByteArray::fromStdString(server_.url("/kvurls.ini")));
@@ -155,55 +137,17 @@ class EveningTest : public testing::Test {
           streams_ + "\n[Nachrichten]\nurl=" + QByteArray::fromStdString(server_.url("/nachrichten")) + "\n");
   }
 
-  QByteArray read(const QString& name) const {
-    QFile file(dir_.filePath("home/" + name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
-  void write(const QString& name, const QByteArray& bytes) {
-    QFile file(dir_.filePath("home/" + name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-  }
-
   void start(QProcess& process) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", xvfb_.display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DAVOZAZU_HOME", dir_.filePath("home"));
-    env.insert("DAVOZAZU_UPDATE_URL", QString("http://127.0.0.1:%1").arg(updates_.serverPort()));
-    env.insert("XDG_RUNTIME_DIR", dir_.filePath("runtime"));
-    env.insert("SDL_AUDIODRIVER", "disk");
-    env.insert("SDL_DISKAUDIOFILE", audio(++starts_));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(binDir() + "/davozazu", QStringList());
-    ASSERT_TRUE(process.waitForStarted(kWaitMs));
+    RealProgramTest::start(process,
+                           {{"DAVOZAZU_UPDATE_URL", QString("http://127.0.0.1:%1").arg(updates_.serverPort())}});
   }
-  QString audio(int start) const { return dir_.filePath(QString("audio-%1.raw").arg(start)); }
 
-  QString xdotool(const QStringList& arguments) { return runXdotool(xvfb_.display(), arguments); }
-
-  // The X window of the window captioned caption.
-  QString xWindow(const QString& caption) {
-    QString id;
-    waitUntil(
-        [&] {
-          return !(id = xdotool({"search", "--name", "^" + caption + "$"}).section('\n', 0, 0)).isEmpty();
-        },
-        kWaitMs);
-    return id;
-  }
   // Keys that must arrive as key events, to the window captioned caption.
   void keys(const QString& caption, const QString& key) {
     const QString id = xWindow(caption);
     xdotool({"windowfocus", "--sync", id});
     xdotool({"key", "--clearmodifiers", key});
   }
-  testing::AssertionResult atspi(const QString& command, const QProcess& process, const QStringList& arguments,
-                                 QString* output = nullptr) {
-    return runAtspiDriver(command, process.processId(), arguments, output);
-  }
-
   // Where the X window id is on the screen.
   QRect geometry(const QString& id) {
     const QString shell = xdotool({"getwindowgeometry", "--shell", id});
@@ -304,15 +248,11 @@ class EveningTest : public testing::Test {
     });
   }
 
-  Xvfb xvfb_;
-  Program tray_;
-  QTemporaryDir dir_;
   IcyServer server_;
   UpdateServer updates_{"0"};
   ircpeer::NgircdServer irc_;
   sockpeers::DanteServer socks_;
   QByteArray streams_, updatedLinks_;
-  int starts_ = 0;
 };
 
 TEST_F(EveningTest, AnEveningAndTheNextStartFindsEverythingAsItWasLeft) {
@@ -458,8 +398,7 @@ TEST_F(EveningTest, AnEveningAndTheNextStartFindsEverythingAsItWasLeft) {
   ASSERT_TRUE(waitUntil([&] { return again.state() == QProcess::NotRunning; }, kWaitMs));
   EXPECT_EQ(setting("Volume"), volume);
   EXPECT_EQ(setting("Skin"), "kapsel");
-  EXPECT_EQ(QFile(dir_.filePath("home/kvconfig.ini")).permissions() & 0x0077, 0)
-      << "kvconfig.ini is readable by others";
+  EXPECT_EQ(QFile(home() + "/kvconfig.ini").permissions() & 0x0077, 0) << "kvconfig.ini is readable by others";
 }
 
 }  // namespace

@@ -6,13 +6,10 @@
 #include "RealProgram.h"
 #include "Waiting.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLocalSocket>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 
@@ -35,67 +32,32 @@ class SilentServer : public QTcpServer {
   QByteArray received;
 };
 
-class FaultTest : public testing::Test {
+class FaultTest : public RealProgramTest {
  protected:
+  FaultTest() : RealProgramTest(QStringLiteral("Eigene Dateien/Müßiggang Ö/daVozazu Radio")) {}
+
   void SetUp() override {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
-        << "run this program through tests/support/atspi/atspi-run-test";
-    ASSERT_FALSE(xvfb_.display().isEmpty()) << "Xvfb is needed";
-    ASSERT_TRUE(QDir().mkpath(home_));
-    ASSERT_TRUE(QDir().mkpath(dir_.filePath("runtime")));
-    QFile::setPermissions(dir_.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_NO_FATAL_FAILURE(RealProgramTest::SetUp());
     write("kvurls.ini", "[Stream]\r\nDSL=\r\nModem=\r\n[News]\r\nurl=http://127.0.0.1:9/\r\n");
     write("kvconfig.ini", kConfig);
   }
 
-  void write(const QString& name, const QByteArray& bytes) {
-    QFile file(home_ + '/' + name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-  }
-  QByteArray read(const QString& name) const {
-    QFile file(home_ + '/' + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
-
-  void start(Program& program, const QByteArray& updateUrl = "http://127.0.0.1:9/") {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", xvfb_.display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DAVOZAZU_HOME", home_);
-    env.insert("XDG_RUNTIME_DIR", dir_.filePath("runtime"));
-    env.insert("SDL_AUDIODRIVER", "disk");
-    env.insert("SDL_DISKAUDIOFILE", "/dev/null");
-    env.insert("DAVOZAZU_UPDATE_URL", updateUrl);
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(binDir() + "/davozazu", QStringList());
-  }
-
-  qint64 lockHolder() const {
-    QFile lock(dir_.filePath("runtime/daVozazu.lock"));
-    return lock.open(QIODevice::ReadOnly) ? lock.readLine().trimmed().toLongLong() : 0;
-  }
-
-  testing::AssertionResult atspi(const QString& command, const QProcess& process, const QStringList& arguments) {
-    return runAtspiDriver(command, process.processId(), arguments);
+  // Started without waiting for it: two copies start at the same instant.
+  void launch(Program& program, const QString& updateUrl = "http://127.0.0.1:9/") {
+    RealProgramTest::launch(program, {{"SDL_DISKAUDIOFILE", "/dev/null"}, {"DAVOZAZU_UPDATE_URL", updateUrl}});
   }
 
   static constexpr char kConfig[] =
       "[Radio]\r\nname=Fault FM\r\n[Programm]\r\nStream_Auto_Play=-1\r\nPlayKlick=0\r\nUpdateID=abc\r\n"
       "[Chat]\r\nNick=carol\r\n";
-
-  Xvfb xvfb_;
-  QTemporaryDir dir_;
-  const QString home_ = dir_.filePath(QStringLiteral("Eigene Dateien/Müßiggang Ö/daVozazu Radio"));
 };
 
 TEST_F(FaultTest, OfTwoCopiesStartedAtTheSameInstantExactlyOneRuns) {
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
     Program copies[2];
-    start(copies[0]);
-    start(copies[1]);
+    launch(copies[0]);
+    launch(copies[1]);
     ASSERT_TRUE(copies[0].waitForStarted(kWaitMs) && copies[1].waitForStarted(kWaitMs));
     ASSERT_TRUE(waitUntil(
         [&] { return lockHolder() == copies[0].processId() || lockHolder() == copies[1].processId(); }, kWaitMs))
@@ -129,7 +91,7 @@ TEST_F(FaultTest, KilledWhileWritingItsSettingsLeavesWholeFiles) {
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE(round);
     Program player;
-    start(player);
+    launch(player);
     ASSERT_TRUE(atspi("wait-window", player, {"davozazu"}));
     player.terminate();
     QThread::usleep(QRandomGenerator::global()->bounded(30000));
@@ -139,7 +101,7 @@ TEST_F(FaultTest, KilledWhileWritingItsSettingsLeavesWholeFiles) {
   }
 
   Program player;
-  start(player);
+  launch(player);
   ASSERT_TRUE(atspi("press", player, {"davozazu", "Konfiguration / Einstellungen"}));
   ASSERT_TRUE(atspi("press", player, {"Optionen", "OK"}));
   player.kill();
@@ -157,7 +119,7 @@ TEST_F(FaultTest, UpdateAndLinkServersThatNeverAnswerDelayNeitherStartNorEnd) {
   write("kvconfig.ini", "[Radio]\r\nname=Fault FM\r\nupdate-url=" + links.url() +
                             "kvurls.ini\r\nupdate-at-startup=1\r\n[Programm]\r\nStream_Auto_Play=-1\r\n");
   Program player;
-  start(player, update.url());
+  launch(player, update.url());
   ASSERT_TRUE(atspi("wait-window", player, {"davozazu"}));
   ASSERT_TRUE(
       waitUntil([&] { return update.received.contains("\r\n\r\n") && links.received.contains("\r\n\r\n"); }, kWaitMs))
@@ -195,7 +157,7 @@ TEST_F(FaultTest, AHangingPlaylistOpenFreezesNothingAndSigtermEndsThePlayer) {
   write("kvconfig.ini", "[Programm]\r\nStream_Auto_Play=0\r\nPlayKlick=0\r\n");
 
   const QString status = "label:1";
-  const QString socket = dir_.filePath("runtime/daVozazu.socket");
+  const QString socket = runtime() + "/daVozazu.socket";
   // The show request to the single-instance socket, answered or not.
   const auto showAnswered = [&] {
     QLocalSocket client;
@@ -209,7 +171,7 @@ TEST_F(FaultTest, AHangingPlaylistOpenFreezesNothingAndSigtermEndsThePlayer) {
     SCOPED_TRACE(stopFirst ? "Stop, then SIGTERM" : "SIGTERM while the open hangs");
     const size_t before = silent.requests().size();
     Program player;
-    start(player);
+    launch(player);
     ASSERT_TRUE(atspi("wait-window", player, {"davozazu"}));
     ASSERT_TRUE(waitUntil([&] { return silent.requests().size() > before; }, kWaitMs))
         << "the playlist's entry is not asked";

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <cmath>
 
@@ -66,4 +67,83 @@ testing::AssertionResult runAtspiDriver(const QString& command, qint64 pid, cons
   if (output) *output = printed;
   if (driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0) return testing::AssertionSuccess();
   return testing::AssertionFailure() << call << ":\n" << driver.readAllStandardError().constData();
+}
+
+ScratchFolder::ScratchFolder(const QString& home) : home_(dir_.filePath(home)) {
+  made_ = dir_.isValid() && QDir().mkpath(home_) && QDir().mkpath(runtime()) &&
+          QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void ScratchFolder::write(const QString& name, const QByteArray& bytes) const {
+  QFile file(home_ + '/' + name);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << file.fileName();
+  file.write(bytes);
+}
+
+QByteArray ScratchFolder::read(const QString& name) const {
+  QFile file(home_ + '/' + name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+qint64 ScratchFolder::lockHolder() const {
+  QFile lock(runtime() + "/daVozazu.lock");
+  return lock.open(QIODevice::ReadOnly) ? lock.readLine().trimmed().toLongLong() : 0;
+}
+
+QString ScratchFolder::audio(int start) const { return dir_.filePath(QString("audio-%1.raw").arg(start)); }
+
+QProcessEnvironment ScratchFolder::nextStartEnvironment(const QString& display) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", display);
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("DAVOZAZU_HOME", home_);
+  env.insert("XDG_RUNTIME_DIR", runtime());
+  env.insert("SDL_AUDIODRIVER", "disk");
+  env.insert("SDL_DISKAUDIOFILE", audio(++starts_));
+  return env;
+}
+
+void launchProgram(QProcess& process, const QProcessEnvironment& env, const QString& program) {
+  process.setProcessEnvironment(env);
+  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process.start(program, QStringList());
+}
+
+void RealProgramTest::SetUp() {
+  ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+      << "run this program through tests/support/atspi/atspi-run-test";
+  ASSERT_FALSE(xvfb_.display().isEmpty()) << "Xvfb is needed";
+  ASSERT_TRUE(waitUntil([&] { return !xdotool({"getdisplaygeometry"}).isEmpty(); }, kWaitMs))
+      << "Xvfb takes no connections on " << xvfb_.display().toStdString();
+  ASSERT_TRUE(made()) << "no scratch folder in " << filePath("").toStdString();
+}
+
+void RealProgramTest::launch(QProcess& process, const QHash<QString, QString>& extra) {
+  QProcessEnvironment env = nextStartEnvironment(xvfb_.display());
+  for (auto entry = extra.begin(); entry != extra.end(); ++entry) env.insert(entry.key(), entry.value());
+  launchProgram(process, env);
+}
+
+void RealProgramTest::start(QProcess& process, const QHash<QString, QString>& extra) {
+  launch(process, extra);
+  ASSERT_TRUE(process.waitForStarted(kWaitMs));
+}
+
+void RealProgramTest::startTray() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", xvfb_.display());
+  tray_.setProcessEnvironment(env);
+  tray_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  tray_.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+  ASSERT_TRUE(tray_.waitForStarted(kWaitMs));
+}
+
+QString RealProgramTest::xWindow(const QString& caption) const {
+  QString id;
+  waitUntil(
+      [&] {
+        return !(id = xdotool({"search", "--name", "^" + caption + "$"}).section('\n', 0, 0)).isEmpty();
+      },
+      kWaitMs);
+  return id;
 }

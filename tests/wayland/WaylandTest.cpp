@@ -4,7 +4,7 @@
 // the compositor's Xwayland, play, chat and end as on X11.
 #include "../player/PlayerFixture.h"
 #include "../player/RealProgram.h"
-#include "IrcClient.h"
+#include "Bob.h"
 #include "NgircdServer.h"
 #include "ResidentMemory.h"
 
@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -69,14 +68,13 @@ class Weston {
 TEST(WaylandSession, ThePlayerShowsItsWindowThroughXwaylandPlaysChatsAndEndsCleanly) {
   ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
       << "run this program through tests/support/atspi/atspi-run-test";
-  QTemporaryDir dir;
-  ASSERT_TRUE(QDir().mkpath(dir.filePath("runtime")) && QDir().mkpath(dir.filePath("home")));
-  QFile::setPermissions(dir.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  ScratchFolder folder;
+  ASSERT_TRUE(folder.made());
   // With Qt's Wayland plugin installed Qt itself would take the Wayland
   // display: the player must still choose X11.
   ASSERT_TRUE(QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqwayland-generic.so"))
       << "qt6-wayland is needed";
-  Weston weston(dir.filePath("runtime"));
+  Weston weston(folder.runtime());
   ASSERT_FALSE(weston.display().isEmpty()) << "weston with Xwayland did not come up:\n" << weston.logText();
 
   IcyServer server;
@@ -84,54 +82,24 @@ TEST(WaylandSession, ThePlayerShowsItsWindowThroughXwaylandPlaysChatsAndEndsClea
   ASSERT_TRUE(server.listen());
   ircpeer::NgircdServer irc;
   ASSERT_TRUE(irc.start()) << irc.error().toStdString();
-  QStringList seen;  // by another client in the channel
-  IrcClient other;
-  other.ircServer = "127.0.0.1";
-  other.ircPort = irc.portText();
-  other.ircNick = other.ircUser = "bob";
-  other.ircName = "Bob";
-  other.onMotd = [&](const QByteArray&, bool end) {
-    if (end) other.join("#wayland", {});
-  };
-  other.onJoined = [&](const QByteArray& channel) { seen << "joined " + channel; };
-  other.onJoin = [&](const QByteArray& nick, const QByteArray&, const QByteArray&) { seen << "join " + nick; };
-  other.onPart = [&](const QByteArray& nick, const QByteArray&, const QByteArray& channel, const QByteArray&) {
-    seen << "part " + nick + " " + channel;
-  };
-  const auto sees = [&](const QString& event) {
-    return waitUntil([&] { return seen.contains(event); }, kWaitMs) ? testing::AssertionSuccess()
-                                                                    : testing::AssertionFailure() << seen.join('\n');
-  };
-  other.connectToServer();
-  ASSERT_TRUE(sees("joined #wayland"));
+  ircpeer::Bob other(irc.portText());
+  ASSERT_TRUE(other.enter("#wayland"));
 
-  const auto write = [&](const QString& name, const QByteArray& bytes) {
-    QFile file(dir.filePath("home/" + name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  };
-  ASSERT_EQ(QProcess::execute("cp", {"-r", binDir() + "/skins", dir.filePath("home")}), 0);
-  write("kvurls.ini", "[Stream]\nDSL=" + QByteArray::fromStdString(server.url("/dsl")) + "\nModem=\n");
-  write("kvconfig.ini", "[Radio]\nname=Wayland\nplayer-name=Wayland-Player\n[Programm]\nStream_Auto_Play=0\n"
-                        "[Chat]\nNick=carol\nChannel=#wayland\nServer=127.0.0.1\nPort=" +
-                            irc.portText() + "\n");
+  ASSERT_EQ(QProcess::execute("cp", {"-r", binDir() + "/skins", folder.home()}), 0);
+  folder.write("kvurls.ini", "[Stream]\nDSL=" + QByteArray::fromStdString(server.url("/dsl")) + "\nModem=\n");
+  folder.write("kvconfig.ini", "[Radio]\nname=Wayland\nplayer-name=Wayland-Player\n[Programm]\nStream_Auto_Play=0\n"
+                               "[Chat]\nNick=carol\nChannel=#wayland\nServer=127.0.0.1\nPort=" +
+                                   irc.portText() + "\n");
 
   // The session as a Wayland desktop sets it up: no platform chosen.
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment env = folder.nextStartEnvironment(weston.display());
   env.remove("QT_QPA_PLATFORM");
   env.insert("XDG_SESSION_TYPE", "wayland");
   env.insert("WAYLAND_DISPLAY", weston.socket());
-  env.insert("DISPLAY", weston.display());
-  env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
-  env.insert("DAVOZAZU_HOME", dir.filePath("home"));
-  env.insert("SDL_AUDIODRIVER", "disk");
-  env.insert("SDL_DISKAUDIOFILE", dir.filePath("audio.raw"));
   Program player;
-  player.setProcessEnvironment(env);
-  player.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   QElapsedTimer sinceStart;
   sinceStart.start();
-  player.start(binDir() + "/davozazu", QStringList());
+  launchProgram(player, env);
   ASSERT_TRUE(player.waitForStarted(kWaitMs));
 
   // The window appears on the compositor's Xwayland with the skin's size.
@@ -146,21 +114,21 @@ TEST(WaylandSession, ThePlayerShowsItsWindowThroughXwaylandPlaysChatsAndEndsClea
   const QString geometry = runXdotool(weston.display(), {"getwindowgeometry", window});
   EXPECT_TRUE(geometry.contains("Geometry: 300x110")) << geometry;
 
-  ASSERT_TRUE(waitUntil([&] { return playsTheTone(dir.filePath("audio.raw")); }, kWaitMs));
+  ASSERT_TRUE(waitUntil([&] { return playsTheTone(folder.audio(1)); }, kWaitMs));
   const long playingKb = residentKilobytes(player.processId());
 
   const QString chat = "Chat - Wayland-Player";
   ASSERT_TRUE(runAtspiDriver("press", player.processId(), {"davozazu", "Chat"}));
   ASSERT_TRUE(runAtspiDriver("wait-window", player.processId(), {chat}));
   ASSERT_TRUE(runAtspiDriver("press", player.processId(), {chat, "Verbinden"}));
-  ASSERT_TRUE(sees("join carol"));
+  ASSERT_TRUE(other.saw("join carol"));
   std::printf("wayland: window after %lld ms, resident memory %ld kB while playing\n", windowMs, playingKb);
 
   player.terminate();
   ASSERT_TRUE(player.waitForFinished(kWaitMs));
   EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(player.exitCode(), 0);
-  EXPECT_TRUE(sees("part carol #wayland"));
+  EXPECT_TRUE(other.saw("part carol #wayland -- daVozazu Chat System --"));
   EXPECT_TRUE(weston.running()) << weston.logText();
 }
 
