@@ -236,6 +236,27 @@ TEST_F(Screen, HiddenWindowRunsNoDisplayTimerAndShowingResumesTheTicker) {
   EXPECT_LT(f.scrollOffset, offset + 50);  // went on from where it was
 }
 
+// The X server's word counts: a window under another one or off every screen
+// is not drawn, one uncovered again is.
+TEST_F(Screen, CoveredOrOffScreenWindowRunsNoDisplayTimer) {
+  PlayerWindow& f = open("standard");
+  ASSERT_TRUE(f.tickerTimer->isActive());
+  QWidget cover;
+  cover.setWindowFlags(Qt::FramelessWindowHint);
+  cover.setGeometry(f.geometry().adjusted(-10, -10, 10, 10));
+  cover.show();
+  EXPECT_TRUE(waitUntil([&] { return !f.tickerTimer->isActive(); }));
+  EXPECT_FALSE(f.spectrumTimer->isActive());
+  cover.hide();
+  EXPECT_TRUE(waitUntil([&] { return f.tickerTimer->isActive(); }));
+
+  const QPoint start = f.pos();
+  f.move(QGuiApplication::primaryScreen()->geometry().bottomRight() + QPoint(50, 50));
+  EXPECT_TRUE(waitUntil([&] { return !f.tickerTimer->isActive(); }));
+  f.move(start);
+  EXPECT_TRUE(waitUntil([&] { return f.tickerTimer->isActive(); }));
+}
+
 TEST_F(Screen, WindowKeptInTheTrayAtStartDrawsNothing) {
   writeConfig("Skin=standard\r\nZeige_Start=0");
   form_ = std::make_unique<PlayerWindow>();

@@ -5,6 +5,7 @@
 #include "DesignLayout.h"
 #include "DisplayText.h"
 #include "MessageBox.h"
+#include "OcclusionWatch.h"
 #include "ProgramFolder.h"
 #include "Scroller.h"
 #include "Skin.h"
@@ -161,6 +162,8 @@ void PlayerWindow::createControls() {
   connect(tickerTimer, &QTimer::timeout, this, &PlayerWindow::onTickerTick);
   spectrumTimer = timer("tmrSpectrum", 15);
   connect(spectrumTimer, &QTimer::timeout, this, &PlayerWindow::onSpectrumTick);
+  occlusion_ = new OcclusionWatch(this);
+  connect(occlusion_, &OcclusionWatch::occludedChanged, this, &PlayerWindow::scheduleDisplay);
 }
 
 void PlayerWindow::createMenus() {
@@ -571,12 +574,13 @@ void PlayerWindow::onSpectrumTick() {
 }
 
 // A display timer wakes the program only while it has something to show:
-// none while the window is hidden; while a stream is loaded (playing or
+// none while the window is hidden, covered or off every screen; while a stream is loaded (playing or
 // paused) and a mode draws, the spectrum's, which also takes the ticker's
 // steps; otherwise the ticker's own.
 void PlayerWindow::scheduleDisplay() {
-  const bool spectrum = displayShown_ && visuMode != kVisuOff && channelIsActive(streamHandle) != CHANNEL_STOPPED;
-  const bool ticker = displayShown_ && !spectrum;
+  const bool seen = displayShown_ && !occlusion_->occluded();
+  const bool spectrum = seen && visuMode != kVisuOff && channelIsActive(streamHandle) != CHANNEL_STOPPED;
+  const bool ticker = seen && !spectrum;
   if (spectrum && !spectrumTimer->isActive()) {
     scrollClock_.start();
     scrollDue_ = tickerTimer->interval();
@@ -719,6 +723,7 @@ void PlayerWindow::onShown() {
   raise();
   activateWindow();
   displayShown_ = true;
+  occlusion_->watch();
   scheduleDisplay();
 }
 

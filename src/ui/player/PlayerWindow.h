@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class OcclusionWatch;
 class QAction;
 
 struct LinkEntry {
@@ -252,6 +253,7 @@ class PlayerWindow : public QWidget {
   bool ending_ = false;
   bool quietEnd_ = false;
   bool displayShown_ = false;
+  OcclusionWatch* occlusion_ = nullptr;
   // When the ticker's next step is due while the spectrum's ticks take its
   // steps, on scrollClock_ in milliseconds.
   QElapsedTimer scrollClock_;
