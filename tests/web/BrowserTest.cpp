@@ -229,13 +229,17 @@ TEST_F(BrowserTest, NewsLinkShowsPagesWithHistoryAndComesBackAfterThePageProgram
   EXPECT_FALSE(browserWindow->backButton->isEnabled());
   EXPECT_EQ(browserWindow->windowTitle(), "Browser - News");  // the page does not change the caption
 
-  // The page engine's memory is the page program's, not the player's.
+  // What the page costs, and where.
   const long playerAfter = residentKilobytes(QCoreApplication::applicationPid());
   const long pageProgram = residentKilobytes(browserWindow->pageView->processId());
   std::printf("resident memory: player %ld kB before, %ld kB after the page; page program %ld kB, with the"
               " engine's helper processes %ld kB\n",
               playerBefore, playerAfter, pageProgram, treeResidentKb(browserWindow->pageView->processId()));
-  EXPECT_LT(playerAfter - playerBefore, 20 * 1024);
+  // The page engine lives in the page program: the player never loads it
+  // (its own memory is measured in the benchmarks, not here).
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(maps.readAll().contains("libQt6WebEngine"));
 
   browserWindow->pageView->navigate(QUrl(QString::fromLatin1(url(kSecond))));
   ASSERT_TRUE(waitUntil([] { return showsPage(kSecond); }));
