@@ -156,8 +156,7 @@ TEST_F(InstalledPlayerTest, TheDemoPackagePlaysShowsAPageAndPurgesWithoutARest) 
   start(again);
   ASSERT_TRUE(atspi("press", again, {"davozazu", "Aktuelle Inhalte des Radios"}));
   // The menu holds the link last: Up from the top comes round to it.
-  ASSERT_TRUE(atspi("wait-window", again, {"davozazu"}));
-  xdotool({"key", "--delay", "100", "Up", "Return"});
+  ASSERT_TRUE(chooseFromMenu({"Up", "Return"}));
   ASSERT_TRUE(atspi("wait-window", again, {"Browser - Testseite"}));
   ASSERT_TRUE(atspi("text", again, {"Browser - Testseite", "label:0", "Neues vom Testsender"}));
   EXPECT_TRUE(programRuns(kPageProgram));

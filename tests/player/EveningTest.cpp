@@ -148,17 +148,6 @@ class EveningTest : public RealProgramTest {
     xdotool({"windowfocus", "--sync", id});
     xdotool({"key", "--clearmodifiers", key});
   }
-  // Where the X window id is on the screen.
-  QRect geometry(const QString& id) {
-    const QString shell = xdotool({"getwindowgeometry", "--shell", id});
-    const auto value = [&](const QString& key) {
-      return QRegularExpression("^" + key + "=(-?\\d+)$", QRegularExpression::MultilineOption)
-          .match(shell)
-          .captured(1)
-          .toInt();
-    };
-    return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
-  }
   QRect place(const QString& caption) { return geometry(xWindow(caption)); }
   testing::AssertionResult sizeBecomes(const QString& caption, QSize size) {
     QRect seen;
@@ -176,26 +165,6 @@ class EveningTest : public RealProgramTest {
     xdotool({"click", "--repeat", repeat, "--delay", "80", "1"});
   }
 
-  // The open menu of the program (a top-level window of the program's name
-  // larger than the tray icon), or "".
-  QString openMenu() {
-    for (const QString& id :
-         xdotool({"search", "--maxdepth", "1", "--onlyvisible", "--class", "^da-Vozazu$"}).split('\n'))
-      if (!id.isEmpty() && xdotool({"getwindowname", id}) == "daVozazu 1.1a" && geometry(id).width() > 40) return id;
-    return {};
-  }
-  // Chooses from the open menu with keys, as a user does without a mouse.
-  testing::AssertionResult chooseFromMenu(const QStringList& keys) {
-    QString menu;
-    if (!waitUntil([&] { return !(menu = openMenu()).isEmpty(); }, kWaitMs))
-      return testing::AssertionFailure() << "no menu opened";
-    // Another window of the program (the browser's page) may hold the focus.
-    xdotool({"windowfocus", "--sync", menu});
-    xdotool(QStringList{"key", "--delay", "80"} + keys);
-    if (!waitUntil([&] { return openMenu().isEmpty(); }, kWaitMs))
-      return testing::AssertionFailure() << "the menu stayed open";
-    return testing::AssertionSuccess();
-  }
   // Opens the tray icon's menu with the right mouse button.
   void openTrayMenu() {
     QRect panel;

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <cmath>
 
 QString binDir() { return qEnvironmentVariable("DAVOZAZU_BIN_DIR", QCoreApplication::applicationDirPath()); }
@@ -146,4 +147,34 @@ QString RealProgramTest::xWindow(const QString& caption) const {
       },
       kWaitMs);
   return id;
+}
+
+QRect RealProgramTest::geometry(const QString& id) const {
+  const QString shell = xdotool({"getwindowgeometry", "--shell", id});
+  const auto value = [&](const QString& key) {
+    return QRegularExpression("^" + key + "=(-?\\d+)$", QRegularExpression::MultilineOption)
+        .match(shell)
+        .captured(1)
+        .toInt();
+  };
+  return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+}
+
+QString RealProgramTest::openMenu() const {
+  for (const QString& id :
+       xdotool({"search", "--maxdepth", "1", "--onlyvisible", "--class", "^da-Vozazu$"}).split('\n'))
+    if (!id.isEmpty() && xdotool({"getwindowname", id}) == "daVozazu 1.1a" && geometry(id).width() > 40) return id;
+  return {};
+}
+
+testing::AssertionResult RealProgramTest::chooseFromMenu(const QStringList& keys) const {
+  QString menu;
+  if (!waitUntil([&] { return !(menu = openMenu()).isEmpty(); }, kWaitMs))
+    return testing::AssertionFailure() << "no menu opened";
+  // Another window of the program (the browser's page) may hold the focus.
+  xdotool({"windowfocus", "--sync", menu});
+  xdotool(QStringList{"key", "--delay", "80"} + keys);
+  if (!waitUntil([&] { return openMenu().isEmpty(); }, kWaitMs))
+    return testing::AssertionFailure() << "the menu stayed open";
+  return testing::AssertionSuccess();
 }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -106,6 +107,14 @@ class RealProgramTest : public testing::Test, protected ScratchFolder {
   QString xdotool(const QStringList& arguments) const { return runXdotool(xvfb_.display(), arguments); }
   // The X window captioned caption, once there is one ("" if none came).
   QString xWindow(const QString& caption) const;
+  // Where the X window id is on the screen.
+  QRect geometry(const QString& id) const;
+  // The open menu of the program (a top-level window of the program's name
+  // larger than the tray icon), or "".
+  QString openMenu() const;
+  // Waits for the program's menu to open and chooses from it with keys, as
+  // a user does without a mouse.
+  testing::AssertionResult chooseFromMenu(const QStringList& keys) const;
   testing::AssertionResult atspi(const QString& command, const QProcess& process, const QStringList& arguments,
                                  QString* output = nullptr) const {
     return runAtspiDriver(command, process.processId(), arguments, output);
