@@ -371,4 +371,64 @@ TEST_F(Screen, WhilePlayingTheSpectrumDrawsBarsOnScreenAndStopWipesThem) {
   server.stop();
 }
 
+// The ticker's and the spectrum's frames are drawn past the widgets'
+// repaints; the screen shows them all the same, and a control lying over a
+// box stays on top of it.
+TEST_F(Screen, TickerAndSpectrumFramesReachTheScreenPixelForPixel) {
+  IcyServer server;
+  server.route("/dsl", station("ICY 200 OK\r\nicy-name:Radio X\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n"));
+  ASSERT_TRUE(server.listen());
+  PlayerWindow& f = open("standard", QByteArray::fromStdString(server.url("/dsl")));
+  f.dslButton->click();
+  ASSERT_TRUE(waitUntil([&] { return f.spectrumTimer->isActive() && !f.specFrame.isNull(); }, 20000))
+      << f.statusLabel->text().toStdString();
+  // The test takes the ticks itself, so that the frames hold still.
+  f.tagTimer->stop();
+  f.spectrumTimer->stop();
+  auto& cover = *new QLabel(&f);  // the window owns it
+  cover.setAutoFillBackground(true);
+  QPalette palette = cover.palette();
+  palette.setColor(QPalette::Window, Qt::magenta);
+  cover.setPalette(palette);
+  const QRect ticker = f.tickerBox->geometry();
+  cover.setGeometry(ticker.x(), ticker.y(), ticker.width() / 3, ticker.height());
+
+  // Whether the screen shows box as frame, except where cover lies.
+  const auto shows = [&](const QWidget* box, const QImage& frame, QString* mismatch) {
+    qreal ratio = 1;
+    const QImage screen = screenshot(&ratio);
+    const QPoint origin = f.mapToGlobal(box->pos());
+    for (int y = 0; y < frame.height(); ++y)
+      for (int x = 0; x < frame.width(); ++x) {
+        const QPoint at = box->pos() + QPoint(x, y);
+        const QRgb expected = cover.isVisible() && cover.geometry().contains(at) ? qRgb(255, 0, 255)
+                                                                                 : frame.pixel(x, y);
+        const QRgb seen = screen.pixel((origin + QPoint(x, y)) * ratio);
+        if (seen != expected) {
+          *mismatch = QString("%1 at %2,%3: %4 on screen, %5 wanted")
+                          .arg(box->objectName())
+                          .arg(x)
+                          .arg(y)
+                          .arg(seen, 8, 16)
+                          .arg(expected, 8, 16);
+          return false;
+        }
+      }
+    return true;
+  };
+  for (bool covered : {false, true}) {
+    SCOPED_TRACE(covered ? "a control over the ticker" : "nothing over the boxes");
+    cover.setVisible(covered);
+    QString mismatch;
+    // The ticks come after the cover is on screen, so that nothing paints
+    // it again afterwards.
+    EXPECT_TRUE(waitUntil([&] { return shows(f.tickerBox, f.infoFrame, &mismatch); })) << mismatch.toStdString();
+    for (int tick = 0; tick < 6; ++tick) f.onSpectrumTick();
+    EXPECT_TRUE(waitUntil([&] { return shows(f.tickerBox, f.infoFrame, &mismatch); })) << mismatch.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return shows(f.spectrumBox, f.specFrame, &mismatch); })) << mismatch.toStdString();
+  }
+  form_.reset();
+  server.stop();
+}
+
 }  // namespace

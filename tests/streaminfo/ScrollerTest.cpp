@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -300,6 +301,32 @@ TEST(ScrollFrame, EmptyInfoTextStillScrollsTheSeparatorAndNoBoxGivesNoFrame) {
   int unchanged = 7;
   EXPECT_TRUE(composeScrollFrame(QImage(), "x", defaultScrollFont(), Qt::green, true, unchanged).isNull());
   EXPECT_EQ(unchanged, 7);
+}
+
+// Only the pixels that differ need to reach the screen again.
+TEST(ScrollFrame, ChangedAreaBoundsEveryDifferingPixelAndNothingMore) {
+  QImage before(20, 10, QImage::Format_RGB32);
+  before.fill(Qt::blue);
+  struct Case {
+    std::vector<QPoint> changed;
+    QRect area;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{{0, 0}}, {0, 0, 1, 1}},
+      {{{19, 9}}, {19, 9, 1, 1}},
+      {{{3, 7}, {15, 2}}, {3, 2, 13, 6}},
+      {{{0, 5}, {19, 5}}, {0, 5, 20, 1}},
+  };
+  for (const Case& c : cases) {
+    QImage after = before.copy();
+    for (QPoint p : c.changed) after.setPixel(p, qRgb(255, 255, 0));
+    EXPECT_EQ(changedArea(before, after), c.area) << c.changed.size();
+  }
+  // A frame of another size or kind, or none before, is new everywhere.
+  EXPECT_EQ(changedArea(QImage(), before), before.rect());
+  EXPECT_EQ(changedArea(before.copy(0, 0, 19, 10), before), before.rect());
+  EXPECT_EQ(changedArea(before.convertToFormat(QImage::Format_ARGB32), before), before.rect());
 }
 
 }  // namespace

@@ -354,6 +354,31 @@ QImage composeScrollFrame(const QImage& background, const QString& infoText, con
   return frame;
 }
 
+QRect changedArea(const QImage& before, const QImage& after) {
+  if (before.size() != after.size() || before.format() != after.format() || before.depth() != 32) return after.rect();
+  const auto row = [](const QImage& image, int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y)); };
+  const size_t rowBytes = size_t(after.width()) * sizeof(QRgb);
+  int top = 0, bottom = after.height() - 1;
+  while (top <= bottom && std::memcmp(row(before, top), row(after, top), rowBytes) == 0) ++top;
+  if (top > bottom) return {};
+  while (std::memcmp(row(before, bottom), row(after, bottom), rowBytes) == 0) --bottom;
+  int left = after.width(), right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    const QRgb *was = row(before, y), *is = row(after, y);
+    for (int x = 0; x < left; ++x)
+      if (was[x] != is[x]) {
+        left = x;
+        break;
+      }
+    for (int x = after.width() - 1; x > right; --x)
+      if (was[x] != is[x]) {
+        right = x;
+        break;
+      }
+  }
+  return {QPoint(left, top), QPoint(right, bottom)};
+}
+
 QFont defaultScrollFont() {
   QFont font(QStringLiteral("Courier New"));
   font.setStyleHint(QFont::TypeWriter);

@@ -51,6 +51,10 @@ int nextScrollOffset(int offset, int textWidth);
 QImage composeScrollFrame(const QImage& background, const QString& infoText, const QFont& font, const QColor& color,
                           bool playing, int& scrollOffset, QImage&& previous = {});
 
+// Where after differs from before: the part of a new frame the screen does
+// not show yet. All of after when the two differ in size or format.
+QRect changedArea(const QImage& before, const QImage& after);
+
 // The scroller's font before a skin sets its colour: a monospaced
 // "Courier New" in lime green.
 QFont defaultScrollFont();

@@ -2,10 +2,14 @@
 
 #include "ColorNumber.h"
 
+#include <QBackingStore>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <QWindow>
+#include <cstring>
+#include <optional>
 
 PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {}
 
@@ -13,6 +17,72 @@ void PaintBox::paintEvent(QPaintEvent*) {
   if (!onPaint) return;
   QPainter painter(this);
   onPaint(painter);
+}
+
+namespace {
+
+// Copies area of frame to at in target row by row where no conversion or
+// scaling is needed (opaque 32-bit pixels, one device pixel a pixel):
+// cheaper than setting up a painter for a few hundred pixels.
+bool copyPixels(const QImage& frame, const QRect& area, QImage& target, QPoint at) {
+  const auto opaque32 = [](QImage::Format format) {
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
+  };
+  if (frame.format() != QImage::Format_RGB32 || !opaque32(target.format()) || target.devicePixelRatio() != 1 ||
+      frame.devicePixelRatio() != 1 || !frame.rect().contains(area) || !target.rect().contains(QRect(at, area.size())))
+    return false;
+  const size_t rowBytes = size_t(area.width()) * sizeof(QRgb);
+  for (int y = 0; y < area.height(); ++y)
+    std::memcpy(reinterpret_cast<QRgb*>(target.scanLine(at.y() + y)) + at.x(),
+                reinterpret_cast<const QRgb*>(frame.constScanLine(area.y() + y)) + area.x(), rowBytes);
+  return true;
+}
+
+}  // namespace
+
+bool PaintBox::drawableDirectly() const {
+  const QWidget* window = this->window();
+  const QWindow* handle = window->windowHandle();
+  if (parentWidget() != window || !handle || !handle->isExposed() || !isVisible() || !backingStore() ||
+      !window->rect().contains(geometry()))
+    return false;
+  const QObjectList& siblings = window->children();
+  for (qsizetype i = siblings.indexOf(this) + 1; i < siblings.size(); ++i) {
+    const auto* above = qobject_cast<const QWidget*>(siblings[i]);
+    if (above && above->isVisible() && above->geometry().intersects(geometry())) return false;
+  }
+  return true;
+}
+
+void showFrames(std::initializer_list<FrameUpdate> updates) {
+  QRegion region;
+  QBackingStore* store = nullptr;
+  for (const FrameUpdate& update : updates) {
+    if (update.area.isEmpty()) continue;
+    if (update.box->drawableDirectly()) {
+      region += update.area.translated(update.box->pos());
+      store = update.box->backingStore();
+    } else {
+      update.box->repaint(update.area);
+    }
+  }
+  if (region.isEmpty()) return;
+  store->beginPaint(region);
+  QPaintDevice* device = store->paintDevice();
+  std::optional<QPainter> painter;
+  for (const FrameUpdate& update : updates) {
+    if (update.area.isEmpty() || !update.box->drawableDirectly()) continue;
+    const QPoint at = update.box->pos() + update.area.topLeft();
+    if (device->devType() == QInternal::Image &&
+        copyPixels(*update.frame, update.area, *static_cast<QImage*>(device), at))
+      continue;
+    if (!painter) painter.emplace(device);
+    painter->drawImage(at, *update.frame, update.area);
+  }
+  if (painter) painter->end();
+  store->endPaint();
+  store->flush(region);
 }
 
 void PaintBox::mouseDoubleClickEvent(QMouseEvent* event) {

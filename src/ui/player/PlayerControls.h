@@ -15,10 +15,27 @@ class PaintBox : public QWidget {
   std::function<void(QPainter&)> onPaint;
   std::function<void()> onDblClick;
 
+  // Whether the box can be drawn past the widget repaint machinery: its
+  // window is on screen and no other control overlaps it.
+  bool drawableDirectly() const;
+
  protected:
   void paintEvent(QPaintEvent*) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
+
+// A changed area (box coordinates) of the frame that a box's onPaint draws.
+struct FrameUpdate {
+  PaintBox* box;
+  const QImage* frame;
+  QRect area;
+};
+
+// Shows the changed areas of boxes of one window at once: drawn straight
+// into the window's backing store and sent to the screen in one flush, past
+// the widget repaint machinery, which costs more than the few pixels of a
+// frame. A box that cannot be drawn so is repainted the ordinary way.
+void showFrames(std::initializer_list<FrameUpdate> updates);
 
 // Horizontal bar 0-100: a gradient over the filled part and the percentage
 // centred on a transparent background. Mouse events go to the handlers.

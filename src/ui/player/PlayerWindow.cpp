@@ -372,6 +372,7 @@ void PlayerWindow::loadSkin(const QByteArray& name) {
   scrollBackground = face.scrollBackground;
   peakLevels = face.peakLevels;
   infoFrame = QImage();
+  infoFrameSpare_ = QImage();
   wipeSpectrum();
 }
 
@@ -534,17 +535,24 @@ void PlayerWindow::onTagTick(QTimer* sender) {
   emit streamTicked(source.isActive(), tag("StreamTitle"), tag(tags.isAudiocast ? "x-audiocast-name" : "icy-name"));
 }
 
-void PlayerWindow::onTickerTick() { scrollStep(); }
+void PlayerWindow::onTickerTick() {
+  const QRect changed = scrollStep();
+  showFrames({{tickerBox, &infoFrame, changed}});
+}
 
-void PlayerWindow::scrollStep() {
+QRect PlayerWindow::scrollStep() {
   // The info text is decoded when it changes, not for every frame.
   if (tags.infoText != infoTextDecoded) {
     infoTextDecoded = tags.infoText;
     infoTextShown = displayLine(infoTextDecoded);
   }
-  infoFrame = composeScrollFrame(scrollBackground, infoTextShown, scrollFont, scrollFontColor,
-                                 channelIsActive(streamHandle) != CHANNEL_STOPPED, scrollOffset, std::move(infoFrame));
-  tickerBox->update();
+  QImage next = composeScrollFrame(scrollBackground, infoTextShown, scrollFont, scrollFontColor,
+                                   channelIsActive(streamHandle) != CHANNEL_STOPPED, scrollOffset,
+                                   std::move(infoFrameSpare_));
+  // Rows and columns the text does not reach stay as they are on screen.
+  const QRect changed = changedArea(infoFrame, next);
+  infoFrameSpare_ = std::exchange(infoFrame, std::move(next));
+  return changed;
 }
 
 void PlayerWindow::onSpectrumTick() {
@@ -553,24 +561,28 @@ void PlayerWindow::onSpectrumTick() {
   // a tick early, while the ticker keeps its pace. After a stall it goes on
   // from now instead of catching up.
   const qint64 now = scrollClock_.elapsed();
+  QRect tickerChanged;
   if (now + spectrumTimer->interval() > scrollDue_) {
-    scrollStep();
+    tickerChanged = scrollStep();
     scrollDue_ = std::max(scrollDue_ + tickerTimer->interval(), now);
   }
+  QRect spectrumChanged;
   // A stream that ended by itself: its last frame stays until the next tag
   // tick hands the ticker back to its own timer.
-  if (channelIsActive(streamHandle) == CHANNEL_STOPPED) return;
-  SpectrumData fft{};
-  channelGetSpectrum(streamHandle, fft.data(), SPECTRUM_FFT2048);
-  if (specFrame.size() != spectrumBox->size()) {
-    specFrame = QImage(spectrumBox->size(), QImage::Format_RGB32);
-    specFrame.fill(Qt::black);
+  if (channelIsActive(streamHandle) != CHANNEL_STOPPED) {
+    SpectrumData fft{};
+    channelGetSpectrum(streamHandle, fft.data(), SPECTRUM_FFT2048);
+    if (specFrame.size() != spectrumBox->size()) {
+      specFrame = QImage(spectrumBox->size(), QImage::Format_RGB32);
+      specFrame.fill(Qt::black);
+    }
+    // The audio is analysed less often than the box is drawn: only what
+    // changed since the frame on screen is shown again.
+    spectrumChanged = drawSpectrum(specFrame, fft, visuMode, true, peakLevels);
   }
-  // The audio is analysed less often than the box is drawn: only what
-  // changed since the frame on screen is shown again.
-  const QRect changed =
-      drawSpectrum(specFrame, fft, visuMode, channelIsActive(streamHandle) != CHANNEL_STOPPED, peakLevels);
-  if (!changed.isEmpty()) spectrumBox->update(changed);
+  // Shown now rather than on posted updates: the tick's wake-up serves the
+  // paint and the flush too.
+  showFrames({{tickerBox, &infoFrame, tickerChanged}, {spectrumBox, &specFrame, spectrumChanged}});
 }
 
 // A display timer wakes the program only while it has something to show:

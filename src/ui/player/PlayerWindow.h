@@ -125,6 +125,7 @@ class PlayerWindow : public QWidget {
   // The last frames of the ticker and the spectrum; a null frame lets the
   // skin show through.
   QImage infoFrame;
+  QImage infoFrameSpare_;  // the frame before, written over by the next
   QImage specFrame;
   QList<LinkEntry> linkEntries;
 
@@ -244,8 +245,9 @@ class PlayerWindow : public QWidget {
   // Makes an opened stream the current one and plays it at the bar's volume.
   void playStream(AudioHandle handle);
   void streamOpened(const OpenedStream& opened);
-  // One step of the ticker: the next frame composed and shown.
-  void scrollStep();
+  // One step of the ticker: the next frame composed; returns what changed
+  // on it, for the caller to show.
+  QRect scrollStep();
   // Runs the display timers the window's state needs (see PlayerWindow.cpp).
   void scheduleDisplay();
   void writeSettings();
