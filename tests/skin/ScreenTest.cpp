@@ -423,7 +423,10 @@ TEST_F(Screen, TickerAndSpectrumFramesReachTheScreenPixelForPixel) {
     // The ticks come after the cover is on screen, so that nothing paints
     // it again afterwards.
     EXPECT_TRUE(waitUntil([&] { return shows(f.tickerBox, f.infoFrame, &mismatch); })) << mismatch.toStdString();
-    for (int tick = 0; tick < 6; ++tick) f.onSpectrumTick();
+    for (int tick = 0; tick < 6; ++tick) {
+      f.onTickerTick();
+      f.onSpectrumTick();
+    }
     EXPECT_TRUE(waitUntil([&] { return shows(f.tickerBox, f.infoFrame, &mismatch); })) << mismatch.toStdString();
     EXPECT_TRUE(waitUntil([&] { return shows(f.spectrumBox, f.specFrame, &mismatch); })) << mismatch.toStdString();
   }

@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVarLengthArray>
 #include <QWheelEvent>
 #include <QWindow>
 #include <cstring>
@@ -49,8 +50,9 @@ bool PaintBox::drawableDirectly() const {
     return false;
   const QObjectList& siblings = window->children();
   for (qsizetype i = siblings.indexOf(this) + 1; i < siblings.size(); ++i) {
-    const auto* above = qobject_cast<const QWidget*>(siblings[i]);
-    if (above && above->isVisible() && above->geometry().intersects(geometry())) return false;
+    if (!siblings[i]->isWidgetType()) continue;
+    const auto* above = static_cast<const QWidget*>(siblings[i]);
+    if (above->isVisible() && above->geometry().intersects(geometry())) return false;
   }
   return true;
 }
@@ -58,11 +60,13 @@ bool PaintBox::drawableDirectly() const {
 void showFrames(std::initializer_list<FrameUpdate> updates) {
   QRegion region;
   QBackingStore* store = nullptr;
+  QVarLengthArray<const FrameUpdate*, 2> direct;
   for (const FrameUpdate& update : updates) {
     if (update.area.isEmpty()) continue;
     if (update.box->drawableDirectly()) {
       region += update.area.translated(update.box->pos());
       store = update.box->backingStore();
+      direct.append(&update);
     } else {
       update.box->repaint(update.area);
     }
@@ -71,14 +75,13 @@ void showFrames(std::initializer_list<FrameUpdate> updates) {
   store->beginPaint(region);
   QPaintDevice* device = store->paintDevice();
   std::optional<QPainter> painter;
-  for (const FrameUpdate& update : updates) {
-    if (update.area.isEmpty() || !update.box->drawableDirectly()) continue;
-    const QPoint at = update.box->pos() + update.area.topLeft();
+  for (const FrameUpdate* update : direct) {
+    const QPoint at = update->box->pos() + update->area.topLeft();
     if (device->devType() == QInternal::Image &&
-        copyPixels(*update.frame, update.area, *static_cast<QImage*>(device), at))
+        copyPixels(*update->frame, update->area, *static_cast<QImage*>(device), at))
       continue;
     if (!painter) painter.emplace(device);
-    painter->drawImage(at, *update.frame, update.area);
+    painter->drawImage(at, *update->frame, update->area);
   }
   if (painter) painter->end();
   store->endPaint();
