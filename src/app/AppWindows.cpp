@@ -51,47 +51,10 @@ void present(QWidget* window) {
   window->activateWindow();
 }
 
-void connectAbout() {
-  QObject::connect(playerWindow, &PlayerWindow::aboutRequested, aboutWindow, [] { present(aboutWindow); });
-  QObject::connect(aboutWindow, &AboutWindow::creditsRequested, aboutWindow, [] {
-    if (creditsWindow) present(creditsWindow);
-  });
-}
-
-void connectOptions() {
-  QObject::connect(playerWindow, &PlayerWindow::optionsRequested, optionsDialog, [] { present(optionsDialog); });
-  QObject::connect(optionsDialog, &OptionsDialog::skinApplied, playerWindow, &PlayerWindow::loadSkin);
-  QObject::connect(optionsDialog, &OptionsDialog::aboutRequested, aboutWindow, [] { present(aboutWindow); });
-  QObject::connect(optionsDialog, &OptionsDialog::settingsSaved, playerWindow, [] {
-    playerWindow->readProgramSettings();
-    playerWindow->readStreamUrls();
-    chatWindow->loadChatSettings();
-  });
-}
-
 void connectMainWindow() {
-  QObject::connect(playerWindow, &PlayerWindow::tagDumpRequested, playerWindow, [](const QByteArray& tagDump) {
-    if (streamInfoWindow) streamInfoWindow->showTagDump(tagDump);
-  });
   QObject::connect(playerWindow, &PlayerWindow::streamTypeNeeded, playerWindow, [] {
     if (streamTypeDialog) playerWindow->streamTypeChosen(askStreamType(*streamTypeDialog));
   });
-}
-
-// The news links, the web chat and the links in chat and query lines open in
-// the built-in browser.
-void openChatLink(const QByteArray& url) {
-  browserWindow->showPage(QStringLiteral("Browser - ") + displayLine(url), url);
-}
-
-void connectLinks() {
-  QObject::connect(chatWindow, &ChatWindow::linkOpened, browserWindow, &openChatLink);
-  QObject::connect(playerWindow, &PlayerWindow::linkRequested, browserWindow,
-                   [](const QByteArray& caption, const QByteArray& url) {
-                     browserWindow->showPage(QStringLiteral("Browser - ") + displayLine(caption), url);
-                   });
-  QObject::connect(playerWindow, &PlayerWindow::chatInBrowserRequested, browserWindow,
-                   [](const QByteArray& url) { browserWindow->showPage(QStringLiteral("Browser - CHAT"), url); });
 }
 
 void connectLinkUpdate() {
@@ -103,30 +66,6 @@ void connectLinkUpdate() {
     playerWindow->readStreamUrls();
     playerWindow->loadLinks();
   });
-}
-
-void connectUpdate() {
-  // The ID made by the check's start is kept by the main window.
-  playerWindow->updateId = updateNotice->updateId;
-  QObject::connect(updateNotice, &UpdateNotice::updateValuesChanged, playerWindow,
-                   [](const QByteArray& updateId, const QByteArray& updateLastVGot) {
-                     playerWindow->updateId = updateId;
-                     playerWindow->updateLastVGot = updateLastVGot;
-                   });
-  QObject::connect(updateNotice, &UpdateNotice::aboutRequested, aboutWindow, [] { present(aboutWindow); });
-}
-
-// The chat reaches the player window, its colour-code help and the query
-// window through here.
-void connectChatWindows() {
-  QObject::connect(playerWindow, &PlayerWindow::chatRequested, chatWindow, [] { present(chatWindow); });
-  QObject::connect(chatWindow, &ChatWindow::playerWindowRequested, playerWindow, &PlayerWindow::showPlayerWindow);
-  QObject::connect(chatWindow, &ChatWindow::colorCodeHelpRequested, colourCodeHelp, &ColourCodeHelp::showAt);
-  QObject::connect(chatWindow, &ChatWindow::colorCodeHelpDismissed, colourCodeHelp, &QWidget::hide);
-  QObject::connect(chatWindow, &ChatWindow::queryWindowRequested, queryWindow, [] { present(queryWindow); });
-  QObject::connect(chatWindow, &ChatWindow::queryMessage, queryWindow, &QueryWindow::addQueryMessage);
-  QObject::connect(chatWindow, &ChatWindow::queryOpened, queryWindow, &QueryWindow::openQuery);
-  QObject::connect(queryWindow, &QueryWindow::linkOpened, browserWindow, &openChatLink);
 }
 
 NowPlaying nowPlayingOf(int channelState, const QByteArray& title, const QByteArray& station) {
@@ -146,6 +85,124 @@ void AppWindows::make(Window*& reference, const Arguments&... arguments) {
   created_.append(reference);
 }
 
+template <class Window, class... Arguments>
+Window& AppWindows::onDemand(Window*& reference, const std::function<void(Window&)>& wire,
+                             const Arguments&... arguments) {
+  if (!reference) {
+    make(reference, arguments...);
+    wire(*reference);
+  }
+  return *reference;
+}
+
+AboutWindow& AppWindows::about() {
+  return onDemand<AboutWindow>(aboutWindow, [this](AboutWindow& window) {
+    QObject::connect(&window, &AboutWindow::creditsRequested, &window, [this] { present(&credits()); });
+  });
+}
+
+CreditsWindow& AppWindows::credits() {
+  return onDemand<CreditsWindow>(creditsWindow, [](CreditsWindow&) {});
+}
+
+OptionsDialog& AppWindows::options() {
+  return onDemand<OptionsDialog>(optionsDialog, [this](OptionsDialog& dialog) {
+    QObject::connect(&dialog, &OptionsDialog::skinApplied, playerWindow, &PlayerWindow::loadSkin);
+    QObject::connect(&dialog, &OptionsDialog::aboutRequested, &dialog, [this] { present(&about()); });
+    QObject::connect(&dialog, &OptionsDialog::settingsSaved, playerWindow, [] {
+      playerWindow->readProgramSettings();
+      playerWindow->readStreamUrls();
+      if (chatWindow) chatWindow->loadChatSettings();
+    });
+    QObject::connect(&dialog, &OptionsDialog::settingsSaved, titleNotifier_.get(), &TitleNotifier::readSettings);
+  });
+}
+
+StreamInfoWindow& AppWindows::streamInfo() {
+  return onDemand<StreamInfoWindow>(streamInfoWindow, [](StreamInfoWindow&) {});
+}
+
+ColourCodeHelp& AppWindows::colourHelp() {
+  return onDemand<ColourCodeHelp>(colourCodeHelp, [](ColourCodeHelp&) {});
+}
+
+BrowserWindow& AppWindows::browser() {
+  return onDemand<BrowserWindow>(browserWindow, [](BrowserWindow&) {});
+}
+
+// The news links, the web chat and the links in chat and query lines open in
+// the built-in browser.
+void AppWindows::openChatLink(const QByteArray& url) {
+  browser().showPage(QStringLiteral("Browser - ") + displayLine(url), url);
+}
+
+QueryWindow& AppWindows::query() {
+  return onDemand<QueryWindow>(
+      queryWindow,
+      [this](QueryWindow& window) {
+        QObject::connect(&window, &QueryWindow::linkOpened, &window,
+                         [this](const QByteArray& url) { openChatLink(url); });
+      },
+      chatWindow->irc);
+}
+
+// The chat reaches the player window, its colour-code help, the query
+// window, the browser and the desktop through here.
+ChatWindow& AppWindows::chat() {
+  return onDemand<ChatWindow>(
+      chatWindow,
+      [this](ChatWindow& window) {
+        QObject::connect(&window, &ChatWindow::playerWindowRequested, playerWindow, &PlayerWindow::showPlayerWindow);
+        QObject::connect(&window, &ChatWindow::queryWindowRequested, &window, [this] { present(&query()); });
+        QObject::connect(
+            &window, &ChatWindow::queryMessage, &window,
+            [this](const QByteArray& nick, const QByteArray& text) { query().addQueryMessage(nick, text); });
+        QObject::connect(&window, &ChatWindow::queryOpened, &window,
+                         [this](const QByteArray& nick, const QByteArray& text) { query().openQuery(nick, text); });
+        QObject::connect(&window, &ChatWindow::linkOpened, &window,
+                         [this](const QByteArray& url) { openChatLink(url); });
+        QObject::connect(&window, &ChatWindow::colorCodeHelpRequested, &window,
+                         [this](const QPoint& at) { colourHelp().showAt(at); });
+        QObject::connect(&window, &ChatWindow::colorCodeHelpDismissed, &window, [] {
+          if (colourCodeHelp) colourCodeHelp->hide();
+        });
+        // A chat line naming the user while the chat is in the background.
+        QObject::connect(&window, &ChatWindow::highlighted, titleNotifier_.get(),
+                         &TitleNotifier::announceChatHighlight);
+        QObject::connect(&window, &ChatWindow::highlighted, playerWindow,
+                         [](const QString& summary) { playerWindow->showChatHighlight(summary); });
+        QObject::connect(&window, &ChatWindow::activated, playerWindow, [] { playerWindow->showChatHighlight({}); });
+      },
+      playerWindow->playerName);
+}
+
+// The windows a user opens now and then are made on the first request; the
+// query window with the first private message too.
+void AppWindows::connectWindowsOnDemand() {
+  QObject::connect(playerWindow, &PlayerWindow::chatRequested, playerWindow, [this] { present(&chat()); });
+  QObject::connect(playerWindow, &PlayerWindow::linkRequested, playerWindow,
+                   [this](const QByteArray& caption, const QByteArray& url) {
+                     browser().showPage(QStringLiteral("Browser - ") + displayLine(caption), url);
+                   });
+  QObject::connect(playerWindow, &PlayerWindow::chatInBrowserRequested, playerWindow,
+                   [this](const QByteArray& url) { browser().showPage(QStringLiteral("Browser - CHAT"), url); });
+  QObject::connect(playerWindow, &PlayerWindow::aboutRequested, playerWindow, [this] { present(&about()); });
+  QObject::connect(playerWindow, &PlayerWindow::optionsRequested, playerWindow, [this] { present(&options()); });
+  QObject::connect(playerWindow, &PlayerWindow::tagDumpRequested, playerWindow,
+                   [this](const QByteArray& tagDump) { streamInfo().showTagDump(tagDump); });
+}
+
+void AppWindows::connectUpdate() {
+  // The ID made by the check's start is kept by the main window.
+  playerWindow->updateId = updateNotice->updateId;
+  QObject::connect(updateNotice, &UpdateNotice::updateValuesChanged, playerWindow,
+                   [](const QByteArray& updateId, const QByteArray& updateLastVGot) {
+                     playerWindow->updateId = updateId;
+                     playerWindow->updateLastVGot = updateLastVGot;
+                   });
+  QObject::connect(updateNotice, &UpdateNotice::aboutRequested, updateNotice, [this] { present(&about()); });
+}
+
 void AppWindows::connectDesktop() {
   mediaControls_ = std::make_unique<MediaControls>();
   titleNotifier_ = std::make_unique<TitleNotifier>();
@@ -159,12 +216,6 @@ void AppWindows::connectDesktop() {
                      notifier->setNowPlaying(nowPlaying);
                    });
   QObject::connect(playerWindow, &PlayerWindow::volumeChanged, controls, &MediaControls::setVolume);
-  QObject::connect(optionsDialog, &OptionsDialog::settingsSaved, notifier, &TitleNotifier::readSettings);
-  // A chat line naming the user while the chat is in the background.
-  QObject::connect(chatWindow, &ChatWindow::highlighted, notifier, &TitleNotifier::announceChatHighlight);
-  QObject::connect(chatWindow, &ChatWindow::highlighted, playerWindow,
-                   [](const QString& summary) { playerWindow->showChatHighlight(summary); });
-  QObject::connect(chatWindow, &ChatWindow::activated, playerWindow, [] { playerWindow->showChatHighlight({}); });
   // Queued: the bus gets its answer at once, also while a stream connects
   // or Play asks for the connection type.
   const auto command = [controls](auto signal, auto slot) {
@@ -178,19 +229,25 @@ void AppWindows::connectDesktop() {
   command(&MediaControls::quitRequested, &PlayerWindow::onQuitTriggered);
 }
 
+TitleHistoryWindow& AppWindows::titleHistoryWindow() {
+  if (!titleHistoryWindow_) {
+    titleHistoryWindow_ = std::make_unique<TitleHistoryWindow>();
+    titleHistoryWindow_->setTitles(titleHistory_->titles());
+  }
+  return *titleHistoryWindow_;
+}
+
 void AppWindows::connectTitleHistory() {
   titleHistory_ = std::make_unique<TitleHistory>(ProgramFolder::file(QStringLiteral("kvtitel.ini")));
-  titleHistoryWindow_ = std::make_unique<TitleHistoryWindow>();
-  TitleHistory* history = titleHistory_.get();
-  TitleHistoryWindow* window = titleHistoryWindow_.get();
-  window->setTitles(history->titles());
-  QObject::connect(playerWindow, &PlayerWindow::titleHistoryRequested, window, [window] { present(window); });
-  QObject::connect(playerWindow, &PlayerWindow::streamTicked, window,
-                   [history, window](int state, const QByteArray& title, const QByteArray&) {
+  QObject::connect(playerWindow, &PlayerWindow::titleHistoryRequested, playerWindow,
+                   [this] { present(&titleHistoryWindow()); });
+  QObject::connect(playerWindow, &PlayerWindow::streamTicked, playerWindow,
+                   [this](int state, const QByteArray& title, const QByteArray&) {
                      // A history that cannot be written still lists the titles
                      // of this run; the player goes on either way.
-                     if (state != CHANNEL_STOPPED && history->add(displayLine(title), QDateTime::currentDateTimeUtc()))
-                       window->setTitles(history->titles());
+                     if (state != CHANNEL_STOPPED &&
+                         titleHistory_->add(displayLine(title), QDateTime::currentDateTimeUtc()) && titleHistoryWindow_)
+                       titleHistoryWindow_->setTitles(titleHistory_->titles());
                    });
 }
 
@@ -198,25 +255,14 @@ AppWindows::AppWindows() {
   make(playerWindow);
   connectMainWindow();
   if (programEnding()) return;
-  make(aboutWindow);
-  connectAbout();
-  make(chatWindow, playerWindow->playerName);
-  make(optionsDialog);
-  connectOptions();
   connectDesktop();
   connectTitleHistory();
-  make(streamInfoWindow);
-  make(browserWindow);
-  connectLinks();
   make(linkUpdateWindow, playerWindow->updateUrl, playerWindow->updateAtStartup);
   connectLinkUpdate();
-  make(colourCodeHelp);
-  make(queryWindow, chatWindow->irc);
-  connectChatWindows();
   make(streamTypeDialog);
   make(updateNotice, playerWindow->updateId, playerWindow->updateLastVGot);
   connectUpdate();
-  make(creditsWindow);
+  connectWindowsOnDemand();
 }
 
 AppWindows::~AppWindows() {

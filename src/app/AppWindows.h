@@ -1,13 +1,20 @@
-// The program's windows: made once at start-up in their fixed order, wired
-// to each other by their signals, and destroyed once at the end in the
-// reverse order, so that each window's shutdown runs exactly once.
+// The program's windows: those that work in the background are made at
+// start-up in their fixed order, those a user opens now and then (chat,
+// about, credits, options, stream info, colour codes, browser, query,
+// title history) on the first request, which keeps their memory unused until
+// then. Each is made once,
+// wired to the others by their signals, and destroyed once at the end in
+// the reverse order of making, so that each window's shutdown runs exactly
+// once.
 #pragma once
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class MediaControls;
+class QByteArray;
 class QWidget;
 class PlayerWindow;
 class AboutWindow;
@@ -27,8 +34,8 @@ class TitleNotifier;
 
 class AppWindows {
  public:
-  // Makes the windows in their order; the main window's creation reads the
-  // settings the later windows use. A program told to end while the main
+  // Makes the start-up windows in their order; the main window's creation
+  // reads the settings the later windows use. A program told to end while the main
   // window starts makes no further windows.
   AppWindows();
   ~AppWindows();
@@ -41,6 +48,21 @@ class AppWindows {
  private:
   template <class Window, class... Arguments>
   void make(Window*& reference, const Arguments&... arguments);
+  // The window of reference, made and wired on the first call.
+  template <class Window, class... Arguments>
+  Window& onDemand(Window*& reference, const std::function<void(Window&)>& wire, const Arguments&... arguments);
+  ChatWindow& chat();
+  AboutWindow& about();
+  CreditsWindow& credits();
+  OptionsDialog& options();
+  StreamInfoWindow& streamInfo();
+  ColourCodeHelp& colourHelp();
+  BrowserWindow& browser();
+  QueryWindow& query();
+  void openChatLink(const QByteArray& url);
+  TitleHistoryWindow& titleHistoryWindow();
+  void connectWindowsOnDemand();
+  void connectUpdate();
   // Media keys, desktop widgets and title notifications reach the player
   // window through here.
   void connectDesktop();

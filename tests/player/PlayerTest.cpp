@@ -503,35 +503,49 @@ TEST_F(PlayerTest, BeendenEndsTheEventLoop) {
   EXPECT_FALSE(f.isVisible());
 }
 
-TEST_F(PlayerTest, WindowsAreMadeInTheirOrderWiredAndDestroyedOnceInReverse) {
+TEST_F(PlayerTest, WindowsAreMadeInTheirOrderOrOnRequestWiredAndDestroyedOnceInReverse) {
   writeFile("kvurls.ini", "[Stream]\n");
   PlayerWindow& f = createForm();
-  const QStringList order = program_->createdWindows();
-  EXPECT_EQ(order, QStringList({"PlayerWindow", "AboutWindow", "ChatWindow", "OptionsDialog", "StreamInfoWindow",
-                                "BrowserWindow", "LinkUpdateWindow", "ColourCodeHelp", "QueryWindow",
-                                "StreamTypeDialog", "UpdateNotice", "CreditsWindow"}));
+  EXPECT_EQ(program_->createdWindows(),
+            QStringList({"PlayerWindow", "LinkUpdateWindow", "StreamTypeDialog", "UpdateNotice"}));
   EXPECT_EQ(playerWindow, &f);
+  for (const QWidget* window : QList<const QWidget*>{chatWindow, aboutWindow, optionsDialog, streamInfoWindow,
+                                                     browserWindow, colourCodeHelp, queryWindow, creditsWindow})
+    EXPECT_EQ(window, nullptr);
 
-  // The stream info window shows what the main window's double click asks for.
+  // A window asked for is made once, wired: the stream info window shows
+  // what the main window's double click asks for, the second time too.
   f.tags.tagDump = "icy-name = Radio X\r\n";
   f.onTickerDoubleClicked();
+  ASSERT_NE(streamInfoWindow, nullptr);
   ASSERT_TRUE(streamInfoWindow->isVisible());
   EXPECT_EQ(streamInfoWindow->tagView->toPlainText(), "icy-name = Radio X\n");
+  StreamInfoWindow* const made = streamInfoWindow;
+  f.tags.tagDump = "icy-name = Radio Y\r\n";
+  f.onTickerDoubleClicked();
+  EXPECT_EQ(streamInfoWindow, made);
+  EXPECT_EQ(streamInfoWindow->tagView->toPlainText(), "icy-name = Radio Y\n");
+  // The about window's button reaches the credits window.
+  f.aboutAction->trigger();
+  ASSERT_NE(aboutWindow, nullptr);
+  aboutWindow->okButton->click();
+  ASSERT_NE(creditsWindow, nullptr);
+  EXPECT_TRUE(creditsWindow->isVisible());
+  EXPECT_EQ(program_->createdWindows(),
+            QStringList({"PlayerWindow", "LinkUpdateWindow", "StreamTypeDialog", "UpdateNotice", "StreamInfoWindow",
+                         "AboutWindow", "CreditsWindow"}));
 
   QStringList destroyed;
-  const QList<QWidget*> windows{playerWindow,     aboutWindow,      chatWindow,       optionsDialog,
-                                streamInfoWindow, browserWindow,    linkUpdateWindow, colourCodeHelp,
-                                queryWindow,      streamTypeDialog, updateNotice,     creditsWindow};
-  for (QWidget* window : windows)
+  for (QWidget* window : QList<QWidget*>{playerWindow, linkUpdateWindow, streamTypeDialog, updateNotice,
+                                         streamInfoWindow, aboutWindow, creditsWindow})
     QObject::connect(window, &QObject::destroyed,
                      [&destroyed, name = window->metaObject()->className()] { destroyed << name; });
   destroyForm();
-  EXPECT_EQ(destroyed, QStringList({"CreditsWindow", "UpdateNotice", "StreamTypeDialog", "QueryWindow",
-                                    "ColourCodeHelp", "LinkUpdateWindow", "BrowserWindow", "StreamInfoWindow",
-                                    "OptionsDialog", "ChatWindow", "AboutWindow", "PlayerWindow"}));
+  EXPECT_EQ(destroyed, QStringList({"CreditsWindow", "AboutWindow", "StreamInfoWindow", "UpdateNotice",
+                                    "StreamTypeDialog", "LinkUpdateWindow", "PlayerWindow"}));
   EXPECT_EQ(playerWindow, nullptr);
-  EXPECT_EQ(optionsDialog, nullptr);
   EXPECT_EQ(streamInfoWindow, nullptr);
+  EXPECT_EQ(aboutWindow, nullptr);
   EXPECT_EQ(streamTypeDialog, nullptr);
 }
 

@@ -39,10 +39,10 @@ TEST_F(PlayerTest, TitleHistoryListsCopiesAndKeepsThePlayedTitles) {
   writeFile("kvconfig.ini", "[Programm]\nPlayKlick=0\n");
 
   PlayerWindow& f = createForm();
+  EXPECT_EQ(historyWindow(), nullptr) << "made before it was asked for";
+  f.titleHistoryAction->trigger();
   TitleHistoryWindow* window = historyWindow();
   ASSERT_NE(window, nullptr);
-  EXPECT_FALSE(window->isVisible());
-  f.titleHistoryAction->trigger();
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->windowTitle(), "Titelverlauf");
   EXPECT_EQ(listed(*window), QStringList());
@@ -60,7 +60,7 @@ TEST_F(PlayerTest, TitleHistoryListsCopiesAndKeepsThePlayedTitles) {
   f.onStopClicked();
   destroyForm();
   server.stop();
-  createForm();
+  createForm().titleHistoryAction->trigger();
   ASSERT_NE(historyWindow(), nullptr);
   EXPECT_EQ(listed(*historyWindow()), both);
 }

@@ -409,7 +409,7 @@ TEST_F(BrowserTest, WebChatOpensInTheBrowser) {
   f.chatButton->click();
   EXPECT_EQ(browserWindow->windowTitle(), "Browser - CHAT");
   EXPECT_TRUE(waitUntil([] { return showsPage(kSecond); }));
-  EXPECT_FALSE(chatWindow->isVisible());
+  EXPECT_EQ(chatWindow, nullptr) << "the chat window was made";
 }
 
 TEST_F(BrowserTest, WebChatOpensWebPagesOnly) {
@@ -419,5 +419,5 @@ TEST_F(BrowserTest, WebChatOpensWebPagesOnly) {
   f.chatButton->click();
   EXPECT_EQ(browserWindow->statusLabel->text(), " Diese Adresse wird nicht geöffnet: javascript:");
   EXPECT_FALSE(browserWindow->pageView->running());
-  EXPECT_FALSE(chatWindow->isVisible());
+  EXPECT_EQ(chatWindow, nullptr) << "the chat window was made";
 }
