@@ -430,6 +430,23 @@ TEST_F(Screen, TickerAndSpectrumFramesReachTheScreenPixelForPixel) {
     EXPECT_TRUE(waitUntil([&] { return shows(f.tickerBox, f.infoFrame, &mismatch); })) << mismatch.toStdString();
     EXPECT_TRUE(waitUntil([&] { return shows(f.spectrumBox, f.specFrame, &mismatch); })) << mismatch.toStdString();
   }
+  // A window laid over both boxes for a while and taken away again: the
+  // window is exposed, and the boxes show their last frames, not older ones.
+  cover.hide();
+  QWidget other;
+  other.setWindowFlags(Qt::FramelessWindowHint);
+  const QRect boxes = f.tickerBox->geometry() | f.spectrumBox->geometry();
+  other.setGeometry(QRect(f.mapToGlobal(boxes.topLeft()), boxes.size()));
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  for (int tick = 0; tick < 6; ++tick) {
+    f.onTickerTick();
+    f.onSpectrumTick();
+  }
+  other.hide();
+  QString mismatch;
+  EXPECT_TRUE(waitUntil([&] { return shows(f.tickerBox, f.infoFrame, &mismatch); })) << mismatch.toStdString();
+  EXPECT_TRUE(waitUntil([&] { return shows(f.spectrumBox, f.specFrame, &mismatch); })) << mismatch.toStdString();
   form_.reset();
   server.stop();
 }

@@ -1,6 +1,7 @@
 #include "PlayerControls.h"
 
 #include "ColorNumber.h"
+#include "X11FrameUpload.h"
 
 #include <QBackingStore>
 #include <QLinearGradient>
@@ -18,6 +19,19 @@ void PaintBox::paintEvent(QPaintEvent*) {
   if (!onPaint) return;
   QPainter painter(this);
   onPaint(painter);
+}
+
+void PaintBox::repaintOnExposeOf(QWindow* window) {
+  if (exposeWatched_ == window) return;
+  if (exposeWatched_) exposeWatched_->removeEventFilter(this);
+  exposeWatched_ = window;
+  window->installEventFilter(this);
+}
+
+bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
+  // Marked before Qt handles the exposure, so that it paints the box then.
+  if (event->type() == QEvent::Expose) update();
+  return QWidget::eventFilter(watched, event);
 }
 
 namespace {
@@ -72,16 +86,23 @@ void showFrames(std::initializer_list<FrameUpdate> updates) {
     }
   }
   if (region.isEmpty()) return;
+  QVarLengthArray<FramePiece, 2> pieces;
+  for (const FrameUpdate* update : direct)
+    pieces.append({update->frame, update->area, update->box->pos() + update->area.topLeft()});
+  QWindow* window = direct.front()->box->window()->windowHandle();
+  if (uploadToX11Window(window, pieces)) {
+    for (const FrameUpdate* update : direct) update->box->repaintOnExposeOf(window);
+    return;
+  }
   store->beginPaint(region);
   QPaintDevice* device = store->paintDevice();
   std::optional<QPainter> painter;
-  for (const FrameUpdate* update : direct) {
-    const QPoint at = update->box->pos() + update->area.topLeft();
+  for (const FramePiece& piece : pieces) {
     if (device->devType() == QInternal::Image &&
-        copyPixels(*update->frame, update->area, *static_cast<QImage*>(device), at))
+        copyPixels(*piece.frame, piece.area, *static_cast<QImage*>(device), piece.at))
       continue;
     if (!painter) painter.emplace(device);
-    painter->drawImage(at, *update->frame, update->area);
+    painter->drawImage(piece.at, *piece.frame, piece.area);
   }
   if (painter) painter->end();
   store->endPaint();

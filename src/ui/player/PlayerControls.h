@@ -2,8 +2,11 @@
 // boxes and the volume bar.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
+
+class QWindow;
 
 // An area that whoever owns it paints through onPaint; it draws nothing of its
 // own, so the skin shows through.
@@ -19,9 +22,18 @@ class PaintBox : public QWidget {
   // window is on screen and no other control overlaps it.
   bool drawableDirectly() const;
 
+  // Drawn straight to the screen, the box no longer matches Qt's copy of
+  // its window, which Qt shows unchanged when the window is exposed again:
+  // then the box paints itself anew.
+  void repaintOnExposeOf(QWindow* window);
+
  protected:
   void paintEvent(QPaintEvent*) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QPointer<QWindow> exposeWatched_;
 };
 
 // A changed area (box coordinates) of the frame that a box's onPaint draws.
@@ -31,10 +43,11 @@ struct FrameUpdate {
   QRect area;
 };
 
-// Shows the changed areas of boxes of one window at once: drawn straight
-// into the window's backing store and sent to the screen in one flush, past
-// the widget repaint machinery, which costs more than the few pixels of a
-// frame. A box that cannot be drawn so is repainted the ordinary way.
+// Shows the changed areas of boxes of one window at once, past the widget
+// repaint machinery, which costs more than the few pixels of a frame: sent
+// straight to an X11 window, elsewhere drawn into the window's backing store
+// and flushed once. A box that cannot be drawn so is repainted the ordinary
+// way.
 void showFrames(std::initializer_list<FrameUpdate> updates);
 
 // Horizontal bar 0-100: a gradient over the filled part and the percentage
