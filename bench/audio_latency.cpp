@@ -121,8 +121,7 @@ void bmIcyDemux(benchmark::State& state) {
 }
 BENCHMARK(bmIcyDemux);
 
-// Two windows in turn, so every call transforms (the analyser skips a window
-// it has just seen).
+// Two windows in turn: every call transforms.
 void bmSpectrum(benchmark::State& state) {
   SpectrumAnalyser analyser;
   std::vector<float> samples(2 * SpectrumAnalyser::kSize), magnitudes(SpectrumAnalyser::kBins);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -323,8 +324,9 @@ TEST_F(Stream, HaltDuringConnect) {
 }
 
 // The output asks for 2048 frames at a time; the analyser's window still
-// moves on 1024 frames at a time while they are heard.
-TEST(AnalyserWindow, MovesOnWithinACallback) {
+// moves on 1024 frames at a time while they are heard, and tells how long it
+// holds: to its next step, then to the next callback.
+TEST(AnalyserWindow, MovesOnWithinACallbackAndTellsHowLongItHolds) {
   auto clock = std::make_shared<VirtualClock>(std::chrono::seconds(60));
   const std::string tone = encodeTone("mp3", 440, 1);
   AudioStream stream(std::make_unique<SimulatedStation>(*clock, tone, SimulatedStation::Pace{1, tone.size()}), {},
@@ -334,15 +336,24 @@ TEST(AnalyserWindow, MovesOnWithinACallback) {
   std::vector<int32_t> sums(2 * 2048);
   stream.mixInto(sums.data(), 2048);
   stream.mixInto(sums.data(), 2048);
-  std::vector<float> first(SpectrumAnalyser::kSize), later(first.size()), last(first.size());
-  stream.copyHistory(first.data());
+  const uint64_t mixes = stream.mixes();
+  std::vector<float> first(SpectrumAnalyser::kSize), held(first.size()), later(first.size()), last(first.size());
+  const int64_t firstUntil = stream.copyHistory(first.data());
+  ASSERT_GT(firstUntil, stream.clockNanos());
+  EXPECT_LE(firstUntil - stream.clockNanos(), 1024 * 1'000'000'000LL / 44100);
+  clock->sleepFor(std::chrono::nanoseconds(firstUntil - stream.clockNanos() - 1));
+  stream.copyHistory(held.data());
+  EXPECT_EQ(first, held);
   clock->sleepFor(std::chrono::milliseconds(30));
-  stream.copyHistory(later.data());
+  EXPECT_EQ(stream.copyHistory(later.data()), std::numeric_limits<int64_t>::max());
   clock->sleepFor(std::chrono::milliseconds(30));
   stream.copyHistory(last.data());
   EXPECT_NE(first, later);
   EXPECT_TRUE(std::equal(first.begin() + 1024, first.end(), later.begin()));
   EXPECT_EQ(later, last);  // the end of what the callback gave
+  EXPECT_EQ(stream.mixes(), mixes);
+  stream.mixInto(sums.data(), 2048);
+  EXPECT_EQ(stream.mixes(), mixes + 1);
 }
 
 TEST(AudioOutput, CallsBeforeInitAndWithoutDriver) {

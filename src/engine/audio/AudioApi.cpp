@@ -29,6 +29,15 @@ struct Library {
   AudioHandle lastHandle = 0;
   HttpSource::Limits limits;
   SpectrumAnalyser analyser;
+  // The display asks more often than the analyser's window moves on: the
+  // last answer holds while the stream did not mix again and its window's
+  // time has not run out.
+  struct LastSpectrum {
+    AudioHandle handle = 0;
+    uint64_t mixes = 0;
+    int64_t unchangedUntil = 0;
+    std::array<float, SpectrumAnalyser::kBins> magnitudes{};
+  } lastSpectrum;
 };
 
 Library& library() {
@@ -273,12 +282,20 @@ bool channelGetSpectrum(AudioHandle handle, float* buffer, uint32_t flags) {
     std::fill_n(buffer, SpectrumAnalyser::kBins, 0.0f);
     return fail(AUDIO_ERROR_NOT_AVAILABLE, false);
   }
+  Library::LastSpectrum& last = lib.lastSpectrum;
+  if (last.handle == handle && last.mixes == stream->mixes() && stream->clockNanos() < last.unchangedUntil) {
+    std::copy(last.magnitudes.begin(), last.magnitudes.end(), buffer);
+    return succeed(true);
+  }
   std::array<float, SpectrumAnalyser::kSize> samples;
   {
     Output::Lock lock(lib.output);
-    stream->copyHistory(samples.data());
+    last.mixes = stream->mixes();
+    last.unchangedUntil = stream->copyHistory(samples.data());
   }
+  last.handle = handle;
   lib.analyser.analyse(samples.data(), buffer);
+  std::copy_n(buffer, SpectrumAnalyser::kBins, last.magnitudes.begin());
   return succeed(true);
 }
 

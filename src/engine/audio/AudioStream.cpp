@@ -1,6 +1,7 @@
 #include "AudioStream.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "AudioApi.h"
 #include "StreamDecoder.h"
@@ -212,6 +213,9 @@ void AudioStream::setVolume(int percent, int pan) {
 
 void AudioStream::mixInto(int32_t* sums, int frames) {
   if (!started_ || paused_ || stopped_) return;
+  // Counted before the history changes: a reader that sees the old count
+  // knows that nothing changed since it last looked.
+  mixes_.fetch_add(1, std::memory_order_acq_rel);
   lastMixNanos_ = clock_->now().count();
   lastMixFrames_ = size_t(frames);
   const size_t channels = size_t(format_.channels);
@@ -268,17 +272,23 @@ void AudioStream::addSilence(size_t frames) {
   historyEnd_ += frames;
 }
 
-void AudioStream::copyHistory(float* samples) const {
+int64_t AudioStream::copyHistory(float* samples) const {
   // The last callback's frames count as heard step by step as its time
   // passes.
   size_t heard = lastMixFrames_;
+  int64_t unchangedUntil = std::numeric_limits<int64_t>::max();
   if (lastMixNanos_ != 0) {
     const double elapsed = double(clock_->now().count() - lastMixNanos_) * 1e-9 * format_.rate;
-    heard = std::min(heard, (size_t(std::max(0.0, elapsed)) / kSpectrumStep + 1) * kSpectrumStep);
+    const size_t step = (size_t(std::max(0.0, elapsed)) / kSpectrumStep + 1) * kSpectrumStep;
+    if (step < heard) {
+      heard = step;
+      unchangedUntil = lastMixNanos_ + int64_t(double(step) * 1e9 / format_.rate);
+    }
   }
   const size_t start = (historyEnd_ - lastMixFrames_ + heard - SpectrumAnalyser::kSize) & (history_.size() - 1);
   // The window is one piece of the ring, or two when it wraps.
   const size_t first = std::min(size_t(SpectrumAnalyser::kSize), history_.size() - start);
   std::copy_n(history_.begin() + ptrdiff_t(start), first, samples);
   std::copy_n(history_.begin(), SpectrumAnalyser::kSize - first, samples + first);
+  return unchangedUntil;
 }

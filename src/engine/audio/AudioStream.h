@@ -68,8 +68,13 @@ class AudioStream {
   // Audio callback: adds frames of this stream, at its volume, to the sums.
   void mixInto(int32_t* sums, int frames);
   // The last SpectrumAnalyser::kSize samples heard by now (mono, -1..1),
-  // oldest first; with the output locked.
-  void copyHistory(float* samples) const;
+  // oldest first; with the output locked. Returns until when (in
+  // nanoseconds of the stream's clock) the window stays as it is unless
+  // the output mixes again.
+  int64_t copyHistory(float* samples) const;
+  // How often the output took audio of this stream; read without a lock.
+  uint64_t mixes() const { return mixes_.load(std::memory_order_acquire); }
+  int64_t clockNanos() const { return clock_->now().count(); }
 
  private:
   bool push(const int16_t* samples, int frames);
@@ -113,4 +118,5 @@ class AudioStream {
   size_t historyEnd_ = 0;
   int64_t lastMixNanos_ = 0;  // when the last callback ran
   size_t lastMixFrames_ = 0;
+  std::atomic<uint64_t> mixes_{0};
 };

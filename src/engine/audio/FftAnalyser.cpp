@@ -12,10 +12,6 @@ SpectrumAnalyser::SpectrumAnalyser() : config_(kiss_fftr_alloc(kSize, 0, nullptr
 SpectrumAnalyser::~SpectrumAnalyser() { kiss_fftr_free(config_); }
 
 void SpectrumAnalyser::analyse(const float* samples, float* magnitudes) {
-  if (hasLast_ && std::equal(samples, samples + kSize, lastSamples_.begin())) {
-    std::copy(lastMagnitudes_.begin(), lastMagnitudes_.end(), magnitudes);
-    return;
-  }
   for (size_t i = 0; i < kSize; ++i) input_[i] = samples[i] * window_[i];
   kiss_fftr(config_, input_.data(), output_.data());
   // The Hann window halves a sine's peak: |X| = A * N / 4.
@@ -24,7 +20,4 @@ void SpectrumAnalyser::analyse(const float* samples, float* magnitudes) {
   // cost) is not needed.
   for (size_t i = 0; i < kBins; ++i)
     magnitudes[i] = std::sqrt(output_[i].r * output_[i].r + output_[i].i * output_[i].i) * scale;
-  std::copy_n(samples, kSize, lastSamples_.begin());
-  std::copy_n(magnitudes, kBins, lastMagnitudes_.begin());
-  hasLast_ = true;
 }

@@ -18,8 +18,6 @@ class SpectrumAnalyser {
   SpectrumAnalyser& operator=(const SpectrumAnalyser&) = delete;
 
   // samples: kSize values in -1..1, oldest first; magnitudes: kBins values.
-  // The display asks more often than the output plays new samples: the
-  // same samples again give the last magnitudes without a new transform.
   void analyse(const float* samples, float* magnitudes);
 
  private:
@@ -27,7 +25,4 @@ class SpectrumAnalyser {
   std::array<float, kSize> window_;
   std::array<float, kSize> input_;
   std::vector<kiss_fft_cpx> output_;
-  std::array<float, kSize> lastSamples_;
-  std::array<float, kBins> lastMagnitudes_;
-  bool hasLast_ = false;
 };
