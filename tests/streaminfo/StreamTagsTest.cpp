@@ -190,47 +190,73 @@ TEST_P(TickTable, PlayingStream) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TickTable,
-    testing::Values(
-        TickCase{"icy",
-                 tagList({"ICY 200 OK", "icy-name:Radio X", "icy-genre:Pop", "icy-br:128"}),
-                 {},
-                 QByteArray("StreamTitle='A - B';StreamUrl='';"),
-                 2,
-                 "Radio X * Pop * A - B",
-                 "128 kbps - (Visu #3)",
-                 "icy-name = Radio X\r\nicy-genre = Pop\r\nicy-br = 128\r\nStreamTitle = A - B\r\n"},
-        TickCase{"visu off", tagList({"ICY 200 OK", "icy-br:128"}), {}, {}, -1, " *  * ", "128 kbps", nullptr},
-        TickCase{"visu 6", tagList({"icy-br:56"}), {}, {}, 6, " *  * ", "56 kbps - (Visu #7)", nullptr},
-        TickCase{"name only", tagList({"icy-name:N", "icy-genre:  "}), {}, {}, -1, "N *  * ", " kbps", nullptr},
-        TickCase{"upper-case names", tagList({"ICY-NAME:N", "ICY-BR:32"}), {}, {}, -1, "N *  * ", "32 kbps", nullptr},
-        TickCase{"audiocast",
-                 {},
-                 tagList({"HTTP/1.0 200 OK", "x-audiocast-name:N", "x-audiocast-description:D", "x-audiocast-genre:G",
-                          "x-audiocast-bitrate:64"}),
-                 {},
-                 -1,
-                 "N * D * G",
-                 "64 kbps",
-                 nullptr},
-        // an ICY list without headers is still an ICY stream
-        TickCase{"empty icy list", tagList({}), tagList({"x-audiocast-name:N"}), {}, -1, " *  * ", " kbps", ""},
-        TickCase{"no tags at all", {}, {}, {}, -1, " *  * ", " kbps", ""},
-        TickCase{"metadata only", {}, {}, QByteArray("StreamTitle='T';"), -1, " *  * ", " kbps", "StreamTitle = T\r\n"},
-        // a paused stream keeps the word its pause set; a stalled one plays on
-        TickCase{"paused",
-                 tagList({"icy-name:N", "icy-br:128"}),
-                 {},
-                 QByteArray("StreamTitle='T';"),
-                 -1,
-                 "N *  * T",
-                 "128 kbps",
-                 nullptr,
-                 kChannelPaused,
-                 "pausiert"},
-        TickCase{"stalled", tagList({"icy-name:N"}), {}, {}, -1, "N *  * ", " kbps", nullptr, 2, "abspielen"}),
-    caseName);
+const std::vector<TickCase> kTickCases{
+    TickCase{"icy",
+             tagList({"ICY 200 OK", "icy-name:Radio X", "icy-genre:Pop", "icy-br:128"}),
+             {},
+             QByteArray("StreamTitle='A - B';StreamUrl='';"),
+             2,
+             "Radio X * Pop * A - B",
+             "128 kbps - (Visu #3)",
+             "icy-name = Radio X\r\nicy-genre = Pop\r\nicy-br = 128\r\nStreamTitle = A - B\r\n"},
+    TickCase{"visu off", tagList({"ICY 200 OK", "icy-br:128"}), {}, {}, -1, " *  * ", "128 kbps", nullptr},
+    TickCase{"visu 6", tagList({"icy-br:56"}), {}, {}, 6, " *  * ", "56 kbps - (Visu #7)", nullptr},
+    TickCase{"name only", tagList({"icy-name:N", "icy-genre:  "}), {}, {}, -1, "N *  * ", " kbps", nullptr},
+    TickCase{"upper-case names", tagList({"ICY-NAME:N", "ICY-BR:32"}), {}, {}, -1, "N *  * ", "32 kbps", nullptr},
+    TickCase{"audiocast",
+             {},
+             tagList({"HTTP/1.0 200 OK", "x-audiocast-name:N", "x-audiocast-description:D", "x-audiocast-genre:G",
+                      "x-audiocast-bitrate:64"}),
+             {},
+             -1,
+             "N * D * G",
+             "64 kbps",
+             nullptr},
+    // an ICY list without headers is still an ICY stream
+    TickCase{"empty icy list", tagList({}), tagList({"x-audiocast-name:N"}), {}, -1, " *  * ", " kbps", ""},
+    TickCase{"no tags at all", {}, {}, {}, -1, " *  * ", " kbps", ""},
+    TickCase{"metadata only", {}, {}, QByteArray("StreamTitle='T';"), -1, " *  * ", " kbps", "StreamTitle = T\r\n"},
+    // a paused stream keeps the word its pause set; a stalled one plays on
+    TickCase{"paused",
+             tagList({"icy-name:N", "icy-br:128"}),
+             {},
+             QByteArray("StreamTitle='T';"),
+             -1,
+             "N *  * T",
+             "128 kbps",
+             nullptr,
+             kChannelPaused,
+             "pausiert"},
+    TickCase{"stalled", tagList({"icy-name:N"}), {}, {}, -1, "N *  * ", " kbps", nullptr, 2, "abspielen"}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TickTable, testing::ValuesIn(kTickCases), caseName);
+
+// One poll of a stream whose tags change between ticks, back and forth,
+// answers each tick as a fresh poll does.
+TEST(StreamTagPoll, ChangingTagsGiveWhatAFreshPollGives) {
+  std::vector<TickCase> ticks = kTickCases;
+  ticks.insert(ticks.end(), kTickCases.rbegin(), kTickCases.rend());
+  TickCase emptyTitle = kTickCases.front();
+  emptyTitle.meta = QByteArray();
+  ticks.insert(ticks.begin() + 1, {emptyTitle, kTickCases.front(), emptyTitle});
+  StreamTagPoll poll;
+  for (const TickCase& c : ticks) {
+    SCOPED_TRACE(c.name);
+    FixedSource source;
+    source.icy = c.icy;
+    source.http = c.http;
+    source.meta = c.meta;
+    source.active = c.active;
+    StreamTagPoll fresh;
+    const TagTick tick = poll.tick(source, c.visuMode);
+    const TagTick expected = fresh.tick(source, c.visuMode);
+    EXPECT_EQ(tick.progress, expected.progress);
+    EXPECT_EQ(poll.infoText, fresh.infoText);
+    EXPECT_EQ(poll.tagDump, fresh.tagDump);
+    EXPECT_EQ(poll.rawTagText, fresh.rawTagText);
+    EXPECT_EQ(poll.isAudiocast, fresh.isAudiocast);
+  }
+}
 
 TEST(StreamTagPoll, IdleShowsCreditAndHomepageAndKeepsTheRest) {
   FixedSource source;

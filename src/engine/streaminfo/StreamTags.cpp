@@ -83,17 +83,24 @@ QByteArray shortUrl(const QByteArray& url) {
 QByteArray StreamTagPoll::creditText() const { return "[ " + playerName + " ] powered & coded by www.davozazu.de"; }
 
 TagTick StreamTagPoll::tick(TagSource& source, int visuMode) {
-  rawTagText = joinTagList(source.icyTags());
-  isAudiocast = rawTagText.isEmpty();
-  parseTags(rawTagText, tagList, ':', true, ';');
-  if (isAudiocast) {
-    rawTagText = joinTagList(source.httpTags());
+  QByteArray headers = joinTagList(source.icyTags());
+  const bool audiocast = headers.isEmpty();
+  if (audiocast) headers = joinTagList(source.httpTags());
+  const char* metaText = source.metaTags();
+  std::optional<QByteArray> meta;
+  if (metaText) meta = QByteArray(metaText);
+  // The tags change seldom (the title every few minutes): they are taken
+  // apart again only when what the stream sent differs.
+  if (!parsedOnce_ || audiocast != isAudiocast || headers != rawTagText || meta != parsedMeta_) {
+    rawTagText = headers;
+    isAudiocast = audiocast;
     parseTags(rawTagText, tagList, ':', true, ';');
+    if (meta) parseTags(*meta + ';', tagList, '=', false, ';');
+    parsedMeta_ = std::move(meta);
+    parsedOnce_ = true;
+    tagDump.clear();
+    for (const TagKey& key : tagList) tagDump += key.name + " = " + key.value + "\r\n";
   }
-  if (const char* meta = source.metaTags()) parseTags(QByteArray(meta) + ';', tagList, '=', false, ';');
-
-  tagDump.clear();
-  for (const TagKey& key : tagList) tagDump += key.name + " = " + key.value + "\r\n";
 
   TagTick tick;
   const int state = source.isActive();

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <cstdint>
+#include <optional>
 
 struct TagKey {
   QByteArray name;
@@ -74,4 +75,8 @@ class StreamTagPoll {
 
   // The idle info line.
   QByteArray creditText() const;
+
+ private:
+  bool parsedOnce_ = false;
+  std::optional<QByteArray> parsedMeta_;  // the metadata tagList holds
 };
