@@ -166,17 +166,23 @@ std::string caseName(const testing::TestParamInfo<TickCase>& info) {
   return name;
 }
 
-class TickTable : public testing::TestWithParam<TickCase> {};
-
-TEST_P(TickTable, PlayingStream) {
-  const TickCase& c = GetParam();
-  SCOPED_TRACE(c.name);
+// A stream that has sent the case's tags and 1,000,000 bytes.
+FixedSource sourceOf(const TickCase& c) {
   FixedSource source;
   source.icy = c.icy;
   source.http = c.http;
   source.meta = c.meta;
   source.active = c.active;
   source.bytes = 1000000;
+  return source;
+}
+
+class TickTable : public testing::TestWithParam<TickCase> {};
+
+TEST_P(TickTable, PlayingStream) {
+  const TickCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  FixedSource source = sourceOf(c);
   StreamTagPoll poll;
   const TagTick tick = poll.tick(source, c.visuMode);
   EXPECT_TRUE(tick.playing);
@@ -242,11 +248,7 @@ TEST(StreamTagPoll, ChangingTagsGiveWhatAFreshPollGives) {
   StreamTagPoll poll;
   for (const TickCase& c : ticks) {
     SCOPED_TRACE(c.name);
-    FixedSource source;
-    source.icy = c.icy;
-    source.http = c.http;
-    source.meta = c.meta;
-    source.active = c.active;
+    FixedSource source = sourceOf(c);
     StreamTagPoll fresh;
     const TagTick tick = poll.tick(source, c.visuMode);
     const TagTick expected = fresh.tick(source, c.visuMode);
